@@ -1,0 +1,184 @@
+#include "host/downloads.hpp"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace varnoket::host {
+namespace fs = std::filesystem;
+namespace {
+
+const char* const kNoFolder = "Не нашли папку загрузок";
+
+std::string home_folder() {
+  if (const char* h = std::getenv("HOME"); h && *h) return h;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+bool allowed_char(gunichar c) {
+  if (c == ' ' || c == '-' || c == '.' || c == '_') return true;
+  switch (g_unichar_type(c)) {
+    case G_UNICODE_UPPERCASE_LETTER:
+    case G_UNICODE_LOWERCASE_LETTER:
+    case G_UNICODE_TITLECASE_LETTER:
+    case G_UNICODE_MODIFIER_LETTER:
+    case G_UNICODE_OTHER_LETTER:
+    case G_UNICODE_SPACING_MARK:  // vowel signs of Indic scripts are alphabetic
+    case G_UNICODE_DECIMAL_NUMBER:
+    case G_UNICODE_LETTER_NUMBER:
+    case G_UNICODE_OTHER_NUMBER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string trim_blanks_and_dots(const std::string& s) {
+  auto first = s.find_first_not_of(" .");
+  if (first == std::string::npos) return {};
+  auto last = s.find_last_not_of(" .");
+  return s.substr(first, last - first + 1);
+}
+
+std::string lossy_utf8(const std::string& s) {
+  gchar* valid = g_utf8_make_valid(s.c_str(), static_cast<gssize>(s.size()));
+  std::string out(valid);
+  g_free(valid);
+  return out;
+}
+
+std::string system_error(int err) { return std::strerror(err); }
+
+// Splits the path into its components, dropping repeated "/" and ".".
+std::vector<std::string> components(std::string_view p) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < p.size()) {
+    std::size_t j = p.find('/', i);
+    if (j == std::string_view::npos) j = p.size();
+    std::string_view c = p.substr(i, j - i);
+    if (!c.empty() && c != ".") out.emplace_back(c);
+    i = j + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<fs::path> find_downloads_folder() {
+  std::string home = home_folder();
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  fs::path dirs_file =
+      (config && *config == '/') ? fs::path(config) / "user-dirs.dirs" : fs::path(home) / ".config" / "user-dirs.dirs";
+  std::ifstream in(dirs_file);
+  std::string line;
+  std::optional<fs::path> found;
+  while (std::getline(in, line)) {
+    auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 17, "XDG_DOWNLOAD_DIR=") != 0) continue;
+    std::string value = line.substr(start + 17);
+    if (value.size() < 2 || value.front() != '"') continue;
+    auto close = value.find('"', 1);
+    if (close == std::string::npos) continue;
+    value = value.substr(1, close - 1);
+    if (value.rfind("$HOME/", 0) == 0 && value.size() > 6 && !home.empty()) {
+      found = fs::path(home) / value.substr(6);
+    } else if (!value.empty() && value.front() == '/') {
+      found = fs::path(value);
+    } else {
+      // "$HOME" alone disables the folder; anything else is not a path.
+      found.reset();
+    }
+  }
+  return found;
+}
+
+std::string sanitize_file_name(std::string_view name) {
+  std::string out;
+  const char* p = name.data();
+  const char* end = name.data() + name.size();
+  while (p < end) {
+    gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      out += '_';
+      ++p;
+      continue;
+    }
+    const char* next = g_utf8_next_char(p);
+    if (allowed_char(c)) {
+      out.append(p, next);
+    } else {
+      out += '_';
+    }
+    p = next;
+  }
+  return out;
+}
+
+Result<std::string> save_download(const std::optional<fs::path>& folder, std::string_view name,
+                                  const std::vector<std::uint8_t>& data) {
+  if (data.empty()) return fail("Файл пустой");
+  if (!folder) return fail(kNoFolder);
+
+  std::string clean = trim_blanks_and_dots(sanitize_file_name(name));
+  if (clean.empty()) clean = "file.pdf";
+  std::string stem = clean, ext;
+  if (auto dot = clean.rfind('.'); dot != std::string::npos) {
+    stem = clean.substr(0, dot);
+    ext = clean.substr(dot + 1);
+  }
+
+  // Create exclusively and without following links: a name taken between
+  // choosing and writing moves on to the next number instead of being
+  // replaced.
+  for (int n = 1; n <= 999; ++n) {
+    std::string candidate = clean;
+    if (n > 1) {
+      candidate = stem + " (" + std::to_string(n) + ")";
+      if (clean.rfind('.') != std::string::npos) candidate += "." + ext;
+    }
+    fs::path target = *folder / candidate;
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return fail("Не удалось сохранить файл: " + system_error(errno));
+    }
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        ::close(fd);
+        return fail("Не удалось сохранить файл: " + system_error(err));
+      }
+      done += static_cast<std::size_t>(w);
+    }
+    if (::close(fd) != 0) return fail("Не удалось сохранить файл: " + system_error(errno));
+    return lossy_utf8(target.string());
+  }
+  return fail("Не удалось сохранить файл: " + system_error(EEXIST));
+}
+
+Result<bool> file_exists(const std::optional<fs::path>& folder, std::string_view path) {
+  if (!folder) return fail(kNoFolder);
+  if (path.empty() || path.front() != '/') return false;
+  auto base = components(folder->string());
+  auto parts = components(path);
+  if (parts.size() < base.size() || !std::equal(base.begin(), base.end(), parts.begin())) return false;
+  for (const auto& c : parts)
+    if (c == "..") return false;
+  struct stat st {};
+  if (::stat(std::string(path).c_str(), &st) != 0) return false;
+  return S_ISREG(st.st_mode);
+}
+
+}  // namespace varnoket::host

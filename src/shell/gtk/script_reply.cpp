@@ -1,0 +1,70 @@
+#include "shell/gtk/script_reply.hpp"
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+#include "shell/gtk/gobject.hpp"
+
+namespace varnoket::shell {
+
+struct ScriptReply::Pending {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  bool is_error;
+  std::string payload;
+
+  void deliver() {
+    if (is_error) {
+      webkit_script_message_reply_return_error_message(reply, payload.c_str());
+    } else {
+      GObjectPtr<JSCValue> value(jsc_value_new_from_json(context, payload.c_str()));
+      if (value) {
+        webkit_script_message_reply_return_value(reply, value.get());
+      } else {
+        webkit_script_message_reply_return_error_message(reply, "the answer is not valid JSON");
+      }
+    }
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+ScriptReply::~ScriptReply() {
+  // A call nobody answered must still settle the page's promise.
+  if (reply_) finish(true, "the call was not answered");
+}
+
+void ScriptReply::finish(bool is_error, std::string payload) {
+  WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
+  if (!reply) return;
+  auto pending =
+      std::make_unique<Pending>(Pending{reply, std::exchange(context_, nullptr), is_error, std::move(payload)});
+  if (g_main_context_is_owner(g_main_context_default())) {
+    pending->deliver();
+    return;
+  }
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        static_cast<Pending*>(data)->deliver();
+        return G_SOURCE_REMOVE;
+      },
+      pending.release(), [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+void ScriptReply::value_json(const std::string& json) { finish(false, json); }
+
+void ScriptReply::error(const std::string& text) { finish(true, text); }
+
+void ScriptReply::bytes(const std::vector<std::uint8_t>& data) {
+  // WebKit's reply cannot carry an ArrayBuffer; the page's invoke turns this
+  // tagged base64 text back into one.
+  GCharPtr b64(g_base64_encode(data.data(), data.size()));
+  finish(false, std::string("{\"__varnoketBytes\":\"") + b64.get() + "\"}");
+}
+
+}  // namespace varnoket::shell

@@ -1,0 +1,138 @@
+#include "shell/gtk/single_instance.hpp"
+
+#include <gio/gio.h>
+
+#include "shell/gtk/gobject.hpp"
+
+namespace varnoket::shell {
+namespace {
+
+constexpr const char* kInterface = "org.SingleInstance.DBus";
+constexpr const char* kIntrospection =
+    "<node><interface name='org.SingleInstance.DBus'>"
+    "<method name='ExecuteCallback'><arg type='as' direction='in'/><arg type='s' direction='in'/></method>"
+    "</interface></node>";
+constexpr guint32 kDoNotQueue = 4;
+constexpr guint32 kPrimaryOwner = 1;
+constexpr guint32 kAlreadyOwner = 4;
+
+std::string valid_utf8(const std::string& s) {
+  GCharPtr v(g_utf8_make_valid(s.c_str(), static_cast<gssize>(s.size())));
+  return v.get();
+}
+
+std::string working_folder() {
+  GCharPtr cwd(g_get_current_dir());
+  if (!cwd || !g_utf8_validate(cwd.get(), -1, nullptr)) return {};
+  return cwd.get();
+}
+
+}  // namespace
+
+SingleInstanceNames single_instance_names(const std::string& identifier) {
+  SingleInstanceNames n;
+  n.bus_name = identifier + ".SingleInstance";
+  n.object_path = "/" + n.bus_name;
+  for (char& c : n.object_path) {
+    if (c == '.') c = '/';
+    if (c == '-') c = '_';
+  }
+  return n;
+}
+
+struct SingleInstancePlugin::Bus {
+  GObjectPtr<GDBusConnection> connection;
+  guint registration = 0;
+  SingleInstanceNames names;
+  Shell* shell = nullptr;
+  Callback* callback = nullptr;
+};
+
+SingleInstancePlugin::SingleInstancePlugin(Callback callback, std::vector<std::string> args)
+    : callback_(std::move(callback)), args_(std::move(args)) {}
+
+SingleInstancePlugin::~SingleInstancePlugin() = default;
+
+Result<void> SingleInstancePlugin::setup(Shell& shell) {
+  auto bus = std::make_unique<Bus>();
+  bus->names = single_instance_names(shell.context().identifier);
+  bus->shell = &shell;
+  bus->callback = &callback_;
+  // Without a session bus the program runs unprotected, as before.
+  bus->connection.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus->connection) return {};
+
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  static const GDBusInterfaceVTable vtable{
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
+         GDBusMethodInvocation* invocation, gpointer data) {
+        auto* b = static_cast<Bus*>(data);
+        if (g_strcmp0(method, "ExecuteCallback") != 0) {
+          g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
+          return;
+        }
+        std::vector<std::string> args;
+        GVariantIter* iter = nullptr;
+        const gchar* cwd = nullptr;
+        g_variant_get(params, "(as&s)", &iter, &cwd);
+        const gchar* arg = nullptr;
+        while (g_variant_iter_next(iter, "&s", &arg)) args.emplace_back(arg);
+        g_variant_iter_free(iter);
+        std::string folder = cwd ? cwd : "";
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        // Window requests belong to the event loop.
+        Shell* s = b->shell;
+        Callback* cb = b->callback;
+        s->post([s, cb, args = std::move(args), folder = std::move(folder)] { (*cb)(*s, args, folder); });
+      },
+      nullptr,
+      nullptr,
+      {}};
+  bus->registration = g_dbus_connection_register_object(bus->connection.get(), bus->names.object_path.c_str(),
+                                                        node->interfaces[0], &vtable, bus.get(), nullptr, nullptr);
+  g_dbus_node_info_unref(node);
+
+  GErrorPtr err;
+  GError* raw = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(bus->connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "RequestName",
+                                                g_variant_new("(su)", bus->names.bus_name.c_str(), kDoNotQueue),
+                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw);
+  err.reset(raw);
+  if (!reply) return {};
+  guint32 result = 0;
+  g_variant_get(reply, "(u)", &result);
+  g_variant_unref(reply);
+
+  if (result == kPrimaryOwner || result == kAlreadyOwner) {
+    bus_ = std::move(bus);
+    return {};
+  }
+
+  // Another instance runs: hand it our command line and end. Its answer and
+  // any failure of the call are ignored.
+  GVariantBuilder argv_builder;
+  g_variant_builder_init(&argv_builder, G_VARIANT_TYPE("as"));
+  for (const auto& a : args_) g_variant_builder_add(&argv_builder, "s", valid_utf8(a).c_str());
+  GVariant* done = g_dbus_connection_call_sync(bus->connection.get(), bus->names.bus_name.c_str(),
+                                               bus->names.object_path.c_str(), kInterface, "ExecuteCallback",
+                                               g_variant_new("(ass)", &argv_builder, working_folder().c_str()), nullptr,
+                                               G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+  if (done) g_variant_unref(done);
+  g_dbus_connection_unregister_object(bus->connection.get(), bus->registration);
+  g_dbus_connection_flush_sync(bus->connection.get(), nullptr, nullptr);
+  shell.exit_now(0);
+  return {};
+}
+
+void SingleInstancePlugin::on_exit() {
+  if (!bus_) return;
+  GVariant* r = g_dbus_connection_call_sync(
+      bus_->connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+      g_variant_new("(s)", bus_->names.bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+  if (r) g_variant_unref(r);
+  g_dbus_connection_unregister_object(bus_->connection.get(), bus_->registration);
+  bus_.reset();
+}
+
+}  // namespace varnoket::shell

@@ -1,0 +1,58 @@
+// Paged answers built from the fixture data a test has set: document lists
+// by type, document contents by id, and completions accepted page by page.
+
+export function defaultFixtures() {
+  return {
+    pageSize: 2,
+    documentLists: {
+      customerorder: [
+        { id: 'order-1', number: '00001', type: 'customerorder', date: '2026-01-10T09:00:00Z' },
+        { id: 'order-2', number: '00002', type: 'customerorder', date: '2026-01-10T10:00:00Z' },
+        { id: 'order-3', number: '00003', type: 'customerorder', date: '2026-01-10T11:00:00Z' },
+      ],
+    },
+    documents: {
+      'order-1': [
+        { id: 'item-1', name: 'Кружка', code: 'K-1', barcodes: ['4600000000011'], quantity: 2 },
+        { id: 'item-2', name: 'Ложка', code: 'L-2', barcodes: [], quantity: 5, article: ' A-7 ' },
+        { id: 'item-3', name: 'Вилка', code: 'V-3', quantity: 1, markable: true },
+      ],
+    },
+  }
+}
+
+function chunks(items, size) {
+  const out = []
+  for (let i = 0; i < items.length; i += size) out.push(items.slice(i, i + size))
+  return out.length ? out : [[]]
+}
+
+export function documentListPages(fixtures, p) {
+  const all = fixtures.documentLists[p?.type] ?? []
+  const start = Number.isInteger(p?.offset) && p.offset > 0 ? p.offset : 0
+  const size = fixtures.pageSize
+  const rest = all.slice(start)
+  const limit = Number.isInteger(p?.maxPages) && p.maxPages > 0 ? p.maxPages : Infinity
+  const parts = chunks(rest, size).slice(0, limit)
+  let offset = start
+  return parts.map((items, i) => {
+    const last = i === parts.length - 1
+    const page = { items, offset, final: last, total: all.length }
+    offset += items.length
+    if (last && offset < all.length) page.nextOffset = offset
+    return page
+  })
+}
+
+export function contentsPages(fixtures, p) {
+  const documentId = p?.documentId
+  const items = fixtures.documents[documentId]
+  if (!items) return [{ documentId, error: 'document not found' }]
+  const parts = chunks(items, fixtures.pageSize)
+  return parts.map((part, i) => ({
+    documentId,
+    items: part,
+    total: items.length,
+    final: i === parts.length - 1,
+  }))
+}

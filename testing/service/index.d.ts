@@ -1,0 +1,67 @@
+// Types of the stand-in service for the TypeScript tests that start it.
+
+export interface ScriptedReply {
+  /** One reply payload; ignored when pages are given. */
+  payload?: Record<string, unknown>
+  /** Several replies of the same name, sent in order. */
+  pages?: Record<string, unknown>[]
+  /** Answer under another name than the rule gives. */
+  replyName?: string
+  delayMs?: number
+  /** Answer nothing this time. */
+  drop?: boolean
+  /** Send every page twice. */
+  duplicate?: boolean
+}
+
+export interface ReceivedMessage {
+  c: string
+  p: Record<string, unknown>
+  r?: number
+}
+
+export interface Handshake {
+  kind: string | null
+  sub: string | null
+  refused: string | null
+  /** Transport the handshake came in on. */
+  transport: string
+}
+
+export interface Fixtures {
+  pageSize: number
+  documentLists: Record<string, Record<string, unknown>[]>
+  documents: Record<string, Record<string, unknown>[]>
+}
+
+export interface ServiceConfig {
+  anonLifetimeSeconds: number
+  deviceLifetimeSeconds: number
+  refreshRefused: boolean
+}
+
+export interface StandInService {
+  url: string
+  port: number
+  issueToken(options?: { sub?: string; kind?: string; lifetimeSeconds?: number }): string
+  script(name: string, replies: ScriptedReply[]): void
+  push(c: string, p?: Record<string, unknown>): void
+  disconnect(): void
+  setOffline(offline: boolean): void
+  refuseHandshakes(options: { texts?: string[]; always?: string | null }): void
+  configure(change: Partial<ServiceConfig>): void
+  setFixtures(change: Partial<Fixtures>): void
+  received(): ReceivedMessage[]
+  handshakes(): Handshake[]
+  reset(): void
+  close(): Promise<void>
+}
+
+export function startService(options?: { port?: number; requireToken?: boolean }): Promise<StandInService>
+export function signToken(
+  secret: Uint8Array,
+  claims: Record<string, unknown>,
+  lifetimeSeconds: number,
+  now?: number,
+): string
+export function verifyToken(secret: Uint8Array, token: unknown, now?: number): Record<string, unknown> | null

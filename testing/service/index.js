@@ -1,0 +1,2 @@
+export { startService } from './service.js'
+export { signToken, verifyToken } from './tokens.js'

@@ -1,0 +1,279 @@
+// Stand-in of the cloud service: one Socket.IO server on path "/e" speaking
+// the {c, p, r} envelope on event "a", the anonymous-token endpoint, and a
+// control interface through which tests script replies, push messages,
+// force disconnects and read what the page sent. Loopback only.
+import { createServer } from 'node:http'
+import { Buffer } from 'node:buffer'
+import { randomUUID } from 'node:crypto'
+import { clearTimeout, setTimeout } from 'node:timers'
+import { Server } from 'socket.io'
+import { newSecret, signToken, verifyToken } from './tokens.js'
+import { NO_ANSWER, REQUESTS, replyNameOf } from './names.js'
+import { contentsPages, defaultFixtures, documentListPages } from './fixtures.js'
+
+const HOST = '127.0.0.1'
+const CONTROL = '/__control/'
+const MAX_BODY = 1 << 20
+
+const CORS = {
+  'access-control-allow-origin': '*',
+  'access-control-allow-methods': 'GET, POST, OPTIONS',
+  'access-control-allow-headers': 'content-type',
+}
+
+function defaultConfig() {
+  return { anonLifetimeSeconds: 3600, deviceLifetimeSeconds: 3600 * 24 * 30, refreshRefused: false }
+}
+
+export async function startService({ port = 0, requireToken = true } = {}) {
+  const secret = newSecret()
+  let config = defaultConfig()
+  let fixtures = defaultFixtures()
+  let scripts = new Map()
+  let received = []
+  let handshakes = []
+  let refusals = []
+  let refuseAlways = null
+  let offline = false
+  const timers = new Set()
+
+  const issueToken = ({ sub = randomUUID(), kind = 'device', lifetimeSeconds } = {}) => {
+    const lifetime =
+      typeof lifetimeSeconds === 'number'
+        ? lifetimeSeconds
+        : kind === 'anon'
+          ? config.anonLifetimeSeconds
+          : config.deviceLifetimeSeconds
+    return signToken(secret, { sub, kind }, lifetime)
+  }
+
+  const http = createServer((req, res) => {
+    handleHttp(req, res).catch((e) => reply(res, 500, { error: String(e?.message ?? e) }))
+  })
+
+  const io = new Server(http, {
+    path: '/e',
+    cors: { origin: true },
+    allowRequest: (_req, callback) => callback(offline ? 'offline' : null, !offline),
+  })
+
+  io.use((socket, next) => {
+    const token = socket.handshake.auth?.token
+    const claims = verifyToken(secret, token)
+    const refusal = refusals.length ? refusals.shift() : refuseAlways
+    handshakes.push({
+      kind: claims?.kind ?? null,
+      sub: claims?.sub ?? null,
+      refused: refusal ?? null,
+      transport: socket.conn.transport.name,
+    })
+    if (refusal) return next(new Error(refusal))
+    if (requireToken && !claims) return next(new Error('Authentication error'))
+    socket.data.claims = claims
+    next()
+  })
+
+  io.on('connection', (socket) => {
+    socket.on('a', (message) => onMessage(socket, message))
+  })
+
+  function later(ms, fn) {
+    const timer = setTimeout(() => {
+      timers.delete(timer)
+      fn()
+    }, ms)
+    timers.add(timer)
+  }
+
+  function emitPages(socket, name, pages, { delayMs = 0, duplicate = false } = {}) {
+    const send = () => {
+      for (const p of pages) {
+        socket.emit('a', { c: name, p })
+        if (duplicate) socket.emit('a', { c: name, p })
+      }
+    }
+    if (delayMs > 0) later(delayMs, send)
+    else send()
+  }
+
+  function onMessage(socket, message) {
+    if (message === null || typeof message !== 'object' || typeof message.c !== 'string') return
+    const { c, p, r } = message
+    received.push({ c, p, r })
+    const queue = scripts.get(c)
+    const scripted = queue?.shift()
+    if (queue && queue.length === 0) scripts.delete(c)
+    if (scripted) {
+      if (scripted.drop) return
+      const pages = scripted.pages ?? [scripted.payload ?? {}]
+      emitPages(socket, scripted.replyName ?? replyNameOf(c), pages, scripted)
+      return
+    }
+    const pages = defaultAnswer(socket, c, p)
+    if (pages) emitPages(socket, replyNameOf(c), pages)
+  }
+
+  function defaultAnswer(socket, c, p) {
+    if (NO_ANSWER.has(c) || !REQUESTS.has(c)) return null
+    switch (c) {
+      case 'getDocumentList':
+        return documentListPages(fixtures, p)
+      case 'subscribeDocument':
+        return contentsPages(fixtures, p)
+      case 'completeDocument':
+        return [{ accepted: true }]
+      case 'refreshDeviceJwt': {
+        if (config.refreshRefused) return [{ error: 'refresh refused' }]
+        const sub = socket.data.claims?.sub
+        return [{ token: issueToken({ sub, kind: 'device' }), refreshToken: randomUUID() }]
+      }
+      case 'deviceWhoAmI':
+        return [{ uid: socket.data.claims?.sub ?? null, kind: socket.data.claims?.kind ?? null }]
+      case 'claimSupportCode':
+        return [{ code: p?.code || String(100000 + Math.floor(Math.random() * 900000)), error: '' }]
+      case 'checkMarks':
+        return [{ results: (Array.isArray(p?.codes) ? p.codes : []).map((code) => ({ code })) }]
+      default:
+        return [{ ok: true }]
+    }
+  }
+
+  const control = {
+    script(name, replies) {
+      scripts.set(name, [...(scripts.get(name) ?? []), ...replies])
+    },
+    push(c, p = {}) {
+      io.emit('a', { c, p })
+    },
+    disconnect() {
+      for (const socket of io.of('/').sockets.values()) socket.conn.close()
+    },
+    setOffline(value) {
+      offline = Boolean(value)
+      if (offline) control.disconnect()
+    },
+    refuseHandshakes({ texts = [], always = null } = {}) {
+      refusals = [...refusals, ...texts]
+      refuseAlways = always
+    },
+    configure(change) {
+      config = { ...config, ...change }
+    },
+    setFixtures(change) {
+      fixtures = { ...fixtures, ...change }
+    },
+    received: () => received.map((m) => ({ ...m })),
+    handshakes: () => handshakes.map((h) => ({ ...h })),
+    reset() {
+      config = defaultConfig()
+      fixtures = defaultFixtures()
+      scripts = new Map()
+      received = []
+      handshakes = []
+      refusals = []
+      refuseAlways = null
+      offline = false
+      for (const timer of timers) clearTimeout(timer)
+      timers.clear()
+    },
+  }
+
+  async function handleHttp(req, res) {
+    const url = new URL(req.url ?? '/', `http://${HOST}`)
+    if (req.method === 'OPTIONS') return reply(res, 204)
+    if (url.pathname === '/get-token' && req.method === 'GET') {
+      return reply(res, 200, { token: issueToken({ kind: 'anon' }) })
+    }
+    if (!url.pathname.startsWith(CONTROL)) return reply(res, 404, { error: 'not found' })
+    const op = url.pathname.slice(CONTROL.length)
+    if (req.method === 'GET') {
+      if (op === 'received') return reply(res, 200, control.received())
+      if (op === 'handshakes') return reply(res, 200, control.handshakes())
+      return reply(res, 404, { error: 'not found' })
+    }
+    if (req.method !== 'POST') return reply(res, 405, { error: 'method not allowed' })
+    let body
+    try {
+      body = await readJson(req)
+    } catch (e) {
+      return reply(res, 400, { error: String(e?.message ?? e) })
+    }
+    switch (op) {
+      case 'script':
+        if (typeof body.name !== 'string' || !Array.isArray(body.replies)) {
+          return reply(res, 400, { error: 'name and replies are required' })
+        }
+        control.script(body.name, body.replies)
+        break
+      case 'push':
+        if (typeof body.c !== 'string') return reply(res, 400, { error: 'c is required' })
+        control.push(body.c, body.p ?? {})
+        break
+      case 'disconnect':
+        control.disconnect()
+        break
+      case 'offline':
+        control.setOffline(body.offline !== false)
+        break
+      case 'handshake':
+        control.refuseHandshakes(body)
+        break
+      case 'token':
+        return reply(res, 200, { token: issueToken(body) })
+      case 'config':
+        control.configure(body)
+        break
+      case 'fixtures':
+        control.setFixtures(body)
+        break
+      case 'reset':
+        control.reset()
+        break
+      default:
+        return reply(res, 404, { error: 'not found' })
+    }
+    return reply(res, 200, { ok: true })
+  }
+
+  await new Promise((resolve, reject) => {
+    http.once('error', reject)
+    http.listen(port, HOST, resolve)
+  })
+  const actualPort = http.address().port
+
+  return {
+    url: `http://${HOST}:${actualPort}`,
+    port: actualPort,
+    issueToken,
+    ...control,
+    async close() {
+      control.reset()
+      io.disconnectSockets(true)
+      await new Promise((resolve) => io.close(() => resolve()))
+    },
+  }
+}
+
+function reply(res, status, body) {
+  const headers = { ...CORS, 'cache-control': 'no-store' }
+  if (body === undefined) {
+    res.writeHead(status, headers)
+    res.end()
+    return
+  }
+  res.writeHead(status, { ...headers, 'content-type': 'application/json; charset=utf-8' })
+  res.end(JSON.stringify(body))
+}
+
+async function readJson(req) {
+  let size = 0
+  const chunks = []
+  for await (const chunk of req) {
+    size += chunk.length
+    if (size > MAX_BODY) throw new Error('body too large')
+    chunks.push(chunk)
+  }
+  if (!size) return {}
+  const value = JSON.parse(Buffer.concat(chunks).toString('utf8'))
+  return value !== null && typeof value === 'object' ? value : {}
+}

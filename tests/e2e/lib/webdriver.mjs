@@ -1,0 +1,138 @@
+// A minimal W3C WebDriver client for WebKitWebDriver driving the real
+// program, and helpers to start the program under test in a private home.
+import { spawn } from 'node:child_process'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+
+export const BIN = process.env.VARNOKET_BIN ?? new URL('../../../build/varnoket', import.meta.url).pathname
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer()
+    srv.once('error', reject)
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address()
+      srv.close(() => resolve(port))
+    })
+  })
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+
+/** A private home folder so runs never share web storage or store files. */
+export function privateHome() {
+  const home = mkdtempSync(join(tmpdir(), 'varnoket-e2e-'))
+  return {
+    home,
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      XDG_CONFIG_HOME: join(home, 'config'),
+      NO_AT_BRIDGE: '1',
+      // No session bus unless a test brings its own: GDBus would otherwise
+      // autolaunch one per display, and parallel runs would hand over to
+      // each other as one single instance.
+      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-bus')}`,
+    },
+    remove: () => rmSync(home, { recursive: true, force: true }),
+  }
+}
+
+export class Driver {
+  static async start(env) {
+    const port = await freePort()
+    const proc = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env,
+      stdio: ['ignore', 'ignore', 'pipe'],
+    })
+    let stderr = ''
+    proc.stderr.on('data', (d) => (stderr += d))
+    const base = `http://127.0.0.1:${port}`
+    for (let i = 0; i < 100; i++) {
+      try {
+        const r = await fetch(`${base}/status`)
+        if (r.ok) return new Driver(proc, base)
+      } catch {
+        // not listening yet
+      }
+      await sleep(100)
+    }
+    proc.kill()
+    throw new Error(`WebKitWebDriver did not start: ${stderr}`)
+  }
+
+  constructor(proc, base) {
+    this.proc = proc
+    this.base = base
+    this.session = null
+  }
+
+  async request(method, path, body) {
+    const r = await fetch(`${this.base}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    })
+    const json = await r.json()
+    if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`)
+    return json.value
+  }
+
+  async newSession(args = ['--automation']) {
+    const value = await this.request('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: BIN, args } } },
+    })
+    this.session = value.sessionId
+    return value
+  }
+
+  s(path) {
+    return `/session/${this.session}${path}`
+  }
+
+  url() {
+    return this.request('GET', this.s('/url'))
+  }
+  title() {
+    return this.request('GET', this.s('/title'))
+  }
+  execute(script, args = []) {
+    return this.request('POST', this.s('/execute/sync'), { script, args })
+  }
+  /** Runs an async function body; its resolved value comes back. */
+  executeAsync(body, args = []) {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...a) => { ${body} })(...Array.from(arguments).slice(0, -1))
+        .then((v) => done({ ok: v }), (e) => done({ err: String(e) }))`
+    return this.request('POST', this.s('/execute/async'), { script, args })
+  }
+  screenshot() {
+    return this.request('GET', this.s('/screenshot'))
+  }
+  async waitFor(script, timeoutMs = 15000) {
+    const end = Date.now() + timeoutMs
+    for (;;) {
+      const v = await this.execute(script)
+      if (v) return v
+      if (Date.now() > end) throw new Error(`timed out waiting for: ${script}`)
+      await sleep(100)
+    }
+  }
+  async endSession() {
+    if (this.session) await this.request('DELETE', this.s('')).catch(() => {})
+    this.session = null
+  }
+  async stop() {
+    await this.endSession()
+    this.proc.kill()
+  }
+}
+
+/** Calls the host through the page's bridge as the web application does. */
+export function invokeScript(name, args) {
+  return `return await window.webkit.messageHandlers.varnoket.postMessage(${JSON.stringify({ cmd: name, args })})`
+}

@@ -1,0 +1,167 @@
+// Reading the CUPS tools' output: queue lists and option lines as the tools
+// print them, fed through a stand-in runner that records each call.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "printing/page_sizes.hpp"
+#include "printing/print_jobs.hpp"
+
+namespace varnoket::printing {
+namespace {
+
+struct Call {
+  std::vector<std::string> argv;
+  EnvOverrides env;
+};
+
+// Answers each program (argv[0] plus argv[1]) with canned output.
+struct ScriptedTools {
+  std::map<std::string, ProcessOutput> outputs;
+  std::vector<Call> calls;
+
+  ProcessRunner runner() {
+    return [this](const std::vector<std::string>& argv, const EnvOverrides& env) -> Result<ProcessOutput> {
+      calls.push_back({argv, env});
+      auto it = outputs.find(argv[0] + " " + argv[1]);
+      if (it == outputs.end()) return fail("No such file or directory");
+      return it->second;
+    };
+  }
+};
+
+ProcessOutput printed(std::string out) {
+  ProcessOutput o;
+  o.out = std::move(out);
+  return o;
+}
+
+TEST(GetPrinters, QueuesDefaultAndDisabled) {
+  ScriptedTools tools;
+  tools.outputs["lpstat -e"] = printed("Office\n\n  Zebra \r\nOffice\n");
+  tools.outputs["lpstat -p"] = printed(
+      "printer Office is idle.  enabled since Mon\n"
+      "printer Zebra disabled since Mon -\n\tPaused\n"
+      "system default destination: Office\n");
+  auto printers = get_printers(tools.runner());
+  ASSERT_TRUE(printers.ok()) << printers.error();
+  ASSERT_EQ(printers->size(), 3u);
+  EXPECT_EQ((*printers)[0].name, "Office");
+  EXPECT_EQ((*printers)[0].display_name, "Office");
+  EXPECT_TRUE((*printers)[0].is_default);
+  EXPECT_TRUE((*printers)[0].is_online);
+  EXPECT_EQ((*printers)[1].name, "Zebra");
+  EXPECT_FALSE((*printers)[1].is_default);
+  EXPECT_FALSE((*printers)[1].is_online);
+  ASSERT_EQ(tools.calls.size(), 2u);
+  EXPECT_EQ(tools.calls[1].argv, (std::vector<std::string>{"lpstat", "-p", "-d"}));
+  EXPECT_EQ(tools.calls[1].env, (EnvOverrides{{"LC_ALL", "C"}, {"LANG", "C"}}));
+  EXPECT_TRUE(tools.calls[0].env.empty());
+}
+
+TEST(GetPrinters, EmptyListRunsOneToolAndMissingToolsReport) {
+  ScriptedTools tools;
+  tools.outputs["lpstat -e"] = printed("");
+  auto none = get_printers(tools.runner());
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(tools.calls.size(), 1u);
+
+  ScriptedTools no_default;
+  no_default.outputs["lpstat -e"] = printed("Office\n");
+  no_default.outputs["lpstat -p"] = printed("no system default destination\n");
+  EXPECT_FALSE(get_printers(no_default.runner())->front().is_default);
+
+  ScriptedTools missing;
+  EXPECT_EQ(get_printers(missing.runner()).error(),
+            "lpstat недоступен (No such file or directory). Установлен ли CUPS?");
+}
+
+TEST(PageSizeOptions, SizesFromChoiceNames) {
+  struct Case {
+    std::string line;
+    std::string current;
+    std::optional<double> width, height;
+    bool custom;
+  };
+  const Case cases[] = {
+      {"PageSize/Media Size: *Custom.58x40mm w288h432 Custom.WIDTHxHEIGHT", "Custom.58x40mm", 58, 40, true},
+      {"PageSize/Media Size: Custom.4x6in*", "", std::nullopt, std::nullopt, true},
+      {"PageSize/Media Size: **Custom.4x6in", "Custom.4x6in", 101.6, 152.4, true},
+      // Without a unit, and in wNNNhMMM names, CUPS counts points.
+      {"PageSize/Media Size: *Custom.288x432", "Custom.288x432", 101.6, 152.4, true},
+      {"pagesize/Media Size: *w288h432 w162h113", "w288h432", 101.6, 152.4, false},
+      {"PageSize/Media Size: *Custom. 58 x 40 mm", "Custom.", std::nullopt, std::nullopt, true},
+      {"PageSize/Media Size: *Letter A4", "Letter", std::nullopt, std::nullopt, false},
+      {"PageSize/Media Size: *w288 A4", "w288", std::nullopt, std::nullopt, false},
+      {"PageSize/Media Size: A4 Letter", "", std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    auto info = parse_page_size_options("Resolution/Resolution: *203dpi\n" + c.line + "\n");
+    ASSERT_TRUE(info.ok()) << c.line;
+    EXPECT_EQ(info->current, c.current) << c.line;
+    EXPECT_EQ(info->supports_custom, c.custom) << c.line;
+    ASSERT_EQ(info->width_mm.has_value(), c.width.has_value()) << c.line;
+    if (c.width) {
+      EXPECT_NEAR(*info->width_mm, *c.width, 1e-9) << c.line;
+      EXPECT_NEAR(*info->height_mm, *c.height, 1e-9) << c.line;
+    }
+  }
+  EXPECT_EQ(parse_page_size_options("Resolution/Resolution: *203dpi\n").error(), "Принтер не сообщил размеры страницы");
+}
+
+TEST(PageSizeOptions, MediaTrackingLine) {
+  auto info = parse_page_size_options(
+      "PageSize/Media Size: *w288h432 web\n"
+      "Darkness/Darkness: *10 20\n"
+      "zeMediaTracking/Media Tracking: *Continuous Web Mark\n"
+      "Other/Other: *Gap\n");
+  ASSERT_TRUE(info.ok());
+  ASSERT_TRUE(info->media);
+  EXPECT_EQ(info->media->option, "zeMediaTracking");
+  EXPECT_EQ(info->media->current, "Continuous");
+  EXPECT_EQ(info->media->gap_choice, "Web");
+
+  auto none = parse_page_size_options("PageSize/Media Size: *A4\nMediaType/Type: *Plain Gloss\nMedia: Web Mark\n");
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->media);
+}
+
+TEST(SetPageSize, RefusesSizesOutsideTheLimitsWithoutRunningAnything) {
+  ScriptedTools tools;
+  for (auto [w, h] : {std::pair{9.99, 40.0}, {58.0, 1000.01}, {NAN, 40.0}, {58.0, -INFINITY}}) {
+    EXPECT_EQ(set_page_size("Zebra", w, h, tools.runner()).error(), "Размер вне разумных пределов: от 10 до 1000 мм");
+  }
+  EXPECT_TRUE(tools.calls.empty());
+}
+
+TEST(SetPageSize, LeavesGapSensingAloneWhenItIsOn) {
+  ScriptedTools tools;
+  tools.outputs["lpoptions -p"] =
+      printed("PageSize/Media Size: *Custom.58x40mm\nMediaTracking/Media: Continuous *WEB\n");
+  auto info = set_page_size("Zebra", 1000, 58.5, tools.runner());
+  ASSERT_TRUE(info.ok()) << info.error();
+  ASSERT_EQ(tools.calls.size(), 3u);
+  EXPECT_EQ(tools.calls[0].argv,
+            (std::vector<std::string>{"lpoptions", "-p", "Zebra", "-o", "PageSize=Custom.1000x58mm"}));
+  EXPECT_EQ(tools.calls[1].argv, (std::vector<std::string>{"lpoptions", "-p", "Zebra", "-l"}));
+}
+
+TEST(SetPageSize, RefusalsCarryTheToolsWords) {
+  ScriptedTools tools;
+  ProcessOutput refused;
+  refused.exit_code = 1;
+  tools.outputs["lpoptions -p"] = refused;
+  EXPECT_EQ(set_page_size("Zebra", 58, 40, tools.runner()).error(), "Не удалось задать размер: принтер отказал");
+  refused.err = "  lpoptions: Unknown printer or class.\n";
+  tools.outputs["lpoptions -p"] = refused;
+  EXPECT_EQ(set_page_size("Zebra", 58, 40, tools.runner()).error(),
+            "Не удалось задать размер: lpoptions: Unknown printer or class.");
+  ScriptedTools missing;
+  EXPECT_EQ(get_page_size("Zebra", missing.runner()).error(),
+            "Не удалось запустить lpoptions: No such file or directory");
+}
+
+}  // namespace
+}  // namespace varnoket::printing

@@ -1,0 +1,209 @@
+// Against the private cupsd that the test fixture starts (testing/cups):
+// queues VnRaw (default, writes what it is sent to out/raw.pdf), VnLabel and
+// VnLabelSet (label printer with custom sizes and media tracking), VnCupsPdf
+// and VnOff (disabled).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "printing/label_pdf.hpp"
+#include "printing/page_sizes.hpp"
+#include "printing/print_jobs.hpp"
+#include "printing_test_support.hpp"
+
+namespace varnoket::printing {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::cups_runner;
+using testing::cups_state_dir;
+
+class Cupsd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing::cups_running()) << "the printing_cupsd_start fixture did not run (use ctest)";
+  }
+};
+
+// The jobs of VnRaw, until the queue is empty; then what it wrote.
+std::string wait_for_raw_output() {
+  const auto out = cups_state_dir() / "out" / "raw.pdf";
+  for (int i = 0; i < 300; ++i) {
+    auto jobs = cups_runner()({"lpstat", "-o", "VnRaw"}, {});
+    if (jobs.ok() && testing::read_file(out).size() > 0 && jobs->out.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return testing::read_file(out);
+}
+
+TEST_F(Cupsd, ListsQueuesWithDefaultAndDisabled) {
+  auto printers = get_printers(cups_runner());
+  ASSERT_TRUE(printers.ok()) << printers.error();
+  std::map<std::string, Printer> by_name;
+  for (const auto& p : *printers) by_name[p.name] = p;
+  for (const char* name : {"VnRaw", "VnLabel", "VnLabelSet", "VnOff"}) ASSERT_TRUE(by_name.count(name)) << name;
+  EXPECT_TRUE(by_name["VnRaw"].is_default);
+  EXPECT_TRUE(by_name["VnRaw"].is_online);
+  EXPECT_FALSE(by_name["VnLabel"].is_default);
+  EXPECT_FALSE(by_name["VnOff"].is_online);
+  EXPECT_TRUE(by_name["VnLabel"].is_online);
+}
+
+TEST_F(Cupsd, PrintsFittedLabelsThroughLp) {
+  // The jobs share VnRaw's output file, so they run one after another here.
+  testing::TempDir dir;
+  const auto wide = testing::one_page_pdf("/MediaBox [0 0 200 100]");
+  std::vector<std::uint8_t> bytes(wide.begin(), wide.end());
+  std::vector<std::vector<std::string>> lp_calls;
+  ProcessRunner recording = [&](const std::vector<std::string>& argv, const EnvOverrides& env) {
+    if (argv[0] == "lp") lp_calls.push_back(argv);
+    return cups_runner()(argv, env);
+  };
+
+  // No format: the label file itself, byte for byte; default queue.
+  fs::remove(cups_state_dir() / "out" / "raw.pdf");
+  ASSERT_TRUE(print_label_bytes(bytes, std::nullopt, std::nullopt, 100, recording).ok());
+  EXPECT_EQ(wait_for_raw_output(), wide);
+  ASSERT_EQ(lp_calls.size(), 1u);
+  ASSERT_EQ(lp_calls[0].size(), 4u);
+  EXPECT_EQ(lp_calls[0][1], "-n");
+  EXPECT_EQ(lp_calls[0][2], "100");
+  EXPECT_TRUE(lp_calls[0][3].find("varnoket-label-") != std::string::npos);
+  EXPECT_FALSE(fs::exists(lp_calls[0][3])) << "the label file is removed";
+
+  // With a format: the fitted PDF, the media and fit options.
+  struct Case {
+    std::optional<std::string> fit_mode;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {std::nullopt, {"-o", "media=Custom.58x40mm", "-o", "fit-to-page"}},
+      {"fill", {"-o", "media=Custom.58x40mm", "-o", "fill"}},
+      {"actual", {"-o", "media=Custom.58x40mm"}},
+  };
+  for (const auto& c : cases) {
+    LabelFormat f;
+    f.width_mm = 58.4;
+    f.height_mm = 40.5;
+    f.rotation = 90;
+    f.fit_mode = c.fit_mode;
+    lp_calls.clear();
+    fs::remove(cups_state_dir() / "out" / "raw.pdf");
+    auto printed = print_label_bytes(bytes, "VnRaw", f, 2, recording);
+    ASSERT_TRUE(printed.ok()) << printed.error();
+    EXPECT_EQ(wait_for_raw_output(), prepare_label_pdf(wide, f).value());
+    ASSERT_EQ(lp_calls.size(), 1u);
+    std::vector<std::string> expected = {"lp", "-d", "VnRaw", "-n", "2"};
+    expected.insert(expected.end(), c.options.begin(), c.options.end());
+    expected.push_back(lp_calls[0].back());
+    EXPECT_EQ(lp_calls[0], expected);
+    EXPECT_TRUE(lp_calls[0].back().ends_with("varnoket-ready-" + std::to_string(::getpid()) + ".pdf"));
+    EXPECT_FALSE(fs::exists(lp_calls[0].back()));
+  }
+
+  // A file whose name begins with "-" is printed, not read as an option.
+  const auto dash = dir.path() / "-d.pdf";
+  testing::write_file(dash, wide);
+  const auto cwd = fs::current_path();
+  fs::current_path(dir.path());
+  fs::remove(cups_state_dir() / "out" / "raw.pdf");
+  auto dashed = print_label_file("-d.pdf", "VnRaw", std::nullopt, 1, recording);
+  fs::current_path(cwd);
+  ASSERT_TRUE(dashed.ok()) << dashed.error();
+  EXPECT_EQ(wait_for_raw_output(), wide);
+  EXPECT_EQ(lp_calls.back().back(), "./-d.pdf");
+}
+
+TEST_F(Cupsd, PrintFailures) {
+  testing::TempDir dir;
+  const auto pdf = testing::one_page_pdf("/MediaBox [0 0 200 100]");
+  std::vector<std::uint8_t> bytes(pdf.begin(), pdf.end());
+  EXPECT_EQ(print_label_bytes(bytes, "Missing", std::nullopt, 1, cups_runner()).error(),
+            "Печать не удалась: lp: Error - The printer or class does not exist.");
+  EXPECT_EQ(print_label_bytes({}, "VnRaw", std::nullopt, 1, cups_runner()).error(), "Пустой файл — печатать нечего");
+  const std::string html = "<html>404</html>";
+  EXPECT_EQ(print_label_bytes({html.begin(), html.end()}, "VnRaw", std::nullopt, 1, cups_runner()).error(),
+            "Это не PDF — возможно, ссылка ведёт на страницу с ошибкой");
+  EXPECT_EQ(print_label_file(dir.path().string(), "VnRaw", std::nullopt, 1, cups_runner()).error(),
+            "Файл не найден: " + dir.path().string());
+  LabelFormat f;
+  f.width_mm = 58;
+  f.height_mm = 40;
+  const std::string broken = "%PDF-1.4 but nothing else";
+  EXPECT_EQ(print_label_bytes({broken.begin(), broken.end()}, "VnRaw", f, 1, cups_runner())
+                .error()
+                .rfind("Не удалось разобрать PDF: ", 0),
+            0u);
+
+  // lp failing without a word, and lp missing altogether.
+  ProcessRunner silent_failure = [](const std::vector<std::string>& argv, const EnvOverrides& env) {
+    return run_process(argv[0] == "lp" ? std::vector<std::string>{"false"} : argv, env);
+  };
+  EXPECT_EQ(print_label_bytes(bytes, "VnRaw", std::nullopt, 1, silent_failure).error(),
+            "Печать не удалась: lp вернул ошибку");
+  ProcessRunner no_lp = [](const std::vector<std::string>& argv, const EnvOverrides& env) {
+    auto args = argv;
+    if (args[0] == "lp") args[0] = "varnoket-no-such-program";
+    return run_process(args, env);
+  };
+  EXPECT_EQ(print_label_bytes(bytes, "VnRaw", std::nullopt, 1, no_lp).error(),
+            "Не удалось запустить lp: No such file or directory");
+}
+
+TEST_F(Cupsd, NoSchedulerGivesTheToolsWords) {
+  ProcessRunner nowhere = [](const std::vector<std::string>& argv, const EnvOverrides& env) {
+    EnvOverrides all = env;
+    all.emplace_back("CUPS_SERVER", (cups_state_dir() / "no-such.sock").string());
+    return run_process(argv, all);
+  };
+  const auto pdf = testing::one_page_pdf("/MediaBox [0 0 200 100]");
+  auto printed = print_label_bytes({pdf.begin(), pdf.end()}, "VnRaw", std::nullopt, 1, nowhere);
+  ASSERT_FALSE(printed.ok());
+  EXPECT_EQ(printed.error().rfind("Печать не удалась: lp: ", 0), 0u) << printed.error();
+  auto printers = get_printers(nowhere);
+  ASSERT_TRUE(printers.ok());
+  EXPECT_TRUE(printers->empty());
+  EXPECT_EQ(get_page_size("VnLabel", nowhere).error(), "Принтер не сообщил размеры страницы");
+}
+
+TEST_F(Cupsd, ReadsThePageSizeOfALabelPrinter) {
+  auto info = get_page_size("VnLabel", cups_runner());
+  ASSERT_TRUE(info.ok()) << info.error();
+  EXPECT_EQ(info->current, "w288h432");
+  EXPECT_NEAR(*info->width_mm, 101.6, 1e-9);
+  EXPECT_NEAR(*info->height_mm, 152.4, 1e-9);
+  EXPECT_TRUE(info->supports_custom);
+  ASSERT_TRUE(info->media);
+  EXPECT_EQ(info->media->option, "MediaTracking");
+  EXPECT_EQ(info->media->current, "Continuous");
+  EXPECT_EQ(info->media->gap_choice, "Web");
+}
+
+TEST_F(Cupsd, SetsACustomSizeAndGapSensing) {
+  std::vector<std::vector<std::string>> calls;
+  ProcessRunner recording = [&](const std::vector<std::string>& argv, const EnvOverrides& env) {
+    calls.push_back(argv);
+    return cups_runner()(argv, env);
+  };
+  auto info = set_page_size("VnLabelSet", 58, 40, recording);
+  ASSERT_TRUE(info.ok()) << info.error();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[2], (std::vector<std::string>{"lpoptions", "-p", "VnLabelSet", "-o", "MediaTracking=Web"}));
+  ASSERT_TRUE(info->media);
+  EXPECT_EQ(info->media->current, "Web");
+  EXPECT_EQ(info->current.rfind("Custom.", 0), 0u) << info->current;
+  auto saved = cups_runner()({"lpoptions", "-p", "VnLabelSet"}, {});
+  ASSERT_TRUE(saved.ok());
+  EXPECT_NE(saved->out.find("PageSize=Custom.58x40mm"), std::string::npos) << saved->out;
+
+  // Asked again, the gap sensing is already on: three runs.
+  calls.clear();
+  ASSERT_TRUE(set_page_size("VnLabelSet", 100, 150, recording).ok());
+  EXPECT_EQ(calls.size(), 3u);
+  cups_runner()({"lpoptions", "-x", "VnLabelSet"}, {}).value();
+}
+
+}  // namespace
+}  // namespace varnoket::printing

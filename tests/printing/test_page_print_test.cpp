@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "printing/test_page.hpp"
+#include "printing/test_page_pdf.hpp"
+#include "printing_test_support.hpp"
+
+namespace varnoket::printing {
+namespace {
+
+// Points TMPDIR at a folder of the test's own for the test's lifetime.
+class TmpDirOverride {
+ public:
+  explicit TmpDirOverride(const std::filesystem::path& dir) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", dir.c_str(), 1);
+  }
+  TmpDirOverride(const TmpDirOverride&) = delete;
+  TmpDirOverride& operator=(const TmpDirOverride&) = delete;
+  ~TmpDirOverride() {
+    if (old_)
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+struct LpCall {
+  std::vector<std::string> argv;
+  std::string file_bytes;  // the file `lp` was given, as it was at that moment
+};
+
+// Stands in for `lp`, keeping what it was asked to print.
+ProcessRunner recording_lp(std::vector<LpCall>& calls, ProcessOutput answer = {}) {
+  return [&calls, answer](const std::vector<std::string>& argv, const EnvOverrides&) -> Result<ProcessOutput> {
+    calls.push_back({argv, testing::read_file(argv.back())});
+    return answer;
+  };
+}
+
+std::vector<double> media_box(const std::string& pdf) {
+  QPDF doc;
+  doc.processMemoryFile("page", pdf.data(), pdf.size());
+  QPDFObjectHandle page = doc.getAllPages().at(0);
+  std::vector<double> box;
+  for (auto& v : page.getKey("/MediaBox").getArrayAsVector()) box.push_back(v.getNumericValue());
+  return box;
+}
+
+LabelFormat label(double w, double h) {
+  LabelFormat f;
+  f.width_mm = w;
+  f.height_mm = h;
+  return f;
+}
+
+TEST(TestPageRender, PageAlreadyAtTheLabelSizePassesThroughUnchanged) {
+  LabelFormat turned = label(58, 40);
+  turned.rotation = 90;
+  LabelFormat landscape = label(58, 40);
+  landscape.orientation = "landscape";
+  for (const std::optional<LabelFormat>& f : {std::optional<LabelFormat>(), std::optional(turned),
+                                              std::optional(landscape), std::optional(label(100, 150))}) {
+    EXPECT_EQ(render_test_page(f), build_test_page_pdf(test_page_format(f)));
+  }
+  const LabelFormat print = test_page_print_format(test_page_format(turned));
+  EXPECT_EQ(print.rotation, 0);
+  EXPECT_FALSE(print.orientation);
+  EXPECT_EQ(print.fit_mode, "actual");
+}
+
+TEST(TestPageRender, OffsetsShiftThePage) {
+  LabelFormat f = label(58, 40);
+  f.offset_x_mm = 2;
+  f.offset_y_mm = -1;
+  const auto box = media_box(render_test_page(f));
+  ASSERT_EQ(box.size(), 4u);
+  EXPECT_NEAR(box[0], -2 * 2.8346457, 1e-3);
+  EXPECT_NEAR(box[1], 2.8346457, 1e-3);
+  EXPECT_NEAR(box[2], 164.41 - 2 * 2.8346457, 1e-2);
+  EXPECT_NEAR(box[3], 113.39 + 2.8346457, 1e-2);
+}
+
+TEST(TestPageRender, RefusedByThePipelineAnswersThePageAsDrawn) {
+  LabelFormat f = label(58, 40);
+  f.offset_x_mm = 11;  // beyond the 10 mm the pipeline accepts
+  EXPECT_EQ(render_test_page(f), build_test_page_pdf(test_page_format(f)));
+}
+
+TEST(TestPagePrint, PrintsTheTestFileItselfWhenNothingChanges) {
+  testing::TempDir dir;
+  TmpDirOverride tmp(dir.path());
+  std::vector<LpCall> calls;
+  LabelFormat f = label(58, 40);
+  f.fit_mode = "fill";  // the test page is always printed 1:1
+  ASSERT_TRUE(print_test_page("Office", f, recording_lp(calls)).ok());
+  const auto file = (dir.path() / ("varnoket-test-" + std::to_string(::getpid()) + ".pdf")).string();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].argv,
+            (std::vector<std::string>{"lp", "-d", "Office", "-n", "1", "-o", "media=Custom.58x40mm", file}));
+  EXPECT_EQ(calls[0].file_bytes, build_test_page_pdf(test_page_format(f)));
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(TestPagePrint, OffsetsPrintTheShiftedCopy) {
+  testing::TempDir dir;
+  TmpDirOverride tmp(dir.path());
+  std::vector<LpCall> calls;
+  LabelFormat f = label(58, 40);
+  f.offset_x_mm = 1;
+  ASSERT_TRUE(print_test_page(std::nullopt, f, recording_lp(calls)).ok());
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].argv, (std::vector<std::string>{
+                               "lp", "-n", "1", "-o", "media=Custom.58x40mm",
+                               (dir.path() / ("varnoket-ready-" + std::to_string(::getpid()) + ".pdf")).string()}));
+  EXPECT_NEAR(media_box(calls[0].file_bytes).at(0), -2.8346457, 1e-3);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(TestPagePrint, Failures) {
+  testing::TempDir dir;
+  {
+    TmpDirOverride tmp(dir.path() / "missing");
+    std::vector<LpCall> calls;
+    auto printed = print_test_page(std::nullopt, std::nullopt, recording_lp(calls));
+    ASSERT_FALSE(printed.ok());
+    EXPECT_EQ(printed.error(), "Не удалось создать тестовую страницу: No such file or directory");
+    EXPECT_TRUE(calls.empty());
+  }
+  {
+    TmpDirOverride tmp(dir.path());
+    std::vector<LpCall> calls;
+    ProcessOutput refused{.exit_code = 1, .signaled = false, .out = "", .err = "lp: Error - no such printer\n"};
+    auto printed = print_test_page("Missing", std::nullopt, recording_lp(calls, refused));
+    ASSERT_FALSE(printed.ok());
+    EXPECT_EQ(printed.error(), "Печать не удалась: lp: Error - no such printer");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+}
+
+// Through the tests' own cupsd: a queue of this test's own, file-backed, so
+// parallel tests cannot write into the same output.
+TEST(TestPagePrint, RealCupsQueueReceivesOneCopy) {
+  if (!testing::cups_running()) GTEST_SKIP() << "the private cupsd is not running";
+  const ProcessRunner cups = testing::cups_runner();
+  const std::string queue = "VnTestPage" + std::to_string(::getpid());
+  const auto out = testing::cups_state_dir() / "out" / (queue + ".pdf");
+  auto added = cups({"lpadmin", "-p", queue, "-E", "-v", "file://" + out.string(), "-P",
+                     VARNOKET_SOURCE_DIR "/testing/cups/pass-through.ppd"},
+                    {});
+  ASSERT_TRUE(added.ok() && added->success()) << (added.ok() ? added->err : added.error());
+  struct RemoveQueue {
+    const ProcessRunner& run;
+    std::string name;
+    ~RemoveQueue() { (void)run({"lpadmin", "-x", name}, {}); }
+  } remove_queue{cups, queue};
+
+  ASSERT_TRUE(print_test_page(queue, std::nullopt, cups).ok());
+  // Wait for the job to leave the queue (bounded, so a stuck cupsd fails the
+  // test instead of hanging it).
+  for (int i = 0; i < 300; ++i) {
+    auto pending = cups({"lpstat", "-o", queue}, {});
+    if (pending.ok() && pending->out.empty() && std::filesystem::exists(out)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(testing::read_file(out), build_test_page_pdf(test_page_format(std::nullopt)));
+  std::error_code ignored;
+  std::filesystem::remove(out, ignored);
+}
+
+}  // namespace
+}  // namespace varnoket::printing

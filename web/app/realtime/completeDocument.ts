@@ -1,0 +1,72 @@
+// Sending a finished document: its items in pages of 50, one page at a time.
+import { buildPayload, catalogue } from '../catalogue/catalogue'
+import { refusalFromReply, ServerRejectedError } from './errors'
+import { DOCUMENT_REFUSAL_CODES } from './refusalText'
+import { exchange } from './requests'
+
+export const COMPLETION_PAGE_SIZE = 50
+
+export interface CompletionRequest {
+  documentId: string
+  type: string
+  items: unknown[]
+  timeline: unknown
+  withdraw?: unknown
+  role?: string
+  boxes?: number
+  answers?: unknown
+}
+
+export interface CompletionAnswer {
+  withdrawQueued?: unknown
+  withdrawNote?: string
+  stage?: string
+  runId?: unknown
+  scenario?: unknown
+}
+
+const STAGES = new Set(['new', 'collecting', 'collected', 'checked'])
+
+function pageValues(request: CompletionRequest, page: number, pages: number): Record<string, unknown> {
+  const last = page === pages
+  const start = (page - 1) * COMPLETION_PAGE_SIZE
+  return {
+    documentId: request.documentId,
+    type: request.type,
+    page,
+    final: last,
+    timeline: last ? request.timeline : undefined,
+    withdraw: request.withdraw,
+    role: request.role,
+    boxes: last && request.role === 'checker' ? request.boxes : undefined,
+    answers: last ? request.answers : undefined,
+    items: request.items.slice(start, start + COMPLETION_PAGE_SIZE),
+  }
+}
+
+export async function completeDocument(request: CompletionRequest): Promise<CompletionAnswer> {
+  const limit = catalogue.completeDocument.limitMs
+  const pages = Math.max(1, Math.ceil(request.items.length / COMPLETION_PAGE_SIZE))
+  const answer: CompletionAnswer = {}
+  for (let page = 1; page <= pages; page++) {
+    const payload = buildPayload('completeDocument', pageValues(request, page, pages))
+    const reply = await exchange('completeDocument', payload, limit)
+    const refusal = refusalFromReply(reply)
+    if (refusal) {
+      if (DOCUMENT_REFUSAL_CODES.has(refusal.info.code)) throw refusal
+      throw new ServerRejectedError(refusal.message)
+    }
+    if (reply.accepted !== true) {
+      throw new ServerRejectedError(reply.error ? String(reply.error) : 'Страница не принята сервером')
+    }
+    const note = typeof reply.withdrawNote === 'string' ? reply.withdrawNote : ''
+    if (reply.withdrawQueued !== undefined || note !== '') {
+      answer.withdrawQueued = reply.withdrawQueued
+      answer.withdrawNote = note
+    }
+    if (typeof reply.stage === 'string' && STAGES.has(reply.stage)) answer.stage = reply.stage
+    if (reply.runId !== undefined) answer.runId = reply.runId
+    if (reply.scenario !== undefined) answer.scenario = reply.scenario
+  }
+  return answer
+}

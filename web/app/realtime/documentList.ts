@@ -1,0 +1,94 @@
+// The paged list of documents of one type, one exchange at a time.
+import { buildPayload, catalogue } from '../catalogue/catalogue'
+import { pagedExchange, serialChain } from './pagedExchange'
+
+export interface DocumentListRequest {
+  type: string
+  stage?: string[]
+  offset?: number
+  maxPages?: number
+  source?: string
+}
+
+export interface DocumentListAnswer {
+  items: Record<string, unknown>[]
+  total?: number
+  nextOffset?: number
+  ozonConfigured?: boolean
+}
+
+/** A failed list exchange; keeps what arrived before the failure. */
+export class DocumentListError extends Error {
+  errorCode?: string
+  partialItems: Record<string, unknown>[] = []
+}
+
+const MS_NOT_CONNECTED = 'Для этого нужен МойСклад'
+
+function pageErrorText(errorCode: unknown, error: string): string {
+  if (errorCode === 'ms-not-connected' || /МойСклад не подключ[её]н/i.test(error)) return MS_NOT_CONNECTED
+  return error
+}
+
+function asItems(value: unknown): Record<string, unknown>[] {
+  if (!Array.isArray(value)) return []
+  return value.filter((item): item is Record<string, unknown> => item !== null && typeof item === 'object')
+}
+
+const chain = serialChain()
+
+export function getDocumentList(request: DocumentListRequest): Promise<DocumentListAnswer> {
+  return chain(() => listExchange(request))
+}
+
+function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer> {
+  const entry = catalogue.getDocumentList
+  const offset = request.offset ?? 0
+  const gathered: Record<string, unknown>[] = []
+  const seen = new Set<unknown>()
+  return pagedExchange<DocumentListAnswer>({
+    name: 'getDocumentList',
+    replyName: entry.reply,
+    payload: buildPayload('getDocumentList', {
+      type: request.type,
+      pages: true,
+      stage: request.stage,
+      offset: offset > 0 ? offset : undefined,
+      maxPages: request.maxPages,
+      source: request.source,
+    }),
+    firstLimitMs: offset === 0 ? entry.firstPageLimitMs : entry.limitMs,
+    decorateFailure(error) {
+      const failure = error instanceof DocumentListError ? error : new DocumentListError(errorMessage(error))
+      failure.partialItems = [...gathered]
+      return failure
+    },
+    onPage({ p: page }, control) {
+      if (page.error) {
+        const failure = new DocumentListError(pageErrorText(page.errorCode, String(page.error)))
+        if (page.errorCode !== undefined) failure.errorCode = String(page.errorCode)
+        control.fail(failure)
+        return
+      }
+      for (const item of asItems(page.items)) {
+        if (item.id !== undefined && seen.has(item.id)) continue
+        seen.add(item.id)
+        gathered.push(item)
+      }
+      const last = page.final === true || (page.final === undefined && page.offset === undefined)
+      if (!last) {
+        control.restartTimer(entry.limitMs)
+        return
+      }
+      const answer: DocumentListAnswer = { items: gathered }
+      if (typeof page.total === 'number') answer.total = page.total
+      if (typeof page.nextOffset === 'number') answer.nextOffset = page.nextOffset
+      if (typeof page.ozonConfigured === 'boolean') answer.ozonConfigured = page.ozonConfigured
+      control.finish(answer)
+    },
+  })
+}
+
+function errorMessage(error: unknown): string {
+  return error instanceof Error ? error.message : String(error)
+}

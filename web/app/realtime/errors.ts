@@ -1,0 +1,86 @@
+// Errors that travel between the page's modules when a request to the
+// service does not give the answer the caller wanted.
+
+export const TIMEOUT = 'timeout'
+
+/** The service's refusal of a request, read from its reply. */
+export interface RefusalInfo {
+  code: string
+  message: string
+  collector?: string | { name?: unknown }
+  startedAt?: string
+  stage?: string
+  positionId?: string
+  feature?: string
+  missing?: unknown[]
+  wrong?: unknown[]
+}
+
+export class RefusalError extends Error {
+  override readonly name = 'RefusalError'
+  constructor(
+    message: string,
+    readonly info: RefusalInfo,
+  ) {
+    super(message)
+  }
+}
+
+export class ServerRejectedError extends Error {
+  override readonly name = 'ServerRejectedError'
+  readonly serverRejected = true
+}
+
+/** Failure of a phone sign-in step; keeps the service's retry hints. */
+export class PhoneAuthError extends Error {
+  constructor(
+    message: string,
+    readonly code: string,
+    readonly retryAfter: number | undefined,
+    readonly attemptsLeft: number | undefined,
+    readonly lockNext: number | undefined,
+  ) {
+    super(message)
+  }
+}
+
+export function timeoutError(): Error {
+  return new Error(TIMEOUT)
+}
+
+export function isTimeout(e: unknown): boolean {
+  return e instanceof Error && e.message === TIMEOUT
+}
+
+function text(value: unknown): string {
+  if (value === undefined || value === null) return ''
+  return typeof value === 'string' ? value : String(value)
+}
+
+function optionalText(value: unknown): string | undefined {
+  return value === undefined || value === null ? undefined : text(value)
+}
+
+/** Reads the refusal fields of a reply; none when it carries neither errorCode nor error. */
+export function refusalFromReply(payload: Record<string, unknown>): RefusalError | null {
+  const errorCode = text(payload.errorCode)
+  const error = text(payload.error)
+  if (!errorCode && !error) return null
+  const message = text(payload.message)
+  const collector = payload.collector
+  const info: RefusalInfo = {
+    code: errorCode,
+    message: message || error,
+    collector:
+      typeof collector === 'string' || (collector !== null && typeof collector === 'object')
+        ? (collector as RefusalInfo['collector'])
+        : undefined,
+    startedAt: optionalText(payload.startedAt),
+    stage: optionalText(payload.stage),
+    positionId: optionalText(payload.positionId),
+    feature: optionalText(payload.feature),
+  }
+  if (Array.isArray(payload.missing)) info.missing = payload.missing
+  if (Array.isArray(payload.wrong)) info.wrong = payload.wrong
+  return new RefusalError(error || message || errorCode || 'refused', info)
+}

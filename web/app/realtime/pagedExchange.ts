@@ -1,0 +1,77 @@
+// Shared machinery of the exchanges whose answer comes as several pages of
+// one reply name: one listener, a page timer that each page may restart, and
+// a chain that runs the calls of one operation one after another.
+import { getServiceSocket } from './connection'
+import type { MessageName } from '../catalogue/catalogue'
+import { timeoutError } from './errors'
+import type { ServiceMessage } from './envelope'
+import type { Withdraw } from './serviceSocket'
+
+export interface PageControl<T> {
+  /** Starts the page timer again with a new limit. */
+  restartTimer(ms: number): void
+  finish(value: T): void
+  fail(error: unknown): void
+}
+
+/**
+ * Registers the listener of replyName, sends the request and hands every
+ * page to onPage until it finishes or fails. Expiry fails with "timeout"
+ * and takes the request back from the client's buffer when it is still held
+ * there. Every ending removes the listener.
+ */
+export function pagedExchange<T>(options: {
+  name: MessageName
+  replyName: string
+  payload: Record<string, unknown>
+  firstLimitMs: number
+  onPage(message: ServiceMessage, control: PageControl<T>): void
+  decorateFailure?(error: unknown): unknown
+}): Promise<T> {
+  const socket = getServiceSocket()
+  return new Promise<T>((resolve, reject) => {
+    let timer: ReturnType<typeof setTimeout> | undefined
+    let done = false
+    const end = () => {
+      done = true
+      clearTimeout(timer)
+      off()
+    }
+    const control: PageControl<T> = {
+      restartTimer(ms) {
+        clearTimeout(timer)
+        timer = setTimeout(() => {
+          if (done) return
+          end()
+          withdraw()
+          control.fail(timeoutError())
+        }, ms)
+      },
+      finish(value) {
+        if (done) return
+        end()
+        resolve(value)
+      },
+      fail(error) {
+        end()
+        reject(options.decorateFailure ? options.decorateFailure(error) : error)
+      },
+    }
+    const off = socket.onCommand(options.replyName, (message) => {
+      if (!done) options.onPage(message, control)
+    })
+    control.restartTimer(options.firstLimitMs)
+    // The timer can only fire after this line has run.
+    const withdraw: Withdraw = socket.send(options.name, options.payload)
+  })
+}
+
+/** Runs the calls of one operation strictly one after another; a failure does not break the chain. */
+export function serialChain(): <T>(run: () => Promise<T>) => Promise<T> {
+  let tail: Promise<unknown> = Promise.resolve()
+  return <T>(run: () => Promise<T>) => {
+    const next = tail.then(run, run)
+    tail = next.catch(() => undefined)
+    return next
+  }
+}

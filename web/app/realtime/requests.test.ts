@@ -1,0 +1,148 @@
+// @vitest-environment node
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { getServiceSocket } from './connection'
+import { RefusalError, TIMEOUT } from './errors'
+import { command, deauthorizeDevice, onPush, plainCommand, sendMessage, textErrorCommand } from './requests'
+import { connectTo, freshState, roundTrip, startService, waitFor, type StandInService } from './testSupport'
+
+let service: StandInService
+beforeAll(async () => {
+  service = await startService()
+})
+afterAll(() => service.close())
+beforeEach(freshState)
+afterEach(() => {
+  freshState()
+  service.reset()
+})
+
+describe('envelope and connection', () => {
+  it('sends {c, p, r: 4} on event "a" over path /e and resolves with the reply payload', async () => {
+    await connectTo(service)
+    service.script('documentStart', [{ payload: { stage: 'collecting' } }])
+    const reply = await command('documentStart', { documentId: 'd-1', type: 'customerorder' })
+    expect(reply).toEqual({ stage: 'collecting' })
+    expect(service.received()).toEqual([
+      { c: 'documentStart', p: { documentId: 'd-1', type: 'customerorder' }, r: 4 },
+    ])
+  })
+
+  it('starts on polling and carries requests after the upgrade to websocket', async () => {
+    await connectTo(service)
+    const engine = getServiceSocket().socket.io.engine
+    await waitFor(() => engine.transport.name === 'websocket', 'upgrade')
+    expect(service.handshakes().map((h) => h.transport)).toEqual(['polling'])
+    await expect(command('employeeList')).resolves.toEqual({ ok: true })
+  })
+
+  it('presents the device token in the handshake', async () => {
+    await connectTo(service)
+    expect(service.handshakes()).toMatchObject([{ kind: 'device', sub: expect.any(String), refused: null }])
+  })
+})
+
+describe('reply matching by name', () => {
+  it('waits for the irregular reply names', async () => {
+    await connectTo(service)
+    service.script('workerAuth', [{ payload: { worker: 'w' } }])
+    await expect(textErrorCommand('workerAuth', { method: 'pin', code: '1234' })).resolves.toEqual({
+      worker: 'w',
+    })
+    service.script('refreshDeviceJwt', [{ payload: { error: 'нет' } }])
+    await expect(textErrorCommand('refreshDeviceJwt')).rejects.toThrow('нет')
+  })
+
+  it('ignores replies of other names', async () => {
+    await connectTo(service)
+    service.script('roleSwitch', [
+      { payload: { role: 'x' }, replyName: 'roleSelect.result' },
+      { payload: {} },
+    ])
+    const waiting = command('roleSwitch', { role: 'checker' }, 60000)
+    await roundTrip(service)
+    const second = command('roleSwitch', { role: 'checker' })
+    await expect(waiting).resolves.toEqual({})
+    await expect(second).resolves.toEqual({})
+  })
+
+  it('a late reply settles nothing and does not reach the next request of that name', async () => {
+    await connectTo(service)
+    service.script('tsdGeneratePin', [{ drop: true }, { payload: { pin: 'second' } }])
+    await expect(command('tsdGeneratePin', { employeeId: 'e' }, 50)).rejects.toThrow(TIMEOUT)
+    service.push('tsdGeneratePin.result', { pin: 'late' })
+    await roundTrip(service)
+    await expect(command('tsdGeneratePin', { employeeId: 'e' })).resolves.toEqual({ pin: 'second' })
+  })
+
+  it('two waiting requests of one name both settle on the first reply', async () => {
+    await connectTo(service)
+    service.script('employeeList', [{ drop: true }, { payload: { n: 1 } }])
+    const first = command('employeeList')
+    const second = command('employeeList')
+    await expect(Promise.all([first, second])).resolves.toEqual([{ n: 1 }, { n: 1 }])
+  })
+})
+
+describe('payload keys', () => {
+  it.each([
+    [
+      { documentId: 'd', type: 't', reason: '', auto: false },
+      { documentId: 'd', type: 't' },
+    ],
+    [
+      { documentId: 'd', type: 't', reason: 'брак', auto: true },
+      { documentId: 'd', type: 't', reason: 'брак', auto: true },
+    ],
+  ])('sends optional keys only when they have a value: %j', async (values, sent) => {
+    await connectTo(service)
+    await command('documentRelease', values)
+    expect(service.received()[0]?.p).toEqual(sent)
+  })
+})
+
+describe('refusals', () => {
+  it('a request fails with RefusalError, a plain request hands the reply back', async () => {
+    await connectTo(service)
+    const refusal = { errorCode: 'taken', error: 'busy', collector: { name: ' Анна ' } }
+    service.script('documentStart', [{ payload: refusal }])
+    service.script('printerList', [{ payload: refusal }])
+    const failed = await command('documentStart', { documentId: 'd', type: 't' }).catch((e: unknown) => e)
+    expect(failed).toBeInstanceOf(RefusalError)
+    expect((failed as RefusalError).info).toMatchObject({ code: 'taken', collector: { name: ' Анна ' } })
+    await expect(plainCommand('printerList')).resolves.toEqual(refusal)
+  })
+})
+
+describe('messages without reply and pushes', () => {
+  it('drops a message when no connection object exists and creates none', async () => {
+    sendMessage('userPinAuth', { success: true })
+    await deauthorizeDevice()
+    await connectTo(service)
+    await roundTrip(service)
+    expect(service.received()).toEqual([])
+  })
+
+  it('holds a message sent while disconnected until the object connects', async () => {
+    const token = service.issueToken()
+    const { configureRealtime } = await import('./hooks')
+    configureRealtime({ serviceUrl: service.url, authDeviceToken: () => token })
+    getServiceSocket()
+    sendMessage('reportPrinters', { printers: [] })
+    await waitFor(() => service.received().length === 1, 'held message')
+    expect(service.received()[0]).toEqual({ c: 'reportPrinters', p: { printers: [] }, r: 4 })
+  })
+
+  it('delivers a push under both of its names to one handler', async () => {
+    await connectTo(service)
+    const seen: unknown[] = []
+    const off = onPush('printLabel.push', (p) => seen.push(p.jobId))
+    service.push('printLabel.push', { jobId: 1 })
+    service.push('printLabel', { jobId: 2 })
+    service.push('unknownThing.push', { jobId: 3 })
+    await roundTrip(service)
+    off()
+    service.push('printLabel', { jobId: 4 })
+    await roundTrip(service)
+    expect(seen).toEqual([1, 2])
+  })
+})

@@ -1,0 +1,54 @@
+// Helpers for the tests that run the real client against the stand-in service.
+import { createPinia, setActivePinia } from 'pinia'
+import { startService, type StandInService } from '../../../testing/service/index.js'
+import { connectSocket, getServiceSocket, resetConnectionForTests } from './connection'
+import { configureRealtime, resetRealtimeHooks, type RealtimeHooks } from './hooks'
+import { useSocketStore } from './socketStore'
+
+export { startService, type StandInService }
+
+// Captured before any test fakes the timers, so waiting keeps working then.
+const realSetTimeout = globalThis.setTimeout
+const realNow = Date.now
+
+/** Waits until the condition holds; fails after a generous safety limit. */
+export async function waitFor(condition: () => boolean, what = 'condition', limitMs = 15000): Promise<void> {
+  const start = realNow()
+  while (!condition()) {
+    if (realNow() - start > limitMs) throw new Error(`gave up waiting for ${what}`)
+    await new Promise((resolve) => realSetTimeout(resolve, 10))
+  }
+}
+
+export function freshState(): void {
+  resetConnectionForTests()
+  resetRealtimeHooks()
+  setActivePinia(createPinia())
+}
+
+/** Configures the layer for the service with a fresh device token and waits for the connection. */
+export async function connectTo(
+  service: StandInService,
+  hooks: Partial<RealtimeHooks> = {},
+): Promise<string> {
+  const token = service.issueToken({ kind: 'device' })
+  configureRealtime({ serviceUrl: service.url, authDeviceToken: () => token, ...hooks })
+  const socket = connectSocket()
+  await waitFor(() => useSocketStore().isConnected, 'connection')
+  // Settled on websocket, so that no polling request is in flight when a
+  // test switches to fake timers.
+  await waitFor(() => socket.socket.io.engine.transport.name === 'websocket', 'upgrade')
+  return token
+}
+
+/** Resolves once every message the service sent before now has reached the page. */
+export async function roundTrip(service: StandInService): Promise<void> {
+  const socket = getServiceSocket()
+  await new Promise<void>((resolve) => {
+    const off = socket.onCommand('roundTrip.mark', () => {
+      off()
+      resolve()
+    })
+    service.push('roundTrip.mark')
+  })
+}
