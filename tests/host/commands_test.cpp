@@ -121,3 +121,19 @@ TEST(CopiesRule, ZeroAndNothingGiveOneAndTheTopIsAHundred) {
 
 }  // namespace
 }  // namespace varnoket::host
+
+namespace varnoket::host {
+namespace {
+
+TEST(Dispatch, RecordsKeepTheirKeyOrderOnTheWayToThePage) {
+  auto a = call("crypto_available", "{}");
+  ASSERT_TRUE(a.has_value());
+  const auto& status = std::get<nlohmann::ordered_json>(*a);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : status.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"available", "certmgrPath", "cryptcpPath", "version", "searched",
+                                            "csptestPath"}));
+}
+
+}  // namespace
+}  // namespace varnoket::host
