@@ -34,6 +34,12 @@ export interface Fixtures {
   documents: Record<string, Record<string, unknown>[]>
 }
 
+export interface TokenAnswer {
+  status?: number
+  /** JSON body; none sends an empty body. */
+  body?: unknown
+}
+
 export interface ServiceConfig {
   anonLifetimeSeconds: number
   deviceLifetimeSeconds: number
@@ -49,6 +55,8 @@ export interface StandInService {
   disconnect(): void
   setOffline(offline: boolean): void
   refuseHandshakes(options: { texts?: string[]; always?: string | null }): void
+  /** The next GET /get-token requests get these answers in turn. */
+  answerTokenRequests(answers: TokenAnswer[]): void
   configure(change: Partial<ServiceConfig>): void
   setFixtures(change: Partial<Fixtures>): void
   received(): ReceivedMessage[]

@@ -35,6 +35,7 @@ export async function startService({ port = 0, requireToken = true } = {}) {
   let refusals = []
   let refuseAlways = null
   let offline = false
+  let tokenAnswers = []
   const timers = new Set()
 
   const issueToken = ({ sub = randomUUID(), kind = 'device', lifetimeSeconds } = {}) => {
@@ -156,6 +157,9 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       refusals = [...refusals, ...texts]
       refuseAlways = always
     },
+    answerTokenRequests(answers = []) {
+      tokenAnswers = [...tokenAnswers, ...answers]
+    },
     configure(change) {
       config = { ...config, ...change }
     },
@@ -173,6 +177,7 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       refusals = []
       refuseAlways = null
       offline = false
+      tokenAnswers = []
       for (const timer of timers) clearTimeout(timer)
       timers.clear()
     },
@@ -182,6 +187,8 @@ export async function startService({ port = 0, requireToken = true } = {}) {
     const url = new URL(req.url ?? '/', `http://${HOST}`)
     if (req.method === 'OPTIONS') return reply(res, 204)
     if (url.pathname === '/get-token' && req.method === 'GET') {
+      const scripted = tokenAnswers.shift()
+      if (scripted) return reply(res, scripted.status ?? 200, scripted.body)
       return reply(res, 200, { token: issueToken({ kind: 'anon' }) })
     }
     if (!url.pathname.startsWith(CONTROL)) return reply(res, 404, { error: 'not found' })
@@ -220,6 +227,10 @@ export async function startService({ port = 0, requireToken = true } = {}) {
         break
       case 'token':
         return reply(res, 200, { token: issueToken(body) })
+      case 'get-token':
+        if (!Array.isArray(body.answers)) return reply(res, 400, { error: 'answers are required' })
+        control.answerTokenRequests(body.answers)
+        break
       case 'config':
         control.configure(body)
         break

@@ -29,6 +29,8 @@ export interface RealtimeHooks {
   /** Device token held by the sign-in store; empty when none. */
   authDeviceToken(): string
   resetAuth(): void
+  /** Clears the account whose local caches are in use. */
+  forgetCurrentAccount(): void
   /** Sign-in store's token, else the credentials file's, else the newest saved account's. */
   currentDeviceToken(): Promise<string | null>
   findRefreshToken(deviceToken: string | null): Promise<string | null>
@@ -56,6 +58,7 @@ const defaults: RealtimeHooks = {
   webOrigin: () => '',
   authDeviceToken: () => '',
   resetAuth: () => {},
+  forgetCurrentAccount: () => {},
   currentDeviceToken: async () => null,
   findRefreshToken: async () => null,
   storeRefreshedTokens: async () => {},

@@ -6,7 +6,7 @@ import { sendMessage } from './requests'
 
 export function registerLayerPushes(socket: ServiceSocket): void {
   socket.onCommand('tsdForceLogout.push', () => {
-    void forcedLogout()
+    void forcedLogout(tokenOf(socket))
   })
   socket.onCommand('tsdPing.push', (message) => {
     void answerPing(message.p.replyTo)
@@ -18,11 +18,21 @@ async function answerPing(replyTo: unknown): Promise<void> {
   sendMessage('tsdPing', { replyTo, deviceId, userAgent })
 }
 
-async function forcedLogout(): Promise<void> {
+// The token this connection object was created with. The revoked account is
+// the one the service knows this connection by, which is not always the one
+// store "auth" holds (it is empty while the PIN screen is shown).
+function tokenOf(socket: ServiceSocket): string {
+  const auth = socket.socket.auth
+  if (auth === null || typeof auth !== 'object') return ''
+  const token = (auth as Record<string, unknown>).token
+  return typeof token === 'string' ? token : ''
+}
+
+async function forcedLogout(token: string): Promise<void> {
   console.log('[socket] tsdForceLogout: устройство деавторизовано сервером')
-  const token = hooks.authDeviceToken()
   if (token) hooks.removeAccountByDeviceJwt(token)
   hooks.resetAuth()
+  hooks.forgetCurrentAccount()
   try {
     await hooks.deleteDeviceCredentials()
   } catch {
