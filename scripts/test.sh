@@ -16,3 +16,6 @@ ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 600
 
 echo "== web units (Vitest)"
 (cd web && npx vitest run)
+
+echo "== web end to end (headless Chromium against the built page and the stand-in service)"
+(cd web && node --test e2e/)

@@ -44,6 +44,19 @@ export interface ServiceConfig {
   anonLifetimeSeconds: number
   deviceLifetimeSeconds: number
   refreshRefused: boolean
+  /** Activation PINs ("1234-5678") that deviceAuth accepts. */
+  activationPins: string[]
+  /** The SMS code phoneCodeVerify accepts, and the length phoneCodeRequest names. */
+  phoneCode: string
+  phoneCodeLength: number
+  /** Phones (eleven digits) that already belong to an account; others must choose one. */
+  knownPhones: string[]
+  /** workerAuth codes and the worker each signs in. */
+  workerPins: Record<string, { workerId: string; workerName: string }>
+  /** Fields deviceWhoAmI adds to its answer. */
+  whoAmI: Record<string, unknown>
+  /** Files of "/docs/download/desktop", by name. */
+  versionFiles: Record<string, string>
 }
 
 export interface StandInService {

@@ -13,6 +13,7 @@ import { contentsPages, defaultFixtures, documentListPages } from './fixtures.js
 
 const HOST = '127.0.0.1'
 const CONTROL = '/__control/'
+const DOWNLOADS = '/docs/download/desktop/'
 const MAX_BODY = 1 << 20
 
 const CORS = {
@@ -22,7 +23,22 @@ const CORS = {
 }
 
 function defaultConfig() {
-  return { anonLifetimeSeconds: 3600, deviceLifetimeSeconds: 3600 * 24 * 30, refreshRefused: false }
+  return {
+    anonLifetimeSeconds: 3600,
+    deviceLifetimeSeconds: 3600 * 24 * 30,
+    refreshRefused: false,
+    // Sign-in: activation PINs the seller's account has issued, the SMS code
+    // every phone gets, the PINs of workers' badges, and what deviceWhoAmI
+    // adds to its answer.
+    activationPins: ['1234-5678'],
+    phoneCode: '123456',
+    phoneCodeLength: 6,
+    knownPhones: ['79001234567'],
+    workerPins: { 111111: { workerId: 'w1', workerName: 'Иван Петров' } },
+    whoAmI: { fullName: 'Иван Петров', moysklad: true },
+    // Files of the download folder "/docs/download/desktop", by name.
+    versionFiles: {},
+  }
 }
 
 export async function startService({ port = 0, requireToken = true } = {}) {
@@ -114,9 +130,30 @@ export async function startService({ port = 0, requireToken = true } = {}) {
     if (pages) emitPages(socket, replyNameOf(c), pages)
   }
 
+  const deviceTokens = () => ({ token: issueToken({ kind: 'device' }), refreshToken: randomUUID() })
+
   function defaultAnswer(socket, c, p) {
     if (NO_ANSWER.has(c) || !REQUESTS.has(c)) return null
     switch (c) {
+      case 'deviceAuth':
+        return config.activationPins.includes(p?.pin)
+          ? [deviceTokens()]
+          : [{ error: 'invalid or expired pin' }]
+      case 'phoneCodeRequest':
+        return [{ ok: true, codeLength: config.phoneCodeLength }]
+      case 'phoneCodeVerify':
+        if (p?.code !== config.phoneCode) return [{ error: 'wrong code', errorCode: 'wrong_code' }]
+        if (!config.knownPhones.includes(p?.phone))
+          return [{ needsMoysklad: true, registrationToken: randomUUID() }]
+        return [{ ...deviceTokens(), moysklad: true }]
+      case 'phoneMoyskladConnect':
+        return [{ ...deviceTokens(), moysklad: true }]
+      case 'phoneStandaloneConnect':
+        return [{ ...deviceTokens(), moysklad: false }]
+      case 'workerAuth': {
+        const worker = config.workerPins[p?.code]
+        return [worker ? { ...worker, token: randomUUID() } : { error: 'wrong code' }]
+      }
       case 'getDocumentList':
         return documentListPages(fixtures, p)
       case 'subscribeDocument':
@@ -129,7 +166,9 @@ export async function startService({ port = 0, requireToken = true } = {}) {
         return [{ token: issueToken({ sub, kind: 'device' }), refreshToken: randomUUID() }]
       }
       case 'deviceWhoAmI':
-        return [{ uid: socket.data.claims?.sub ?? null, kind: socket.data.claims?.kind ?? null }]
+        return [
+          { ...config.whoAmI, uid: socket.data.claims?.sub ?? null, kind: socket.data.claims?.kind ?? null },
+        ]
       case 'claimSupportCode':
         return [{ code: p?.code || String(100000 + Math.floor(Math.random() * 900000)), error: '' }]
       case 'checkMarks':
@@ -274,6 +313,11 @@ function reply(res, status, body) {
   }
   res.writeHead(status, { ...headers, 'content-type': 'application/json; charset=utf-8' })
   res.end(JSON.stringify(body))
+}
+
+function replyText(res, status, text) {
+  res.writeHead(status, { ...CORS, 'cache-control': 'no-store', 'content-type': 'text/plain; charset=utf-8' })
+  res.end(text)
 }
 
 async function readJson(req) {

@@ -10,16 +10,18 @@ describe('the program in its window', { timeout: 120000 }, () => {
   before(async () => {
     driver = await Driver.start(home.env)
     await driver.newSession()
-    await driver.waitFor('return document.readyState === "complete" && !!document.querySelector("#app h1")')
+    await driver.waitFor(
+      'return document.readyState === "complete" && document.querySelector("#app").children.length > 0',
+    )
   })
   after(async () => {
     await driver?.stop()
-    home.remove()
+    await home.remove()
   })
 
   it('loads the embedded page from the application scheme', async () => {
-    assert.equal(await driver.url(), 'app://localhost/index.html#/')
-    assert.equal(await driver.title(), 'Варнокет')
+    assert.match(await driver.url(), /^app:\/\/localhost\/index\.html#\//)
+    assert.equal(await driver.title(), 'Varnoket Mobile')
     assert.equal(await driver.execute('return document.querySelector("#app").dataset.appTarget'), 'desktop')
     // A missing path falls back to index.html; assets come with their types.
     const r = await driver.executeAsync(`
@@ -52,9 +54,10 @@ describe('the program in its window', { timeout: 120000 }, () => {
   })
 
   it('never lets the main frame leave the application', async () => {
+    const before = await driver.url()
     await driver.execute('location.href = "https://example.invalid/"; return true')
     await new Promise((r) => setTimeout(r, 500))
-    assert.equal(await driver.url(), 'app://localhost/index.html#/')
+    assert.equal(await driver.url(), before)
   })
 })
 
@@ -72,7 +75,7 @@ describe('web storage', () => {
       assert.equal(await driver.execute('return localStorage.getItem("vn_probe")'), 'сохранено')
     } finally {
       await driver.stop()
-      home.remove()
+      await home.remove()
     }
   })
 })

@@ -17,6 +17,20 @@ function start(env, args = [], cwd = undefined) {
   return proc
 }
 
+// Ends a process and lets go of its pipes: the program's web processes may
+// hold the inherited stderr open for a moment, which would keep this test
+// file from ending.
+async function stop(proc) {
+  if (!proc) return
+  if (proc.exitCode === null && proc.signalCode === null) {
+    proc.kill()
+    if ((await endsWithin(proc, 5000)) === null) proc.kill('SIGKILL')
+  }
+  proc.stdout?.destroy()
+  proc.stderr?.destroy()
+  proc.unref()
+}
+
 async function endsWithin(proc, ms) {
   return Promise.race([proc.ended, sleep(ms).then(() => null)])
 }
@@ -65,10 +79,10 @@ describe('single instance on the session bus', { timeout: 120000 }, () => {
     for (let i = 0; i < 100 && !nameOwned(bus.address); i++) await sleep(100)
     assert.ok(nameOwned(bus.address), 'the first instance owns the bus name')
   })
-  after(() => {
-    first?.kill()
-    bus?.bus.kill()
-    home.remove()
+  after(async () => {
+    await stop(first)
+    await stop(bus?.bus)
+    await home.remove()
   })
 
   it('a second start hands over and ends with status 0, without a second window', async () => {
@@ -81,6 +95,7 @@ describe('single instance on the session bus', { timeout: 120000 }, () => {
     assert.equal(windowsTitled('Варнокет'), 1)
     assert.equal(first.exitCode, null, 'the first instance keeps running')
     assert.ok(nameOwned(bus.address))
+    await stop(second)
   })
 })
 
@@ -93,9 +108,9 @@ describe('start-up without protection or display', { timeout: 60000 }, () => {
       assert.equal(await endsWithin(a, 3000), null)
       assert.equal(await endsWithin(b, 1000), null)
     } finally {
-      a.kill()
-      b.kill()
-      home.remove()
+      await stop(a)
+      await stop(b)
+      await home.remove()
     }
   })
 
@@ -109,7 +124,8 @@ describe('start-up without protection or display', { timeout: 60000 }, () => {
       assert.deepEqual(await endsWithin(p, 10000), { code: 101, signal: null })
       assert.equal(p.stderrText.trim().split('\n').length, 1)
     } finally {
-      home.remove()
+      await stop(p)
+      await home.remove()
     }
   })
 })

@@ -2,5 +2,13 @@ import { createApp } from 'vue'
 import { createPinia } from 'pinia'
 import App from './App.vue'
 import { router } from './router'
+import { authRealtimeHooks } from './auth/realtimeWiring'
+import { configureRealtime } from './realtime'
+import './frame/theme.css'
 
-createApp(App).use(createPinia()).use(router).mount('#app')
+// The build is the desktop one from the first moment, before anything renders.
+document.documentElement.dataset.appTarget = 'desktop'
+
+const app = createApp(App).use(createPinia()).use(router)
+configureRealtime(authRealtimeHooks((route) => void router.replace(route)))
+app.mount('#app')

@@ -1,7 +1,72 @@
-import { createRouter, createWebHashHistory } from 'vue-router'
-import HomeView from '../views/home/HomeView.vue'
+import { createRouter, createWebHashHistory, type RouteRecordRaw } from 'vue-router'
+import { hasSavedAccounts } from './accounts/savedAccounts'
+import { useAuthStore } from './auth/authStore'
+import { useFrameStore } from './frame/frameStore'
+import { rootTarget } from './frame/rootGuard'
 
-export const router = createRouter({
-  history: createWebHashHistory(),
-  routes: [{ path: '/', component: HomeView }],
+const notAvailable = () => import('../views/placeholder/NotAvailable.vue')
+
+// Screens that later parts of the application bring; until then each opens
+// the "not available yet" placeholder.
+const pending: [path: string, name: string][] = [
+  ['/documents', 'DocumentList'],
+  ['/marketplaces', 'Marketplaces'],
+  ['/marketplaces/ozon', 'OzonShipments'],
+  ['/documents/:id', 'DocumentWork'],
+  ['/send-queue', 'SendQueue'],
+  ['/sign-log', 'SignLog'],
+  ['/settings', 'Settings'],
+  ['/settings/product-groups', 'ProductGroups'],
+  ['/settings/admin', 'AdminSettings'],
+  ['/settings/employees', 'RolesEmployees'],
+  ['/settings/control', 'RolesSettings'],
+  ['/settings/scenarios', 'ScenarioSettings'],
+  ['/settings/account/devices', 'AccountDevices'],
+  ['/settings/account/marketplaces', 'AccountMarketplaces'],
+  ['/settings/account', 'AccountSettings'],
+  ['/settings/account/documents', 'AccountDocuments'],
+  ['/settings/account/general', 'AccountGeneral'],
+  ['/settings/reports', 'Reports'],
+  ['/settings/timesheet', 'Timesheet'],
+  ['/settings/connect-moysklad', 'ConnectMoysklad'],
+  ['/help/status-model', 'StatusModelHelp'],
+  ['/help/print-setup', 'PrintSetupHelp'],
+]
+
+const routes: RouteRecordRaw[] = [
+  {
+    path: '/',
+    // The guard always sends the navigation on; the component is never shown.
+    component: notAvailable,
+    beforeEnter: () =>
+      rootTarget({
+        deviceAuthorized: useAuthStore().isDeviceAuthorized,
+        workerAuthorized: useAuthStore().isWorkerAuthorized,
+        hasSavedAccounts: hasSavedAccounts(),
+      }),
+  },
+  { path: '/device-auth', name: 'DeviceAuth', component: () => import('../views/signin/DeviceAuth.vue') },
+  { path: '/quick-login', name: 'QuickLogin', component: () => import('../views/signin/QuickLogin.vue') },
+  { path: '/create-pin', name: 'CreatePin', component: () => import('../views/signin/CreatePin.vue') },
+  { path: '/worker-auth', name: 'WorkerAuth', component: () => import('../views/signin/WorkerAuth.vue') },
+  { path: '/menu', name: 'Menu', component: () => import('../views/menu/MenuView.vue') },
+  {
+    path: '/settings/changelog',
+    name: 'ChangelogView',
+    component: () => import('../views/changelog/ChangelogView.vue'),
+  },
+  { path: '/contact', name: 'Contact', component: () => import('../views/contact/ContactView.vue') },
+  ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
+]
+
+export const router = createRouter({ history: createWebHashHistory(), routes })
+
+router.beforeEach(() => {
+  useFrameStore().navPending = true
+})
+router.afterEach(() => {
+  useFrameStore().navPending = false
+})
+router.onError(() => {
+  useFrameStore().navPending = false
 })

@@ -21,8 +21,6 @@ void Plugin::handle(std::string_view operation, const std::string&, const std::s
 
 namespace {
 
-constexpr const char* kBridgeName = "varnoket";
-
 bool has_prefix(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // Frames may only show the application's own files and what it makes of
@@ -58,6 +56,7 @@ class GtkShellWindow final : public Window {
 struct Builder::State final : Shell {
   std::vector<std::unique_ptr<Plugin>> plugins;
   InvokeHandler handler;
+  std::vector<std::string> host_scripts;
   bool automation = false;
   Context ctx;
   WebKitWebContext* web_context = nullptr;
@@ -245,15 +244,18 @@ struct Builder::State final : Shell {
 
   void create_window(const WindowSpec& spec) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    for (auto& p : plugins) {
-      std::string script = p->page_script();
+    std::vector<std::string> scripts;
+    for (auto& p : plugins) scripts.push_back(p->page_script());
+    scripts.insert(scripts.end(), host_scripts.begin(), host_scripts.end());
+    for (const auto& script : scripts) {
       if (script.empty()) continue;
       WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, us);
       webkit_user_script_unref(us);
     }
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeName, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, std::string(kBridgeName).c_str(),
+                                                                           nullptr);
 
     auto* view =
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
@@ -261,7 +263,7 @@ struct Builder::State final : Shell {
     g_object_unref(content);                       // the view holds it
     auto* source = new MessageSource{this, view};  // NOLINT: freed with the signal
     g_signal_connect_data(
-        content, (std::string("script-message-with-reply-received::") + kBridgeName).c_str(),
+        content, (std::string("script-message-with-reply-received::") + std::string(kBridgeName)).c_str(),
         G_CALLBACK(&State::on_message), source,
         [](gpointer data, GClosure*) { delete static_cast<MessageSource*>(data); }, GConnectFlags(0));
     g_signal_connect(view, "decide-policy", G_CALLBACK(&State::on_decide_policy), this);
@@ -300,6 +302,11 @@ Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
 
 Builder& Builder::invoke_handler(InvokeHandler handler) {
   state_->handler = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::page_script(std::string script) {
+  state_->host_scripts.push_back(std::move(script));
   return *this;
 }
 

@@ -19,6 +19,8 @@ namespace varnoket::shell {
 
 inline constexpr std::string_view kAppScheme = "app";
 inline constexpr std::string_view kAppOrigin = "app://localhost";
+// The page reaches the shell through window.webkit.messageHandlers[kBridgeName].
+inline constexpr std::string_view kBridgeName = "varnoket";
 
 struct WindowSpec {
   std::string label;
@@ -85,6 +87,9 @@ class Builder {
   ~Builder();
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& invoke_handler(InvokeHandler handler);
+  // A script of the host placed in every page, after the plugins' scripts
+  // and before the page's own.
+  Builder& page_script(std::string script);
   // Lets WebKitWebDriver drive the window; only for test runs.
   Builder& allow_automation(bool allow);
   // Runs the application until its last window closes, then ends the

@@ -1,6 +1,6 @@
 // A minimal W3C WebDriver client for WebKitWebDriver driving the real
 // program, and helpers to start the program under test in a private home.
-import { spawn } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
@@ -38,7 +38,19 @@ export function privateHome() {
       // each other as one single instance.
       DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-bus')}`,
     },
-    remove: () => rmSync(home, { recursive: true, force: true }),
+    // The program's web processes may still be writing their caches for a
+    // moment after it was told to end.
+    remove: async () => {
+      for (let i = 0; ; i++) {
+        try {
+          rmSync(home, { recursive: true, force: true })
+          return
+        } catch (error) {
+          if (i >= 100) throw error
+          await sleep(100)
+        }
+      }
+    },
   }
 }
 
@@ -55,7 +67,7 @@ export class Driver {
     for (let i = 0; i < 100; i++) {
       try {
         const r = await fetch(`${base}/status`)
-        if (r.ok) return new Driver(proc, base)
+        if (r.ok) return new Driver(proc, base, env.HOME)
       } catch {
         // not listening yet
       }
@@ -65,10 +77,22 @@ export class Driver {
     throw new Error(`WebKitWebDriver did not start: ${stderr}`)
   }
 
-  constructor(proc, base) {
+  constructor(proc, base, home) {
     this.proc = proc
     this.base = base
     this.session = null
+    // Marks this driver's program on its command line, so that a restart
+    // can wait for the previous program to be gone.
+    this.marker = `--e2e-home=${home}`
+  }
+
+  programRunning() {
+    try {
+      execFileSync('pgrep', ['-f', '--', this.marker], { stdio: 'ignore' })
+      return true
+    } catch {
+      return false
+    }
   }
 
   async request(method, path, body) {
@@ -76,6 +100,8 @@ export class Driver {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      // A program that never answers fails the test instead of hanging it.
+      signal: AbortSignal.timeout(60000),
     })
     const json = await r.json()
     if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`)
@@ -84,7 +110,9 @@ export class Driver {
 
   async newSession(args = ['--automation']) {
     const value = await this.request('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: BIN, args } } },
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: BIN, args: [...args, this.marker] } },
+      },
     })
     this.session = value.sessionId
     return value
@@ -125,6 +153,7 @@ export class Driver {
   async endSession() {
     if (this.session) await this.request('DELETE', this.s('')).catch(() => {})
     this.session = null
+    for (let i = 0; i < 200 && this.programRunning(); i++) await sleep(100)
   }
   async stop() {
     await this.endSession()

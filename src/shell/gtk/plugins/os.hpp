@@ -1,0 +1,16 @@
+#pragma once
+// What the page may know of the computer: the platform and processor
+// architecture placed in every page before it runs, and the host name.
+
+#include "shell/gtk/application.hpp"
+
+namespace varnoket::shell {
+
+class OsPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "os"; }
+  std::string page_script() const override;
+  void handle(std::string_view operation, const std::string& args_json, const std::shared_ptr<Reply>& reply) override;
+};
+
+}  // namespace varnoket::shell

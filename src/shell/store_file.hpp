@@ -1,0 +1,23 @@
+#pragma once
+// Key-value store files of the page: where they may live and how they look
+// on disk (one JSON object, keys in the order they were first set).
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+
+namespace varnoket::shell {
+
+using StoreData = nlohmann::ordered_json;
+
+// A store is named by a plain file name inside the data folder: the page
+// can neither climb out of it nor reach a sub-folder.
+Result<void> check_store_name(std::string_view name);
+
+// An empty file counts as an empty store; anything but a JSON object fails.
+Result<StoreData> parse_store(std::string_view text);
+std::string serialize_store(const StoreData& data);
+
+}  // namespace varnoket::shell

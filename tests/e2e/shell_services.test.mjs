@@ -1,0 +1,332 @@
+// The shell's services as the page reaches them, in the real program under
+// Xvfb: stores, the HTTP client against a local HTTPS server with a test
+// certificate authority, the opener, OS values, events and haptics.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs'
+import { createServer } from 'node:https'
+import { hostname } from 'node:os'
+import { join } from 'node:path'
+import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+
+const APP_ID = 'com.dremholt.varnoket-mobile'
+const LABEL = Uint8Array.from({ length: 256 }, (_, i) => i)
+
+/** A certificate authority and a server certificate for 127.0.0.1 and localhost. */
+function makeTestPki(dir) {
+  const run = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: 'pipe' })
+  run(
+    'req',
+    '-x509',
+    '-newkey',
+    'rsa:2048',
+    '-nodes',
+    '-keyout',
+    'ca.key',
+    '-out',
+    'ca.pem',
+    '-days',
+    '2',
+    '-subj',
+    '/CN=Varnoket test CA',
+  )
+  run(
+    'req',
+    '-newkey',
+    'rsa:2048',
+    '-nodes',
+    '-keyout',
+    'server.key',
+    '-out',
+    'server.csr',
+    '-subj',
+    '/CN=127.0.0.1',
+  )
+  writeFileSync(join(dir, 'san.ext'), 'subjectAltName=IP:127.0.0.1,DNS:localhost\n')
+  run(
+    'x509',
+    '-req',
+    '-in',
+    'server.csr',
+    '-CA',
+    'ca.pem',
+    '-CAkey',
+    'ca.key',
+    '-CAcreateserial',
+    '-out',
+    'server.pem',
+    '-days',
+    '2',
+    '-extfile',
+    'san.ext',
+  )
+  return {
+    ca: join(dir, 'ca.pem'),
+    key: readFileSync(join(dir, 'server.key')),
+    cert: readFileSync(join(dir, 'server.pem')),
+  }
+}
+
+function startServer(pki) {
+  const server = createServer({ key: pki.key, cert: pki.cert }, (req, res) => {
+    const port = server.address().port
+    switch (req.url) {
+      case '/label.pdf':
+        res.writeHead(200, {
+          'content-type': 'application/pdf',
+          'set-cookie': 'sid=kept-across-restarts; Max-Age=3600; Path=/; Secure; HttpOnly',
+        })
+        return res.end(Buffer.from(LABEL))
+      case '/echo-cookie':
+        return res.end(req.headers.cookie ?? '')
+      case '/missing':
+        res.writeHead(404)
+        return res.end('nope')
+      case '/redirect-in':
+        res.writeHead(302, { location: '/label.pdf' })
+        return res.end()
+      case '/redirect-out':
+        res.writeHead(302, { location: `https://localhost:${port}/label.pdf` })
+        return res.end()
+      default:
+        res.writeHead(500)
+        return res.end()
+    }
+  })
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)))
+}
+
+/** Runs one shell call in the page; bytes come back as a plain array. */
+function call(driver, name, args) {
+  return driver.executeAsync(`
+    const v = await window.webkit.messageHandlers.varnoket.postMessage(${JSON.stringify({ cmd: name, args })})
+    if (v && typeof v === 'object' && '__varnoketBytes' in v)
+      return Array.from(atob(v.__varnoketBytes), (c) => c.charCodeAt(0))
+    return v`)
+}
+
+async function get(driver, url) {
+  const rid = await call(driver, 'plugin:http|fetch', {
+    url,
+    method: 'GET',
+    connectTimeout: 30000,
+  })
+  if (rid.err) return rid
+  const head = await call(driver, 'plugin:http|fetch_send', { rid: rid.ok })
+  if (head.err) return head
+  const body = await call(driver, 'plugin:http|fetch_read_body', {
+    rid: rid.ok,
+  })
+  return { status: head.ok.status, body: body.ok }
+}
+
+async function startApp(driver) {
+  await driver.newSession()
+  await driver.waitFor('return document.readyState === "complete"')
+}
+
+describe('shell services', { timeout: 240000 }, () => {
+  const home = privateHome()
+  const dataDir = join(home.home, 'data', APP_ID)
+  const cookieFile = join(home.home, 'cache', APP_ID, '.cookies')
+  const openerLog = join(home.home, 'opened.txt')
+  let server
+  let host
+  let driver
+
+  before(async () => {
+    const pki = makeTestPki(home.home)
+    server = await startServer(pki)
+    host = `127.0.0.1:${server.address().port}`
+    driver = await Driver.start({
+      ...home.env,
+      VARNOKET_FILE_HOST: host,
+      VARNOKET_TEST_CA_FILE: pki.ca,
+      VARNOKET_TEST_OPENER_LOG: openerLog,
+    })
+    await startApp(driver)
+  })
+  after(async () => {
+    await driver?.stop()
+    server?.closeAllConnections()
+    server?.close()
+    // The program may still be writing its caches while it ends.
+    await home.remove()
+  })
+
+  it('places platform, architecture and the deployment values in the page', async () => {
+    const placed = await driver.execute(
+      'return [window.__VARNOKET_OS__, window.__VARNOKET_DEPLOYMENT__.fileHost]',
+    )
+    assert.equal(placed[0].platform, 'linux')
+    assert.equal(placed[0].arch, process.arch === 'x64' ? 'x86_64' : placed[0].arch)
+    assert.equal(placed[1], host)
+    assert.deepEqual(await call(driver, 'plugin:os|hostname', {}), {
+      ok: hostname(),
+    })
+  })
+
+  it('keeps store values in a private file that outlives the program', async () => {
+    const rid = (
+      await call(driver, 'plugin:store|load', {
+        path: 'credentials.dat',
+        defaults: {},
+      })
+    ).ok
+    assert.deepEqual(
+      await call(driver, 'plugin:store|set', {
+        rid,
+        key: 'device_jwt',
+        value: 'a.b.c',
+      }),
+      { ok: null },
+    )
+    assert.deepEqual(await call(driver, 'plugin:store|save', { rid }), {
+      ok: null,
+    })
+    const file = join(dataDir, 'credentials.dat')
+    assert.deepEqual(JSON.parse(readFileSync(file, 'utf8')), {
+      device_jwt: 'a.b.c',
+    })
+    assert.equal(statSync(file).mode & 0o777, 0o600)
+    // A later change is written without a save: at the latest when the
+    // window closes, which here comes at once.
+    await call(driver, 'plugin:store|set', {
+      rid,
+      key: 'refresh_token',
+      value: 'r1',
+    })
+    await driver.request('DELETE', driver.s('/window')).catch(() => {})
+    for (let i = 0; i < 50 && !readFileSync(file, 'utf8').includes('r1'); i++) await sleep(100)
+    await driver.endSession()
+    await startApp(driver)
+    const again = (
+      await call(driver, 'plugin:store|load', {
+        path: 'credentials.dat',
+        defaults: {},
+      })
+    ).ok
+    assert.deepEqual(await call(driver, 'plugin:store|entries', { rid: again }), {
+      ok: [
+        ['device_jwt', 'a.b.c'],
+        ['refresh_token', 'r1'],
+      ],
+    })
+    const escape = await call(driver, 'plugin:store|load', {
+      path: '../escape.dat',
+      defaults: {},
+    })
+    assert.match(escape.err, /invalid store name/)
+  })
+
+  it('fetches from an allowed host with status and body bytes', async () => {
+    assert.deepEqual(await get(driver, `https://${host}/label.pdf`), {
+      status: 200,
+      body: Array.from(LABEL),
+    })
+    assert.deepEqual(await get(driver, `https://${host}/missing`), {
+      status: 404,
+      body: Array.from(Buffer.from('nope')),
+    })
+    assert.deepEqual(await get(driver, `https://${host}/redirect-in`), {
+      status: 200,
+      body: Array.from(LABEL),
+    })
+  })
+
+  it('refuses addresses outside the scope, also after a redirect', async () => {
+    const port = server.address().port
+    for (const url of [
+      `http://${host}/label.pdf`,
+      'https://example.com/label.pdf',
+      `https://127.0.0.1.evil:${port}/label.pdf`,
+      `https://${host}@localhost:${port}/label.pdf`,
+      `https://user@${host}/label.pdf`,
+      `https://localhost:${port}/label.pdf`,
+    ]) {
+      assert.deepEqual(
+        await get(driver, url),
+        { err: `Error: url not allowed on the configured scope: ${url}` },
+        url,
+      )
+    }
+    assert.deepEqual(await get(driver, `https://${host}/redirect-out`), {
+      err: `Error: url not allowed on the configured scope: https://localhost:${port}/label.pdf`,
+    })
+  })
+
+  it('keeps the cookie jar in a private file across a restart', async () => {
+    await get(driver, `https://${host}/label.pdf`)
+    for (let i = 0; i < 50 && !readFileSync(cookieFile, 'utf8').includes('sid'); i++) await sleep(100)
+    assert.match(readFileSync(cookieFile, 'utf8'), /kept-across-restarts/)
+    assert.equal(statSync(cookieFile).mode & 0o777, 0o600)
+    await driver.endSession()
+    await startApp(driver)
+    const echoed = await get(driver, `https://${host}/echo-cookie`)
+    assert.equal(Buffer.from(echoed.body).toString(), 'sid=kept-across-restarts')
+  })
+
+  it('opens mail addresses and refuses files', async () => {
+    assert.deepEqual(
+      await call(driver, 'plugin:opener|open_url', {
+        url: 'mailto:support@example.com',
+      }),
+      { ok: null },
+    )
+    assert.deepEqual(
+      await call(driver, 'plugin:opener|open_url', {
+        url: 'file:///etc/passwd',
+      }),
+      {
+        err: 'Error: Not allowed to open url file:///etc/passwd',
+      },
+    )
+    assert.match(readFileSync(openerLog, 'utf8'), /^mailto:support@example\.com$/m)
+  })
+
+  it('sends a click on an external link to the desktop instead of navigating', async () => {
+    const before = await driver.url()
+    await driver.execute(`const a = document.createElement('a'); a.id = 'external'; a.textContent = 'сайт'
+      a.href = 'https://example.com/help'; a.target = '_blank'
+      a.style = 'position:fixed;top:0;left:0;z-index:99999;font-size:40px;background:#fff'
+      document.body.append(a); return true`)
+    const el = await driver.request('POST', driver.s('/element'), {
+      using: 'css selector',
+      value: '#external',
+    })
+    await driver.request('POST', driver.s(`/element/${Object.values(el)[0]}/click`), {})
+    for (
+      let i = 0;
+      i < 50 && !(existsSync(openerLog) && readFileSync(openerLog, 'utf8').includes('help'));
+      i++
+    ) {
+      await sleep(100)
+    }
+    assert.match(readFileSync(openerLog, 'utf8'), /^https:\/\/example\.com\/help$/m)
+    assert.equal(await driver.url(), before)
+  })
+
+  it('lets the page listen to events and refuses haptics', async () => {
+    const id = await call(driver, 'plugin:event|listen', {
+      event: 'deep-link://new-url',
+    })
+    assert.equal(typeof id.ok, 'number')
+    assert.deepEqual(
+      await call(driver, 'plugin:event|unlisten', {
+        event: 'deep-link://new-url',
+        eventId: id.ok,
+      }),
+      {
+        ok: null,
+      },
+    )
+    assert.deepEqual(await call(driver, 'plugin:deep-link|get_current', {}), {
+      ok: null,
+    })
+    const refused = await call(driver, 'plugin:haptics|impact_feedback', {
+      style: 'medium',
+    })
+    assert.match(refused.err, /not allowed/)
+  })
+})

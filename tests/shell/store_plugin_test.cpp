@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "recording_reply.hpp"
+#include "shell/gtk/plugins/store.hpp"
+#include "temp_dir.hpp"
+
+namespace varnoket::shell {
+namespace {
+
+using testing::RecordingReply;
+using testing::run_loop_for;
+using testing::run_loop_until;
+using Json = nlohmann::ordered_json;
+
+class StorePluginTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  std::unique_ptr<StorePlugin> plugin = std::make_unique<StorePlugin>(dir.path() / "data");
+
+  // Calls an operation and waits for its answer on the main loop.
+  std::shared_ptr<RecordingReply> call(std::string_view op, const Json& args) {
+    auto reply = std::make_shared<RecordingReply>();
+    plugin->handle(op, args.dump(), reply);
+    EXPECT_TRUE(run_loop_until([&] { return reply->answered(); }, 5000)) << op;
+    return reply;
+  }
+  Json ok(std::string_view op, const Json& args) {
+    auto r = call(op, args);
+    EXPECT_FALSE(r->failed()) << op << ": " << r->answer();
+    return Json::parse(r->answer(), nullptr, false);
+  }
+  std::int64_t load(const std::string& file, const Json& defaults = Json::object()) {
+    return ok("load", {{"path", file}, {"defaults", defaults}}).get<std::int64_t>();
+  }
+  std::filesystem::path file(const std::string& name) const { return dir.path() / "data" / name; }
+  Json on_disk(const std::string& name) const {
+    std::ifstream in(file(name));
+    std::ostringstream s;
+    s << in.rdbuf();
+    return Json::parse(s.str(), nullptr, false);
+  }
+};
+
+TEST_F(StorePluginTest, WritesAShortWhileAfterTheLastChange) {
+  const auto rid = load(".settings.dat");
+  ok("set", {{"rid", rid}, {"key", "work"}, {"value", {{"listAutoLoad", 200}}}});
+  run_loop_for(50);
+  EXPECT_FALSE(std::filesystem::exists(file(".settings.dat")));
+  run_loop_for(100);
+  ASSERT_TRUE(std::filesystem::exists(file(".settings.dat")));
+  EXPECT_EQ(on_disk(".settings.dat"), Json({{"work", {{"listAutoLoad", 200}}}}));
+  struct stat st {};
+  ASSERT_EQ(::stat(file(".settings.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(StorePluginTest, ALaterChangePostponesTheWrite) {
+  const auto rid = load("credentials.dat");
+  ok("set", {{"rid", rid}, {"key", "device_jwt"}, {"value", "a"}});
+  run_loop_for(70);
+  ok("set", {{"rid", rid}, {"key", "refresh_token"}, {"value", "b"}});
+  run_loop_for(70);
+  // 140 ms after the first change, 70 ms after the last: nothing yet.
+  EXPECT_FALSE(std::filesystem::exists(file("credentials.dat")));
+  ASSERT_TRUE(run_loop_until([&] { return std::filesystem::exists(file("credentials.dat")); }, 2000));
+  EXPECT_EQ(on_disk("credentials.dat"), Json({{"device_jwt", "a"}, {"refresh_token", "b"}}));
+}
+
+TEST_F(StorePluginTest, SaveWritesAtOnce) {
+  const auto rid = load(".device.dat");
+  ok("set", {{"rid", rid}, {"key", "vn_device_id"}, {"value", "id-1"}});
+  ok("save", {{"rid", rid}});
+  // The answer comes once the file is written.
+  EXPECT_EQ(on_disk(".device.dat"), Json({{"vn_device_id", "id-1"}}));
+}
+
+TEST_F(StorePluginTest, ExitWritesAndANewStartReadsTheValues) {
+  auto rid = load("credentials.dat");
+  ok("set", {{"rid", rid}, {"key", "device_jwt"}, {"value", "x.y.z"}});
+  plugin->on_exit();
+  EXPECT_EQ(on_disk("credentials.dat"), Json({{"device_jwt", "x.y.z"}}));
+
+  plugin = std::make_unique<StorePlugin>(dir.path() / "data");
+  rid = load("credentials.dat", {{"refresh_token", "default"}});
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "device_jwt"}}), Json({{"exists", true}, {"value", "x.y.z"}}));
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "refresh_token"}}), Json({{"exists", true}, {"value", "default"}}));
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "missing"}}), Json({{"exists", false}, {"value", nullptr}}));
+}
+
+TEST_F(StorePluginTest, AnswersTheOperationsOfAKeyValueStore) {
+  const auto rid = load("s.dat", {{"d", 1}});
+  EXPECT_EQ(load("s.dat"), rid);  // one store per file
+  ok("set", {{"rid", rid}, {"key", "a"}, {"value", {1, 2}}});
+  EXPECT_EQ(ok("has", {{"rid", rid}, {"key", "a"}}), true);
+  EXPECT_EQ(ok("keys", {{"rid", rid}}), Json({"d", "a"}));
+  EXPECT_EQ(ok("values", {{"rid", rid}}), Json({1, {1, 2}}));
+  EXPECT_EQ(ok("entries", {{"rid", rid}}), Json::parse(R"([["d",1],["a",[1,2]]])"));
+  EXPECT_EQ(ok("length", {{"rid", rid}}), 2);
+  EXPECT_EQ(ok("delete", {{"rid", rid}, {"key", "a"}}), true);
+  EXPECT_EQ(ok("delete", {{"rid", rid}, {"key", "a"}}), false);
+  ok("clear", {{"rid", rid}});
+  EXPECT_EQ(ok("length", {{"rid", rid}}), 0);
+  ok("reset", {{"rid", rid}});
+  EXPECT_EQ(ok("entries", {{"rid", rid}}), Json::parse(R"([["d",1]])"));
+  ok("set", {{"rid", rid}, {"key", "b"}, {"value", true}});
+  ok("save", {{"rid", rid}});
+  ok("set", {{"rid", rid}, {"key", "b"}, {"value", false}});
+  ok("reload", {{"rid", rid}});
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "b"}}), Json({{"exists", true}, {"value", true}}));
+}
+
+TEST_F(StorePluginTest, RefusesBadNamesUnknownStoresAndUnreadableFiles) {
+  for (const char* name : {"../escape.dat", "sub/x.dat", ".."}) {
+    auto r = call("load", {{"path", name}});
+    EXPECT_TRUE(r->failed()) << name;
+    EXPECT_NE(r->answer().find("invalid store name"), std::string::npos) << r->answer();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "escape.dat"));
+  EXPECT_TRUE(call("get", {{"rid", 99}, {"key", "a"}})->failed());
+  EXPECT_TRUE(call("set", {{"rid", "1"}, {"key", "a"}})->failed());
+
+  std::filesystem::create_directories(dir.path() / "data");
+  std::ofstream(file("broken.dat")) << "{\"a\":";
+  auto r = call("load", {{"path", "broken.dat"}});
+  EXPECT_TRUE(r->failed());
+  EXPECT_NE(r->answer().find("not valid JSON"), std::string::npos) << r->answer();
+}
+
+}  // namespace
+}  // namespace varnoket::shell

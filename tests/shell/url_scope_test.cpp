@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "shell/url_scope.hpp"
+
+namespace varnoket::shell {
+namespace {
+
+const HttpScope kScope({"files.example.com", "app.example.com", "shop.example.net", "localhost:8443"});
+
+TEST(HttpScopeTest, AllowsHttpsOnTheConfiguredHostsOnly) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://files.example.com/labels/1.pdf", true},
+      {"https://APP.example.com/get-token?x=1", true},
+      {"https://shop.example.net/a/b.pdf#page=1", true},
+      {"https://files.example.com", true},
+      {"https://files.example.com:443/x", true},
+      {"https://localhost:8443/x", true},
+      {"http://files.example.com/labels/1.pdf", false},
+      {"ftp://files.example.com/x", false},
+      {"https://other.example.com/x", false},
+      {"https://files.example.com.evil/x", false},
+      {"https://evil.files.example.com/x", false},
+      {"https://files.example.com@evil.example/x", false},
+      {"https://evil.example@files.example.com/x", false},
+      {"https://user:pass@files.example.com/x", false},
+      {"https://@files.example.com/x", false},
+      {"https://files.example.com:8443/x", false},
+      {"https://localhost/x", false},
+      {"https://files.example.com\\@evil.example/x", false},
+      {"https://files.example.com /x", false},
+      {"//files.example.com/x", false},
+      {"files.example.com/x", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    auto r = kScope.check(c.url);
+    EXPECT_EQ(r.ok(), c.allowed) << c.url;
+    if (!c.allowed && !r) {
+      EXPECT_EQ(r.error(), std::string("url not allowed on the configured scope: ") + c.url);
+    }
+  }
+}
+
+TEST(HttpScopeTest, ChecksARedirectTargetResolvedAgainstTheAllowedAddress) {
+  GUri* base = g_uri_parse("https://files.example.com/labels/1.pdf", kHttpUriFlags, nullptr);
+  ASSERT_NE(base, nullptr);
+  struct Case {
+    const char* location;
+    bool allowed;
+  };
+  for (const Case& c :
+       {Case{"/labels/2.pdf", true}, Case{"https://app.example.com/x", true}, Case{"https://evil.example/x", false},
+        Case{"//evil.example/x", false}, Case{"http://files.example.com/x", false}}) {
+    GUri* next = g_uri_parse_relative(base, c.location, kHttpUriFlags, nullptr);
+    EXPECT_EQ(kScope.allows(next), c.allowed) << c.location;
+    if (next) g_uri_unref(next);
+  }
+  g_uri_unref(base);
+}
+
+TEST(OpenerScopeTest, OpensWebMailAndPhoneAddressesOnly) {
+  for (const char* url : {"mailto:support@example.com", "MAILTO:a@b.c", "tel:+79990001122", "http://example.com/",
+                          "https://example.com/a?b=c"}) {
+    EXPECT_TRUE(check_openable_url(url).ok()) << url;
+  }
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "app://localhost/index.html", "ftp://x/", "-oProxyCommand=x",
+        "https:///nohost", "http:example.com", "", "data:text/html,x", "https://example.com/\nx"}) {
+    auto r = check_openable_url(url);
+    ASSERT_FALSE(r.ok()) << url;
+    EXPECT_EQ(r.error(), std::string("Not allowed to open url ") + url);
+  }
+}
+
+}  // namespace
+}  // namespace varnoket::shell

@@ -1,0 +1,83 @@
+// What creating, choosing, locking and signing out of saved accounts does to
+// the sign-in state, the current account and the connection.
+import { clearAnonJwt } from '../auth/anonToken'
+import { useAuthStore } from '../auth/authStore'
+import { deleteDeviceCredentials } from '../auth/credentials'
+import { connectSocket, deauthorizeDevice, disconnectSocket, reconnectAfterLogout } from '../realtime'
+import { applyAccountUiSettings } from '../settings/persistence'
+import { setCurrentAccount } from './currentAccount'
+import { addAccount, findAccountByPin, loadAccounts, removeAccount, routeAfterLogout } from './savedAccounts'
+import type { SavedAccount } from './savedAccounts'
+
+export const DEFAULT_ACCOUNT_NAME = 'Пользователь'
+
+export class PinTakenError extends Error {
+  constructor() {
+    super('pin taken')
+    this.name = 'PinTakenError'
+  }
+}
+
+function signInAs(account: SavedAccount): void {
+  const auth = useAuthStore()
+  auth.setWorkerSession({ workerId: account.id, workerName: account.name, token: '' })
+  setCurrentAccount({ id: account.id, name: account.name })
+}
+
+/** A new saved account after an activation; a PIN another entry has is refused. */
+export function createSavedAccount(given: {
+  pin: string
+  deviceJwt: string
+  refreshToken: string
+  name?: string
+}): SavedAccount {
+  if (findAccountByPin(given.pin)) throw new PinTakenError()
+  const account = addAccount({
+    pin: given.pin,
+    deviceJwt: given.deviceJwt,
+    refreshToken: given.refreshToken,
+    name: given.name || DEFAULT_ACCOUNT_NAME,
+  })
+  clearAnonJwt()
+  signInAs(account)
+  return account
+}
+
+/** Quick sign-in: the entry of this PIN takes over the connection; none when no entry has it. */
+export function chooseAccountByPin(pin: string): SavedAccount | null {
+  const account = findAccountByPin(pin)
+  if (!account) return null
+  useAuthStore().setDeviceJwt(account.deviceJwt)
+  signInAs(account)
+  applyAccountUiSettings(account.deviceJwt)
+  disconnectSocket()
+  connectSocket()
+  return account
+}
+
+/** The lock button: entries and connection stay, the worker is gone. */
+export function lockSession(replaceRoute: (route: string) => void): void {
+  useAuthStore().reset()
+  setCurrentAccount(null)
+  replaceRoute('/quick-login')
+}
+
+/** The menu's exit: entries and the current account stay. */
+export function exitToQuickLogin(replaceRoute: (route: string) => void): void {
+  useAuthStore().reset()
+  replaceRoute('/quick-login')
+}
+
+/** Signs the current worker out of this computer; the other workers' entries stay. */
+export async function signOutOfComputer(replaceRoute: (route: string) => void): Promise<void> {
+  await deauthorizeDevice()
+  const auth = useAuthStore()
+  const workerId = auth.workerSession?.workerId
+  if (workerId) removeAccount(workerId)
+  await deleteDeviceCredentials()
+  auth.reset()
+  setCurrentAccount(null)
+  const target = routeAfterLogout(loadAccounts())
+  await reconnectAfterLogout(target)
+  replaceRoute(target.route)
+}

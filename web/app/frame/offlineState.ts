@@ -1,0 +1,55 @@
+// A screen's offline flag: the page is offline, or the connection has been down for 2.5 s.
+import { onScopeDispose, ref, watch, type Ref } from 'vue'
+import { useSocketStore } from '../realtime'
+
+export const CONNECTION_GRACE_MS = 2500
+
+export function useOfflineState(): { offline: Ref<boolean> } {
+  const socket = useSocketStore()
+  const networkOffline = ref(globalThis.navigator?.onLine === false)
+  const connectionDown = ref(false)
+  const offline = ref(false)
+  let timer: ReturnType<typeof setTimeout> | null = null
+
+  const update = () => {
+    offline.value = networkOffline.value || connectionDown.value
+  }
+  const stopTimer = () => {
+    if (timer) clearTimeout(timer)
+    timer = null
+  }
+  const follow = (isConnected: boolean) => {
+    stopTimer()
+    if (isConnected) {
+      connectionDown.value = false
+      update()
+      return
+    }
+    timer = setTimeout(() => {
+      timer = null
+      connectionDown.value = true
+      update()
+    }, CONNECTION_GRACE_MS)
+  }
+  const goOnline = () => {
+    networkOffline.value = false
+    update()
+  }
+  const goOffline = () => {
+    networkOffline.value = true
+    update()
+  }
+
+  globalThis.addEventListener('online', goOnline)
+  globalThis.addEventListener('offline', goOffline)
+  const stopWatch = watch(() => socket.isConnected, follow, { immediate: true })
+  update()
+
+  onScopeDispose(() => {
+    stopWatch()
+    stopTimer()
+    globalThis.removeEventListener('online', goOnline)
+    globalThis.removeEventListener('offline', goOffline)
+  })
+  return { offline }
+}

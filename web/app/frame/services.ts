@@ -1,0 +1,79 @@
+// The connection-bound services and start-up chores of modules that join the
+// application later (withdrawal, signing, Ozon, print jobs, place of
+// activity, send queue, caches, demo mode). Each registers its operations
+// here; until then the frame simply has nothing to start for it.
+import { command } from '../realtime'
+
+export interface SendQueueOutcome {
+  sent: number
+  failed: number
+}
+
+/** The menu's view of the roles state. */
+export interface MenuRoles {
+  enabled: boolean
+  isAdmin: boolean
+  /** Roles assigned to the worker ("collector", "checker"). */
+  roles: string[]
+  activeRole: string | null
+}
+
+export interface FrameServices {
+  isDemoMode(): boolean
+  /** Starts demo mode; null while the application has no demo mode. */
+  startDemoMode: (() => Promise<void>) | null
+  endDemoMode(): void
+  /** Documents of a type not completed, as the document store holds them. */
+  openDocumentCount(type: string): number
+  selectDocumentType(type: string): void
+  /** False for an account without the inventory system. */
+  accountHasInventory(): boolean
+  menuRoles(): MenuRoles
+  selectRoles(roles: string[]): Promise<void>
+  switchRole(role: string): Promise<void>
+  installWithdrawalListeners(): void
+  startSigningAgent(): void
+  stopSigningAgent(): void
+  startOzon(): void
+  stopOzon(): void
+  startPrintJobs(): void
+  stopPrintJobs(): void
+  syncFias(): void
+  sendQueueSize(): number
+  flushSendQueue(): Promise<SendQueueOutcome>
+  /** Drops stale unfinished scans, stale mark history and stale cache entries. */
+  purgeStaleData(): void
+}
+
+const defaults: FrameServices = {
+  isDemoMode: () => false,
+  startDemoMode: null,
+  endDemoMode: () => {},
+  openDocumentCount: () => 0,
+  selectDocumentType: () => {},
+  accountHasInventory: () => true,
+  menuRoles: () => ({ enabled: false, isAdmin: false, roles: [], activeRole: null }),
+  selectRoles: async (roles) => {
+    await command('roleSelect', { roles })
+  },
+  switchRole: async (role) => {
+    await command('roleSwitch', { role })
+  },
+  installWithdrawalListeners: () => {},
+  startSigningAgent: () => {},
+  stopSigningAgent: () => {},
+  startOzon: () => {},
+  stopOzon: () => {},
+  startPrintJobs: () => {},
+  stopPrintJobs: () => {},
+  syncFias: () => {},
+  sendQueueSize: () => 0,
+  flushSendQueue: async () => ({ sent: 0, failed: 0 }),
+  purgeStaleData: () => {},
+}
+
+export const frameServices: FrameServices = { ...defaults }
+
+export function configureFrameServices(given: Partial<FrameServices>): void {
+  Object.assign(frameServices, given)
+}

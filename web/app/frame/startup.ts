@@ -1,0 +1,83 @@
+// The start of the application behind the splash: settings, theme, the first
+// credential, the connection, then the first screen.
+import type { Router } from 'vue-router'
+import { newestAccount, loadAccounts } from '../accounts/savedAccounts'
+import { fetchInitialJwt } from '../auth/anonToken'
+import { useAuthStore } from '../auth/authStore'
+import { deleteDeviceCredentials, loadDeviceJwt } from '../auth/credentials'
+import { connectSocket, setAnonJwt } from '../realtime'
+import { loadWorkSettings } from '../settings/persistence'
+import { useSettingsStore } from '../settings/settingsStore'
+import { useFrameStore } from './frameStore'
+
+export const CREDENTIALS_READ_LIMIT_MS = 4000
+
+/** The file's device token, or none when the read fails or takes longer than the limit. */
+export async function readDeviceJwtWithin(limitMs: number): Promise<string | null> {
+  let timer: ReturnType<typeof setTimeout> | undefined
+  const late = new Promise<null>((resolve) => {
+    timer = setTimeout(() => resolve(null), limitMs)
+  })
+  try {
+    return await Promise.race([loadDeviceJwt().catch(() => null), late])
+  } finally {
+    clearTimeout(timer)
+  }
+}
+
+async function loadSettingsAndTheme(): Promise<void> {
+  const settings = useSettingsStore()
+  try {
+    await loadWorkSettings()
+  } catch {
+    // The defaults stay in force.
+  }
+  settings.setThemeMode(settings.themeMode)
+}
+
+async function connectFirstCredential(): Promise<void> {
+  const frame = useFrameStore()
+  const newest = newestAccount(loadAccounts())
+  if (newest) {
+    // Saved accounts hold their own tokens; the file's pair must not outlive them.
+    await deleteDeviceCredentials().catch(() => {})
+    setAnonJwt(newest.deviceJwt, true)
+    frame.splashStatus = 'Подключение...'
+    connectSocket()
+    return
+  }
+  const stored = await readDeviceJwtWithin(CREDENTIALS_READ_LIMIT_MS)
+  if (stored) {
+    useAuthStore().setDeviceJwt(stored)
+    frame.splashStatus = 'Подключение...'
+    connectSocket()
+    return
+  }
+  frame.splashStatus = 'Получение токена...'
+  let token: string | null = null
+  try {
+    token = await fetchInitialJwt()
+  } catch (e) {
+    console.warn('[auth] fetchInitialJwt failed:', e)
+  }
+  if (!token) return
+  setAnonJwt(token, false)
+  connectSocket()
+}
+
+export async function startApplication(router: Router): Promise<void> {
+  const frame = useFrameStore()
+  try {
+    frame.splashStatus = 'Загрузка настроек...'
+    await loadSettingsAndTheme()
+    frame.splashStatus = 'Проверка авторизации...'
+    await connectFirstCredential()
+  } catch (e) {
+    console.warn('[app] запуск продолжается после сбоя:', e)
+  }
+  // The first navigation must have ended, or a replace with "/" would count
+  // as a repeat of the start location and skip the guard.
+  await router.isReady().catch(() => {})
+  await router.replace('/')
+  frame.ready = true
+}

@@ -1,0 +1,88 @@
+import { afterEach, describe, expect, it } from 'vitest'
+import { listen } from './events'
+import { impactFeedback, notificationFeedback } from './haptics'
+import { openUrl } from './opener'
+import { arch, hostname, platform } from './os'
+import { readDeployment } from '../config'
+
+type Posted = { cmd: string; args: Record<string, unknown> }
+type Globals = Record<string, unknown>
+
+function installShell(reply: (m: Posted) => Promise<unknown>): Posted[] {
+  const seen: Posted[] = []
+  ;(globalThis as Globals).webkit = {
+    messageHandlers: {
+      varnoket: {
+        postMessage: (m: Posted) => {
+          seen.push(m)
+          return reply(m)
+        },
+      },
+    },
+  }
+  return seen
+}
+
+afterEach(() => {
+  delete (globalThis as Globals).webkit
+  delete (globalThis as Globals).__VARNOKET_OS__
+})
+
+describe('os', () => {
+  it('reads platform and architecture placed in the page, empty outside the shell', async () => {
+    expect([platform(), arch()]).toEqual(['', ''])
+    ;(globalThis as Globals).__VARNOKET_OS__ = { platform: 'linux', arch: 'x86_64' }
+    expect([platform(), arch()]).toEqual(['linux', 'x86_64'])
+    installShell(async () => 'склад-1')
+    expect(await hostname()).toBe('склад-1')
+  })
+})
+
+describe('haptics', () => {
+  it('asks only inside the shell and swallows the refusal', async () => {
+    await expect(impactFeedback('medium')).resolves.toBeUndefined()
+    const seen = installShell(async () => {
+      throw new Error('plugin:haptics|impact_feedback not allowed')
+    })
+    await expect(impactFeedback('medium')).resolves.toBeUndefined()
+    await expect(notificationFeedback('error')).resolves.toBeUndefined()
+    expect(seen.map((m) => m.cmd)).toEqual([
+      'plugin:haptics|impact_feedback',
+      'plugin:haptics|notification_feedback',
+    ])
+  })
+})
+
+describe('events and opener', () => {
+  it('listens and stops listening with the id the shell gave', async () => {
+    const seen = installShell(async (m) => (m.cmd === 'plugin:event|listen' ? 9 : null))
+    const stop = await listen('deep-link://new-url', () => {})
+    stop()
+    await new Promise((r) => setTimeout(r, 0))
+    expect(seen.map((m) => [m.cmd, m.args])).toEqual([
+      ['plugin:event|listen', { event: 'deep-link://new-url' }],
+      ['plugin:event|unlisten', { event: 'deep-link://new-url', eventId: 9 }],
+    ])
+  })
+
+  it('passes the opener refusal on', async () => {
+    installShell(async () => {
+      throw new Error('Not allowed to open url file:///etc/passwd')
+    })
+    await expect(openUrl('file:///etc/passwd')).rejects.toBe('Not allowed to open url file:///etc/passwd')
+  })
+})
+
+describe('deployment', () => {
+  it('prefers the host values, then the build variables, then the file', () => {
+    const fromFile = readDeployment(undefined, {})
+    expect(fromFile.serviceUrl).toMatch(/^https:\/\//)
+    const d = readDeployment(
+      { fileHost: '127.0.0.1:8443' },
+      { VITE_WEB_HOST: 'web.test', VITE_FILE_HOST: 'no' },
+    )
+    expect(d.fileHost).toBe('127.0.0.1:8443')
+    expect(d.webHost).toBe('web.test')
+    expect(d.labelHost).toBe(fromFile.labelHost)
+  })
+})

@@ -1,0 +1,129 @@
+// The page's one audio engine: four recorded sounds and the greeting chime.
+import { useSettingsStore } from '../settings/settingsStore'
+
+export const SOUND_PATHS = {
+  success: '/assets/sounds/successSound.mp3',
+  checked: '/assets/sounds/checkedSound.mp3',
+  error: '/assets/sounds/errorSound.mp3',
+  tooMuch: '/assets/sounds/tooMuchSound.mp3',
+} as const
+
+const ALL_PATHS = Object.values(SOUND_PATHS)
+const buffers = new Map<string, AudioBuffer>()
+let engine: AudioContext | null = null
+let unlocking: Promise<void> | null = null
+
+function audioEngine(): AudioContext | null {
+  if (engine) return engine
+  const Ctor = globalThis.AudioContext
+  if (!Ctor) return null
+  engine = new Ctor()
+  return engine
+}
+
+async function resume(ctx: AudioContext): Promise<void> {
+  if (ctx.state !== 'suspended') return
+  try {
+    await ctx.resume()
+  } catch (e) {
+    console.warn('[sound] не удалось возобновить звук:', e)
+  }
+}
+
+async function loadBuffer(ctx: AudioContext, path: string): Promise<void> {
+  const answer = await fetch(path)
+  if (!answer.ok) throw new Error(`HTTP ${answer.status}`)
+  buffers.set(path, await ctx.decodeAudioData(await answer.arrayBuffer()))
+}
+
+async function runUnlock(): Promise<void> {
+  const ctx = audioEngine()
+  if (!ctx) return
+  await resume(ctx)
+  for (const path of ALL_PATHS) {
+    if (buffers.has(path)) continue
+    try {
+      await loadBuffer(ctx, path)
+    } catch (e) {
+      console.warn('[sound] не загружен', path, e)
+    }
+  }
+  console.log(`[sound] готово: ${buffers.size} из ${ALL_PATHS.length}, движок ${ctx.state}`)
+}
+
+/** Resumes the engine and loads the sounds not held yet; concurrent calls share one run. */
+export function unlockSound(): Promise<void> {
+  if (!unlocking) {
+    unlocking = runUnlock().finally(() => {
+      unlocking = null
+    })
+  }
+  return unlocking
+}
+
+function soundSettings(): { enabled: boolean; volume: number } {
+  const { sound } = useSettingsStore()
+  return { enabled: sound.enabled, volume: sound.volume }
+}
+
+function playBuffer(ctx: AudioContext, buffer: AudioBuffer, volume: number): void {
+  const source = ctx.createBufferSource()
+  const gain = ctx.createGain()
+  gain.gain.value = volume
+  source.buffer = buffer
+  source.connect(gain).connect(ctx.destination)
+  source.start()
+}
+
+export async function playSound(path: string): Promise<void> {
+  const { enabled, volume } = soundSettings()
+  if (!enabled) return
+  const ctx = audioEngine()
+  if (!ctx) return
+  if (!buffers.has(path)) {
+    await unlockSound()
+    const late = buffers.get(path)
+    if (!late) {
+      console.warn('[sound] звук так и не загрузился:', path)
+      return
+    }
+    playBuffer(ctx, late, volume)
+    return
+  }
+  await resume(ctx)
+  playBuffer(ctx, buffers.get(path)!, volume)
+}
+
+export const playSuccess = () => playSound(SOUND_PATHS.success)
+export const playChecked = () => playSound(SOUND_PATHS.checked)
+export const playError = () => playSound(SOUND_PATHS.error)
+export const playTooMuch = () => playSound(SOUND_PATHS.tooMuch)
+
+/** Semitone shifts of the three chime tones from 440 Hz. */
+export const CHIME_SEMITONES = [-9, -5, 0] as const
+
+export function chimeFrequency(semitones: number): number {
+  return 440 * 2 ** (semitones / 12)
+}
+
+export function playGreetingChime(): void {
+  const { enabled, volume } = soundSettings()
+  if (!enabled) return
+  const ctx = audioEngine()
+  if (!ctx) return
+  void resume(ctx)
+  const peak = volume * 0.22
+  CHIME_SEMITONES.forEach((semitones, i) => {
+    const start = ctx.currentTime + i * 0.09
+    const osc = ctx.createOscillator()
+    const gain = ctx.createGain()
+    osc.type = 'sine'
+    osc.frequency.value = chimeFrequency(semitones)
+    gain.gain.setValueAtTime(0, start)
+    gain.gain.linearRampToValueAtTime(peak, start + 0.02)
+    gain.gain.exponentialRampToValueAtTime(0.001, start + 0.02 + 0.9)
+    osc.connect(gain).connect(ctx.destination)
+    osc.start(start)
+    osc.stop(start + 0.02 + 0.9 + 0.05)
+  })
+}

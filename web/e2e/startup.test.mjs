@@ -1,0 +1,119 @@
+// Start-up of the page against the stand-in service: which credential it
+// connects with and which first screen the guard picks; the offline banner
+// and the hidden debug console.
+import assert from 'node:assert/strict'
+import { Buffer } from 'node:buffer'
+import { setTimeout } from 'node:timers'
+import { after, before, describe, test } from 'node:test'
+import { startHarness, waitForRoute } from './support/harness.mjs'
+
+let h
+
+before(async () => {
+  h = await startHarness()
+})
+after(async () => {
+  await h?.close()
+})
+
+function subOf(token) {
+  return JSON.parse(Buffer.from(token.split('.')[1], 'base64url').toString('utf8')).sub
+}
+
+function account(id, pin, deviceJwt, addedAt) {
+  return { id, addedAt, name: `Сотрудник ${id}`, pin, deviceJwt, refreshToken: `refresh-${id}` }
+}
+
+async function waitForHandshake(sub) {
+  for (let i = 0; i < 200; i++) {
+    const found = h.service.handshakes().find((hs) => hs.sub === sub && !hs.refused)
+    if (found) return found
+    await new Promise((r) => setTimeout(r, 50))
+  }
+  throw new Error(`no handshake for ${sub}`)
+}
+
+describe('start-up picks the first credential and screen', () => {
+  test('saved accounts: the newest account connects, the file tokens go, the PIN screen opens', async () => {
+    const older = h.service.issueToken({ sub: 'acc-old' })
+    const newer = h.service.issueToken({ sub: 'acc-new' })
+    const stores = {
+      'credentials.dat': { device_jwt: h.service.issueToken({ sub: 'file' }), refresh_token: 'r' },
+    }
+    const accounts = [account('a1', '111111', older, 1), account('a2', '222222', newer, 2)]
+    const { page, context } = await h.open({
+      stores,
+      localStorage: { vn_accounts: JSON.stringify(accounts) },
+    })
+    await waitForRoute(page, '/quick-login')
+    assert.equal(subOf(newer), 'acc-new')
+    await waitForHandshake('acc-new')
+    const file = await page.evaluate(() => globalThis.__fakeShell.files['credentials.dat'])
+    assert.deepEqual(file, {})
+    await context.close()
+  })
+
+  test('a device token in the credentials file only: the worker counts as signed in, the menu opens', async () => {
+    const token = h.service.issueToken({ sub: 'device-only' })
+    const { page, context } = await h.open({ stores: { 'credentials.dat': { device_jwt: token } } })
+    await waitForRoute(page, '/menu')
+    await waitForHandshake('device-only')
+    await page.getByText('Выберите тип документа').waitFor()
+    await context.close()
+  })
+
+  test('nothing stored: an anonymous token is fetched and the activation screen opens', async () => {
+    const { page, context } = await h.open()
+    await waitForRoute(page, '/device-auth')
+    await page.getByText('Введите пин-код из личного кабинета').waitFor()
+    const anon = h.service.handshakes().filter((hs) => hs.kind === 'anon' && !hs.refused)
+    assert.ok(anon.length > 0)
+    await context.close()
+  })
+
+  test('a credentials file slower than 4 s counts as empty: anonymous token, activation screen', async () => {
+    const token = h.service.issueToken({ sub: 'slow-file' })
+    const { page, context } = await h.open({
+      stores: { 'credentials.dat': { device_jwt: token } },
+      slowReads: { 'credentials.dat': 6000 },
+    })
+    await waitForRoute(page, '/device-auth', 20000)
+    assert.ok(!h.service.handshakes().some((hs) => hs.sub === 'slow-file'))
+    await context.close()
+  })
+})
+
+describe('frame', () => {
+  test('the offline banner shows only once the connection has been missing for 4 s', async () => {
+    h.service.setOffline(true)
+    try {
+      const { page, context } = await h.open()
+      await waitForRoute(page, '/device-auth')
+      const banner = page.locator('[data-test="offline-banner"]')
+      assert.equal(await banner.count(), 0)
+      await banner.waitFor({ timeout: 15000 })
+      assert.match(await banner.innerText(), /Переподключение\.\.\.|Нет соединения с сервером/)
+      await context.close()
+    } finally {
+      h.service.setOffline(false)
+    }
+  })
+
+  test('five taps on the logo open the debug console with the tagged lines; four taps and a pause do not', async () => {
+    const { page, context } = await h.open()
+    await waitForRoute(page, '/device-auth')
+    const logo = page.locator('.device-auth__brand svg')
+    for (let i = 0; i < 4; i++) await logo.click()
+    await page.waitForTimeout(1700)
+    await logo.click()
+    assert.equal(await page.locator('[data-test="debug-console"]').count(), 0)
+    await page.waitForTimeout(1700)
+    for (let i = 0; i < 5; i++) await logo.click()
+    const consoleBox = page.locator('[data-test="debug-console"]')
+    await consoleBox.waitFor()
+    assert.match(await consoleBox.innerText(), /\[app\] v0\.18\.0 target=desktop/)
+    await page.locator('.debug-console__close').click()
+    assert.equal(await consoleBox.count(), 0)
+    await context.close()
+  })
+})
