@@ -22,6 +22,8 @@ function readStore(home, name) {
 }
 
 async function screenshot(driver, name) {
+  // Let screen transitions finish and the window repaint first.
+  await new Promise((r) => setTimeout(r, 3000))
   mkdirSync(ARTIFACTS, { recursive: true })
   writeFileSync(join(ARTIFACTS, name), Buffer.from(await driver.screenshot(), 'base64'))
 }
