@@ -11,6 +11,8 @@ export default [
     files: ['**/*.vue'],
     languageOptions: { parserOptions: { parser: tseslint.parser } },
   },
+  // TypeScript already checks that every name exists.
+  { files: ['**/*.vue', '**/*.ts'], rules: { 'no-undef': 'off' } },
   {
     rules: {
       'vue/multi-word-component-names': 'off',

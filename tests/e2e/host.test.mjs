@@ -61,18 +61,39 @@ describe('the program in its window', { timeout: 120000 }, () => {
   })
 })
 
+// Opens the probe database and runs one request on its object store.
+const idb = (body) => `
+  const db = await new Promise((resolve, reject) => {
+    const open = indexedDB.open('vn_probe_db', 1)
+    open.onupgradeneeded = () => open.result.createObjectStore('items')
+    open.onsuccess = () => resolve(open.result)
+    open.onerror = () => reject(open.error)
+  })
+  const store = db.transaction('items', 'readwrite').objectStore('items')
+  const result = await new Promise((resolve, reject) => {
+    const req = ${body}
+    req.onsuccess = () => resolve(req.result)
+    req.onerror = () => reject(req.error)
+  })
+  db.close()
+  return result`
+
 describe('web storage', () => {
-  it('keeps localStorage across a restart', { timeout: 120000 }, async () => {
+  it('keeps localStorage and IndexedDB across a restart', { timeout: 120000 }, async () => {
     const home = privateHome()
     const driver = await Driver.start(home.env)
     try {
       await driver.newSession()
       await driver.waitFor('return document.readyState === "complete"')
       await driver.execute('localStorage.setItem("vn_probe", "сохранено"); return true')
+      assert.deepEqual(await driver.executeAsync(idb('store.put({ code: "4601234567890" }, "k")')), {
+        ok: 'k',
+      })
       await driver.endSession()
       await driver.newSession()
       await driver.waitFor('return document.readyState === "complete"')
       assert.equal(await driver.execute('return localStorage.getItem("vn_probe")'), 'сохранено')
+      assert.deepEqual(await driver.executeAsync(idb('store.get("k")')), { ok: { code: '4601234567890' } })
     } finally {
       await driver.stop()
       await home.remove()
