@@ -22,7 +22,9 @@ if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # Recommended packages come too: the virtual display wants its fonts, the
+  # web view its media and TLS modules.
+  apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
 npm_ci() {
