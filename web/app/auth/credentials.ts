@@ -3,25 +3,14 @@
 // file of the shell; in a plain browser local storage keys of the same names
 // take its place.
 import { insideShell } from '../shell/invoke'
-import { loadStore, type KeyValueStore } from '../shell/store'
+import { heldStore } from '../shell/heldStore'
 
 const FILE = 'credentials.dat'
 export const DEVICE_JWT_KEY = 'device_jwt'
 export const REFRESH_TOKEN_KEY = 'refresh_token'
 
-let handle: Promise<KeyValueStore> | null = null
-
-// Opened once per page and held; a failed opening is tried again next time.
-function credentialsFile(): Promise<KeyValueStore> {
-  if (!handle) {
-    const opening = loadStore(FILE, {})
-    handle = opening
-    opening.catch(() => {
-      if (handle === opening) handle = null
-    })
-  }
-  return handle
-}
+const held = heldStore(FILE)
+const credentialsFile = () => held.open()
 
 async function read(key: string): Promise<string | null> {
   try {
@@ -72,5 +61,5 @@ export async function deleteDeviceCredentials(): Promise<void> {
 
 /** Forgets the held handle; for tests. */
 export function forgetCredentialsFile(): void {
-  handle = null
+  held.forget()
 }

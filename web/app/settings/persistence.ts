@@ -2,7 +2,7 @@
 // settings copy kept with each saved account.
 import { findAccountByJwt, updateAccountSettings, type AccountUiSettings } from '../accounts/savedAccounts'
 import { useAuthStore } from '../auth/authStore'
-import { loadStore, type KeyValueStore } from '../shell/store'
+import { heldStore } from '../shell/heldStore'
 import {
   cryptoReaders,
   isRecord,
@@ -26,22 +26,12 @@ import { useSettingsStore, type SettingsPatch } from './settingsStore'
 const FILE = '.settings.dat'
 const KEY = 'work'
 
-let handle: Promise<KeyValueStore> | null = null
-
-function settingsFile(): Promise<KeyValueStore> {
-  if (!handle) {
-    const opening = loadStore(FILE, {})
-    handle = opening
-    opening.catch(() => {
-      if (handle === opening) handle = null
-    })
-  }
-  return handle
-}
+const held = heldStore(FILE)
+const settingsFile = () => held.open()
 
 /** Forgets the held handle; for tests. */
 export function forgetSettingsFile(): void {
-  handle = null
+  held.forget()
 }
 
 /** The stored record: every field, on every save. */
