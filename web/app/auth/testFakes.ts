@@ -2,6 +2,7 @@
 // bridge that marks the page as running inside the host, and local storage
 // for tests that run without a DOM.
 import type { KeyValueStore } from '../shell/store'
+import { installFakeShell, removeFakeShell } from '../shell/fakeShell'
 
 export type MemoryFiles = Map<string, Map<string, unknown>>
 
@@ -51,14 +52,10 @@ export function resetMemoryFiles(): void {
 
 /** Makes the page count as running inside the host. */
 export function enterShell(): void {
-  ;(globalThis as Record<string, unknown>).webkit = {
-    messageHandlers: { varnoket: { postMessage: async () => null } },
-  }
+  installFakeShell()
 }
 
-export function leaveShell(): void {
-  delete (globalThis as Record<string, unknown>).webkit
-}
+export const leaveShell = removeFakeShell
 
 /** A plain local storage for the node environment. */
 export function memoryLocalStorage(): Storage {

@@ -37,6 +37,7 @@ export interface RegisteredPrinter {
 export interface PrintProfile {
   widthMm: number
   heightMm: number
+  /** Degrees: 0, 90, 180 or 270. */
   rotation: number
   fitMode: string
   offsetXMm: number
@@ -44,16 +45,8 @@ export interface PrintProfile {
   purpose: PrintPurpose
 }
 
-export interface PrintSettings {
+export interface PrintSettings extends PrintProfile {
   printerName: string | null
-  widthMm: number
-  heightMm: number
-  /** Degrees: 0, 90, 180 or 270. */
-  rotation: number
-  fitMode: string
-  offsetXMm: number
-  offsetYMm: number
-  purpose: PrintPurpose
   ozonAutoPrint: boolean
   registered: RegisteredPrinter | null
   labelsPrinted: boolean

@@ -1,30 +1,14 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { httpFetch } from './http'
-
-type Posted = { cmd: string; args: Record<string, unknown> }
-
-function installShell(reply: (m: Posted) => Promise<unknown>): Posted[] {
-  const seen: Posted[] = []
-  ;(globalThis as Record<string, unknown>).webkit = {
-    messageHandlers: {
-      varnoket: {
-        postMessage: (m: Posted) => {
-          seen.push(m)
-          return reply(m)
-        },
-      },
-    },
-  }
-  return seen
-}
+import { installFakeShell, removeFakeShell } from './fakeShell'
 
 afterEach(() => {
-  delete (globalThis as Record<string, unknown>).webkit
+  removeFakeShell()
 })
 
 describe('httpFetch', () => {
   it('registers, sends and reads the body', async () => {
-    const seen = installShell(async (m) => {
+    const seen = installFakeShell(async (m) => {
       if (m.cmd === 'plugin:http|fetch') return 3
       if (m.cmd === 'plugin:http|fetch_send') return { status: 404, statusText: 'Not Found', url: 'x' }
       return { __varnoketBytes: btoa('%PDF') }
@@ -41,7 +25,7 @@ describe('httpFetch', () => {
   })
 
   it('passes the scope refusal on as it stands', async () => {
-    installShell(async () => {
+    installFakeShell(async () => {
       throw new Error('url not allowed on the configured scope: https://evil.example/')
     })
     await expect(httpFetch('https://evil.example/')).rejects.toBe(
@@ -51,7 +35,7 @@ describe('httpFetch', () => {
 
   it('cancels the request when the signal aborts', async () => {
     let releaseSend: (v: unknown) => void = () => {}
-    const seen = installShell((m) => {
+    const seen = installFakeShell((m) => {
       if (m.cmd === 'plugin:http|fetch') return Promise.resolve(5)
       if (m.cmd === 'plugin:http|fetch_send') return new Promise((resolve) => (releaseSend = resolve))
       if (m.cmd === 'plugin:http|fetch_cancel') {

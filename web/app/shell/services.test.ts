@@ -4,27 +4,12 @@ import { impactFeedback, notificationFeedback } from './haptics'
 import { openUrl } from './opener'
 import { arch, hostname, platform } from './os'
 import { readDeployment } from '../config'
+import { installFakeShell, removeFakeShell } from './fakeShell'
 
-type Posted = { cmd: string; args: Record<string, unknown> }
 type Globals = Record<string, unknown>
 
-function installShell(reply: (m: Posted) => Promise<unknown>): Posted[] {
-  const seen: Posted[] = []
-  ;(globalThis as Globals).webkit = {
-    messageHandlers: {
-      varnoket: {
-        postMessage: (m: Posted) => {
-          seen.push(m)
-          return reply(m)
-        },
-      },
-    },
-  }
-  return seen
-}
-
 afterEach(() => {
-  delete (globalThis as Globals).webkit
+  removeFakeShell()
   delete (globalThis as Globals).__VARNOKET_OS__
 })
 
@@ -33,7 +18,7 @@ describe('os', () => {
     expect([platform(), arch()]).toEqual(['', ''])
     ;(globalThis as Globals).__VARNOKET_OS__ = { platform: 'linux', arch: 'x86_64' }
     expect([platform(), arch()]).toEqual(['linux', 'x86_64'])
-    installShell(async () => 'склад-1')
+    installFakeShell(async () => 'склад-1')
     expect(await hostname()).toBe('склад-1')
   })
 })
@@ -41,7 +26,7 @@ describe('os', () => {
 describe('haptics', () => {
   it('asks only inside the shell and swallows the refusal', async () => {
     await expect(impactFeedback('medium')).resolves.toBeUndefined()
-    const seen = installShell(async () => {
+    const seen = installFakeShell(async () => {
       throw new Error('plugin:haptics|impact_feedback not allowed')
     })
     await expect(impactFeedback('medium')).resolves.toBeUndefined()
@@ -55,7 +40,7 @@ describe('haptics', () => {
 
 describe('events and opener', () => {
   it('listens and stops listening with the id the shell gave', async () => {
-    const seen = installShell(async (m) => (m.cmd === 'plugin:event|listen' ? 9 : null))
+    const seen = installFakeShell(async (m) => (m.cmd === 'plugin:event|listen' ? 9 : null))
     const stop = await listen('deep-link://new-url', () => {})
     stop()
     await new Promise((r) => setTimeout(r, 0))
@@ -66,7 +51,7 @@ describe('events and opener', () => {
   })
 
   it('passes the opener refusal on', async () => {
-    installShell(async () => {
+    installFakeShell(async () => {
       throw new Error('Not allowed to open url file:///etc/passwd')
     })
     await expect(openUrl('file:///etc/passwd')).rejects.toBe('Not allowed to open url file:///etc/passwd')

@@ -1,10 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { installFakeShell, removeFakeShell } from './fakeShell'
 import { loadStore } from './store'
 
-type Posted = { cmd: string; args: Record<string, unknown> }
-
 afterEach(() => {
-  delete (globalThis as Record<string, unknown>).webkit
+  removeFakeShell()
 })
 
 describe('loadStore outside the shell', () => {
@@ -40,7 +39,6 @@ describe('loadStore outside the shell', () => {
 
 describe('loadStore inside the shell', () => {
   it('talks to the store plugin with the id the load answered', async () => {
-    const seen: Posted[] = []
     const answers: Record<string, unknown> = {
       'plugin:store|load': 7,
       'plugin:store|get': { exists: true, value: { a: 1 } },
@@ -48,16 +46,7 @@ describe('loadStore inside the shell', () => {
       'plugin:store|save': null,
       'plugin:store|keys': ['work'],
     }
-    ;(globalThis as Record<string, unknown>).webkit = {
-      messageHandlers: {
-        varnoket: {
-          postMessage: async (m: Posted) => {
-            seen.push(m)
-            return answers[m.cmd]
-          },
-        },
-      },
-    }
+    const seen = installFakeShell(async (m) => answers[m.cmd])
     const store = await loadStore('.settings.dat')
     await store.set('work', { a: 1 })
     expect(await store.get('work')).toEqual({ a: 1 })
@@ -73,13 +62,7 @@ describe('loadStore inside the shell', () => {
   })
 
   it('reads a missing key as undefined', async () => {
-    ;(globalThis as Record<string, unknown>).webkit = {
-      messageHandlers: {
-        varnoket: {
-          postMessage: async (m: Posted) => (m.cmd.endsWith('load') ? 1 : { exists: false, value: null }),
-        },
-      },
-    }
+    installFakeShell(async (m) => (m.cmd.endsWith('load') ? 1 : { exists: false, value: null }))
     expect(await (await loadStore('x.dat')).get('nothing')).toBeUndefined()
   })
 })
