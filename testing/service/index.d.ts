@@ -59,6 +59,35 @@ export interface ServiceConfig {
   versionFiles: Record<string, string>
 }
 
+export interface DeskPerson {
+  id: string
+  name: string
+}
+
+export interface DeskDocument {
+  stage: 'new' | 'collecting' | 'collected' | 'checked'
+  collector?: DeskPerson
+  checker?: DeskPerson
+  startedAt?: string
+  releases?: { reason: string | null; auto: boolean }[]
+}
+
+/** The service's state of document work: roles, stages, settings, employees, questions. */
+export interface Desk {
+  worker: DeskPerson & {
+    roles: string[]
+    activeRole: string | null
+    admin: boolean
+  }
+  rolesEnabled: boolean
+  permissions: string[]
+  controlSettings: Record<string, unknown>
+  editQuantity: { roles: string[]; configured: boolean }
+  stages: Record<string, DeskDocument>
+  employees: { id: string; name: string; phone: string; roles: string[] }[]
+  questions: Record<string, Record<string, unknown>[]>
+}
+
 export interface StandInService {
   url: string
   port: number
@@ -72,6 +101,13 @@ export interface StandInService {
   answerTokenRequests(answers: TokenAnswer[]): void
   configure(change: Partial<ServiceConfig>): void
   setFixtures(change: Partial<Fixtures>): void
+  /** Changes the state of document work; worker and controlSettings are merged field by field. */
+  desk(
+    change: Partial<Omit<Desk, 'worker'>> & {
+      worker?: Partial<Desk['worker']>
+    },
+  ): void
+  deskState(): Desk
   received(): ReceivedMessage[]
   handshakes(): Handshake[]
   reset(): void

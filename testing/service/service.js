@@ -10,6 +10,7 @@ import { Server } from 'socket.io'
 import { newSecret, signToken, verifyToken } from './tokens.js'
 import { NO_ANSWER, REQUESTS, replyNameOf } from './names.js'
 import { contentsPages, defaultFixtures, documentListPages } from './fixtures.js'
+import { createDesk } from './documents.js'
 
 const HOST = '127.0.0.1'
 const CONTROL = '/__control/'
@@ -52,6 +53,7 @@ export async function startService({ port = 0, requireToken = true } = {}) {
   let refuseAlways = null
   let offline = false
   let tokenAnswers = []
+  const desk = createDesk()
   const timers = new Set()
 
   const issueToken = ({ sub = randomUUID(), kind = 'device', lifetimeSeconds } = {}) => {
@@ -130,10 +132,15 @@ export async function startService({ port = 0, requireToken = true } = {}) {
     if (pages) emitPages(socket, replyNameOf(c), pages)
   }
 
-  const deviceTokens = () => ({ token: issueToken({ kind: 'device' }), refreshToken: randomUUID() })
+  const deviceTokens = () => ({
+    token: issueToken({ kind: 'device' }),
+    refreshToken: randomUUID(),
+  })
 
   function defaultAnswer(socket, c, p) {
     if (NO_ANSWER.has(c) || !REQUESTS.has(c)) return null
+    const fromDesk = desk.answer(c, p)
+    if (fromDesk) return fromDesk
     switch (c) {
       case 'deviceAuth':
         return config.activationPins.includes(p?.pin)
@@ -155,7 +162,10 @@ export async function startService({ port = 0, requireToken = true } = {}) {
         return [worker ? { ...worker, token: randomUUID() } : { error: 'wrong code' }]
       }
       case 'getDocumentList':
-        return documentListPages(fixtures, p)
+        return documentListPages(fixtures, p).map((page) => ({
+          ...page,
+          items: page.items.map(withStage),
+        }))
       case 'subscribeDocument':
         return contentsPages(fixtures, p)
       case 'completeDocument':
@@ -163,22 +173,55 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       case 'refreshDeviceJwt': {
         if (config.refreshRefused) return [{ error: 'refresh refused' }]
         const sub = socket.data.claims?.sub
-        return [{ token: issueToken({ sub, kind: 'device' }), refreshToken: randomUUID() }]
+        return [
+          {
+            token: issueToken({ sub, kind: 'device' }),
+            refreshToken: randomUUID(),
+          },
+        ]
       }
       case 'deviceWhoAmI':
         return [
-          { ...config.whoAmI, uid: socket.data.claims?.sub ?? null, kind: socket.data.claims?.kind ?? null },
+          {
+            ...desk.identity(),
+            ...config.whoAmI,
+            uid: socket.data.claims?.sub ?? null,
+            kind: socket.data.claims?.kind ?? null,
+          },
         ]
       case 'claimSupportCode':
-        return [{ code: p?.code || String(100000 + Math.floor(Math.random() * 900000)), error: '' }]
+        return [
+          {
+            code: p?.code || String(100000 + Math.floor(Math.random() * 900000)),
+            error: '',
+          },
+        ]
       case 'checkMarks':
-        return [{ results: (Array.isArray(p?.codes) ? p.codes : []).map((code) => ({ code })) }]
+        return [
+          {
+            results: (Array.isArray(p?.codes) ? p.codes : []).map((code) => ({
+              code,
+            })),
+          },
+        ]
       default:
         return [{ ok: true }]
     }
   }
 
+  // A list row carries the stage the document has reached here.
+  function withStage(item) {
+    const doc = desk.stageOf(item.id)
+    if (!doc) return item
+    const { releases: _releases, ...stage } = doc
+    return { ...item, ...stage }
+  }
+
   const control = {
+    desk(change) {
+      desk.change(change)
+    },
+    deskState: () => desk.state(),
     script(name, replies) {
       scripts.set(name, [...(scripts.get(name) ?? []), ...replies])
     },
@@ -217,6 +260,7 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       refuseAlways = null
       offline = false
       tokenAnswers = []
+      desk.reset()
       for (const timer of timers) clearTimeout(timer)
       timers.clear()
     },
@@ -235,6 +279,7 @@ export async function startService({ port = 0, requireToken = true } = {}) {
     if (req.method === 'GET') {
       if (op === 'received') return reply(res, 200, control.received())
       if (op === 'handshakes') return reply(res, 200, control.handshakes())
+      if (op === 'desk') return reply(res, 200, control.deskState())
       return reply(res, 404, { error: 'not found' })
     }
     if (req.method !== 'POST') return reply(res, 405, { error: 'method not allowed' })
@@ -276,6 +321,9 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       case 'fixtures':
         control.setFixtures(body)
         break
+      case 'desk':
+        control.desk(body)
+        break
       case 'reset':
         control.reset()
         break
@@ -311,12 +359,19 @@ function reply(res, status, body) {
     res.end()
     return
   }
-  res.writeHead(status, { ...headers, 'content-type': 'application/json; charset=utf-8' })
+  res.writeHead(status, {
+    ...headers,
+    'content-type': 'application/json; charset=utf-8',
+  })
   res.end(JSON.stringify(body))
 }
 
 function replyText(res, status, text) {
-  res.writeHead(status, { ...CORS, 'cache-control': 'no-store', 'content-type': 'text/plain; charset=utf-8' })
+  res.writeHead(status, {
+    ...CORS,
+    'cache-control': 'no-store',
+    'content-type': 'text/plain; charset=utf-8',
+  })
   res.end(text)
 }
 

@@ -4,7 +4,7 @@ import { setCurrentAccount } from '../accounts/currentAccount'
 import { findAccountByJwt, loadAccounts, removeAccount, routeAfterLogout } from '../accounts/savedAccounts'
 import { deployment } from '../config'
 import type { RealtimeHooks } from '../realtime'
-import { clearAnonJwt, fetchInitialJwt, serverBaseUrl } from './anonToken'
+import { clearAnonJwt, fetchInitialJwt } from './anonToken'
 import { useAuthStore } from './authStore'
 import { deleteDeviceCredentials } from './credentials'
 import { deviceIdentity } from './deviceId'
@@ -19,7 +19,6 @@ export function removeAccountByDeviceJwt(token: string): void {
 export function authRealtimeHooks(replaceRoute: (route: string) => void): Partial<RealtimeHooks> {
   return {
     serviceUrl: deployment.serviceUrl,
-    webOrigin: serverBaseUrl,
     authDeviceToken: () => useAuthStore().deviceJwt ?? '',
     resetAuth: () => useAuthStore().reset(),
     forgetCurrentAccount: () => setCurrentAccount(null),

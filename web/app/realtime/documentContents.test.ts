@@ -1,10 +1,15 @@
 // @vitest-environment node
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { ContentsError, fetchDocumentProducts, pictureUrl, readPosition } from './documentContents'
+import { ContentsError, fetchDocumentProducts, type ContentsRequest } from './documentContents'
 import type { RealtimeHooks } from './hooks'
 import { connectTo, freshState, roundTrip, startService, type StandInService } from './testSupport'
 
 let service: StandInService
+
+// The layer hands each answer item to the caller's reader; ids are enough here.
+function fetchIds(request: Omit<ContentsRequest<{ assortmentId: string }>, 'readItem'>) {
+  return fetchDocumentProducts({ ...request, readItem: (item) => ({ assortmentId: String(item.id) }) })
+}
 let calls: Record<string, unknown[][]>
 let known = 0
 
@@ -15,7 +20,6 @@ function recordingHooks(): Partial<RealtimeHooks> {
       ;(calls[name] ??= []).push(args)
     }
   return {
-    webOrigin: () => 'https://web.example',
     knownPositionCount: () => known,
     cachePositions: record('cache'),
     setCurrentPositions: record('current'),
@@ -38,54 +42,9 @@ afterEach(() => {
   service.reset()
 })
 
-describe('reading a position', () => {
-  it('maps the service item and leaves out what is absent', () => {
-    expect(
-      readPosition({ id: 'i', name: 'N', code: 'C', quantity: 3, article: ' A ', markable: true }, ''),
-    ).toEqual({
-      assortmentId: 'i',
-      name: 'N',
-      code: 'C',
-      article: 'A',
-      barcodes: [],
-      required: 3,
-      checked: 0,
-      cell: '',
-      status: 'pending',
-      markable: true,
-    })
-    const full = readPosition(
-      {
-        id: 'i',
-        barcodes: ['1'],
-        cell: 'B-2',
-        article: '  ',
-        collectedQuantity: 2,
-        checkedQuantity: 1,
-        collectorShortfall: { reason: 'r' },
-      },
-      '',
-    )
-    expect(full).toMatchObject({ barcodes: ['1'], cell: 'B-2', collectedQuantity: 2, checkedQuantity: 1 })
-    expect(full).not.toHaveProperty('article')
-    expect(full.collectorShortfall).toEqual({ reason: 'r' })
-  })
-
-  it.each([
-    [{ imageUrl: ' https://img.example/a.png ' }, 'https://img.example/a.png'],
-    [{ imageUrl: ' ', image_url: '/p/b.png' }, 'https://web.example/p/b.png'],
-    [{ photo_url: 'data:image/png;base64,AA' }, 'data:image/png;base64,AA'],
-    [{ image: 'javascript:alert(1)' }, undefined],
-    [{ photoUrl: 'ftp://files.example/c.png' }, undefined],
-    [{}, undefined],
-  ])('picture link of %j is %s', (item, url) => {
-    expect(pictureUrl(item, 'https://web.example')).toBe(url)
-  })
-})
-
 describe('document contents', () => {
   it('gathers the pages, caches them and makes them the open document positions', async () => {
-    const positions = await fetchDocumentProducts({ documentId: 'order-1', type: 'customerorder' })
+    const positions = await fetchIds({ documentId: 'order-1', type: 'customerorder' })
     expect(positions.map((p) => p.assortmentId)).toEqual(['item-1', 'item-2', 'item-3'])
     expect(calls.cache).toEqual([['order-1', positions]])
     expect(calls.current).toEqual([['order-1', positions]])
@@ -105,7 +64,7 @@ describe('document contents', () => {
         ],
       },
     ])
-    const positions = await fetchDocumentProducts({ documentId: 'd', type: 't' })
+    const positions = await fetchIds({ documentId: 'd', type: 't' })
     expect(positions.map((p) => p.assortmentId)).toEqual(['y'])
   })
 
@@ -117,8 +76,8 @@ describe('document contents', () => {
       collector: { id: 'c', name: 'Ира' },
     }
     service.script('subscribeDocument', [{ payload: page }, { payload: page }])
-    await fetchDocumentProducts({ documentId: 'd', type: 't' })
-    await fetchDocumentProducts({ documentId: 'd', type: 't', silent: true })
+    await fetchIds({ documentId: 'd', type: 't' })
+    await fetchIds({ documentId: 'd', type: 't', silent: true })
     expect(calls.update).toEqual([['d', { stage: 'collected', collector: { id: 'c', name: 'Ира' } }]])
     expect(calls.current).toHaveLength(1)
     expect(calls.cache).toHaveLength(2)
@@ -146,7 +105,7 @@ describe('document contents', () => {
   ])('with %i positions known, the last page %j fails', async (held, page, text, name) => {
     known = held
     service.script('subscribeDocument', [{ payload: { documentId: 'd', ...page } }])
-    const error = await fetchDocumentProducts({ documentId: 'd', type: 't' }).catch((e: unknown) => e)
+    const error = await fetchIds({ documentId: 'd', type: 't' }).catch((e: unknown) => e)
     expect(error).toMatchObject({ message: text, name })
     expect(calls.cache).toBeUndefined()
   })
@@ -155,10 +114,10 @@ describe('document contents', () => {
     service.script('subscribeDocument', [
       { pages: [{ items: [{ id: 'a' }], final: false }, { error: 'Документ удалён' }] },
     ])
-    const error = await fetchDocumentProducts({ documentId: 'd', type: 't' }).catch((e: unknown) => e)
+    const error = await fetchIds({ documentId: 'd', type: 't' }).catch((e: unknown) => e)
     expect(error).toBeInstanceOf(ContentsError)
     expect(error).toMatchObject({ message: 'Документ удалён' })
-    expect((error as ContentsError).partialItems.map((p) => p.assortmentId)).toEqual(['a'])
+    expect((error as ContentsError).partialItems).toEqual([{ assortmentId: 'a' }])
   })
 })
 
@@ -167,7 +126,7 @@ describe('contents page timer', () => {
     service.script('subscribeDocument', [{ drop: true }])
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
     try {
-      const result = fetchDocumentProducts({ documentId: 'd', type: 't' }).catch((e: unknown) => e)
+      const result = fetchIds({ documentId: 'd', type: 't' }).catch((e: unknown) => e)
       await vi.advanceTimersByTimeAsync(14000)
       service.push('subscribeDocument.result', { documentId: 'other', items: [{ id: 'x' }], final: false })
       await roundTrip(service)

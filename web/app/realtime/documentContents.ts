@@ -3,89 +3,22 @@ import { buildPayload, catalogue } from '../catalogue/catalogue'
 import { hooks } from './hooks'
 import { pagedExchange, serialChain } from './pagedExchange'
 
-export interface DocumentPosition {
-  assortmentId: string
-  name: string
-  code: string
-  article?: string
-  barcodes: string[]
-  required: number
-  checked: number
-  cell: string
-  status: 'pending' | 'partial' | 'done' | 'excess'
-  markable: boolean
-  imageUrl?: string
-  collectedQuantity?: number
-  collectorShortfall?: unknown
-  checkedQuantity?: number
-}
-
-export interface ContentsRequest {
+export interface ContentsRequest<T> {
   documentId: string
   type: string
   /** A background refresh: the open document is left alone. */
   silent?: boolean
+  /** Turns one answer item into the caller's record. */
+  readItem(item: Record<string, unknown>): T
 }
 
 /** A failed contents exchange; keeps what arrived before the failure. */
 export class ContentsError extends Error {
-  partialItems: DocumentPosition[] = []
+  partialItems: unknown[] = []
   constructor(message: string, name?: string) {
     super(message)
     if (name) this.name = name
   }
-}
-
-const IMAGE_KEYS = ['imageUrl', 'image_url', 'image', 'photoUrl', 'photo_url'] as const
-
-export function pictureUrl(item: Record<string, unknown>, webOrigin: string): string | undefined {
-  let link = ''
-  for (const key of IMAGE_KEYS) {
-    const value = item[key]
-    if (typeof value === 'string' && value.trim() !== '') {
-      link = value.trim()
-      break
-    }
-  }
-  if (!link) return undefined
-  if (link.startsWith('data:image/')) return link
-  let url: URL
-  try {
-    url = new URL(link)
-  } catch {
-    try {
-      url = new URL(link, webOrigin)
-    } catch {
-      return undefined
-    }
-  }
-  return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : undefined
-}
-
-function textOf(value: unknown): string {
-  return value === undefined || value === null ? '' : String(value)
-}
-
-export function readPosition(item: Record<string, unknown>, webOrigin: string): DocumentPosition {
-  const position: DocumentPosition = {
-    assortmentId: textOf(item.id),
-    name: textOf(item.name),
-    code: textOf(item.code),
-    barcodes: Array.isArray(item.barcodes) ? item.barcodes.map(String) : [],
-    required: Number(item.quantity ?? 0),
-    checked: 0,
-    cell: textOf(item.cell),
-    status: 'pending',
-    markable: item.markable === true,
-  }
-  const article = typeof item.article === 'string' ? item.article.trim() : ''
-  if (article) position.article = article
-  const image = pictureUrl(item, webOrigin)
-  if (image) position.imageUrl = image
-  if (typeof item.collectedQuantity === 'number') position.collectedQuantity = item.collectedQuantity
-  if (typeof item.checkedQuantity === 'number') position.checkedQuantity = item.checkedQuantity
-  if (item.collectorShortfall !== undefined) position.collectorShortfall = item.collectorShortfall
-  return position
 }
 
 function emptyAnswerText(known: number): string {
@@ -96,16 +29,16 @@ function emptyAnswerText(known: number): string {
 
 const chain = serialChain()
 
-export function fetchDocumentProducts(request: ContentsRequest): Promise<DocumentPosition[]> {
+export function fetchDocumentProducts<T>(request: ContentsRequest<T>): Promise<T[]> {
   return chain(() => contentsExchange(request))
 }
 
-function contentsExchange(request: ContentsRequest): Promise<DocumentPosition[]> {
+function contentsExchange<T>(request: ContentsRequest<T>): Promise<T[]> {
   const entry = catalogue.subscribeDocument
   const silent = request.silent === true
-  const positions: DocumentPosition[] = []
+  const positions: T[] = []
   let total: number | undefined
-  return pagedExchange<DocumentPosition[]>({
+  return pagedExchange<T[]>({
     name: 'subscribeDocument',
     replyName: entry.reply,
     payload: buildPayload('subscribeDocument', { documentId: request.documentId, type: request.type }),
@@ -128,10 +61,9 @@ function contentsExchange(request: ContentsRequest): Promise<DocumentPosition[]>
         return
       }
       if (typeof page.total === 'number') total = page.total
-      const origin = hooks.webOrigin()
       if (Array.isArray(page.items)) {
         for (const item of page.items) {
-          if (item !== null && typeof item === 'object') positions.push(readPosition(item, origin))
+          if (item !== null && typeof item === 'object') positions.push(request.readItem(item))
         }
       }
       if (!silent && typeof page.stage === 'string') {

@@ -24,8 +24,6 @@ export interface DocumentPatch {
 export interface RealtimeHooks {
   /** The service's realtime origin. */
   serviceUrl: string
-  /** The service's web origin, against which relative picture links are resolved. */
-  webOrigin(): string
   /** Device token held by the sign-in store; empty when none. */
   authDeviceToken(): string
   resetAuth(): void
@@ -55,7 +53,6 @@ export interface RealtimeHooks {
 
 const defaults: RealtimeHooks = {
   serviceUrl: '',
-  webOrigin: () => '',
   authDeviceToken: () => '',
   resetAuth: () => {},
   forgetCurrentAccount: () => {},

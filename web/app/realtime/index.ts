@@ -30,7 +30,7 @@ export {
   refusalFromReply,
   type RefusalInfo,
 } from './errors'
-export { refusalText, DOCUMENT_REFUSAL_CODES, type RefusalContext } from './refusalText'
+export { refusalText, DOCUMENT_REFUSAL_CODES, STAGE_NAMES, type RefusalContext } from './refusalText'
 export { resolveErrorMessage, type ConnectionState } from './serviceSocket'
 export {
   getDocumentList,
@@ -38,11 +38,6 @@ export {
   type DocumentListAnswer,
   type DocumentListRequest,
 } from './documentList'
-export {
-  fetchDocumentProducts,
-  ContentsError,
-  type ContentsRequest,
-  type DocumentPosition,
-} from './documentContents'
+export { fetchDocumentProducts, ContentsError, type ContentsRequest } from './documentContents'
 export { completeDocument, type CompletionAnswer, type CompletionRequest } from './completeDocument'
 export type { ServiceMessage } from './envelope'

@@ -32,7 +32,7 @@ describe('envelope and connection', () => {
     const engine = getServiceSocket().socket.io.engine
     await waitFor(() => engine.transport.name === 'websocket', 'upgrade')
     expect(service.handshakes().map((h) => h.transport)).toEqual(['polling'])
-    await expect(command('employeeList')).resolves.toEqual({ ok: true })
+    await expect(command('employeeList')).resolves.toHaveProperty('items')
   })
 
   it('presents the device token in the handshake', async () => {
@@ -95,6 +95,7 @@ describe('payload keys', () => {
     ],
   ])('sends optional keys only when they have a value: %j', async (values, sent) => {
     await connectTo(service)
+    service.script('documentRelease', [{ payload: { stage: 'new' } }])
     await command('documentRelease', values)
     expect(service.received()[0]?.p).toEqual(sent)
   })

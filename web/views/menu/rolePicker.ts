@@ -1,19 +1,33 @@
 // Which role question the menu asks, if any.
+import {
+  isRole,
+  needsActiveRole,
+  needsFirstRoleChoice,
+  ROLE_LABELS,
+  type RoleState,
+} from '../../app/documents/roles'
 import type { MenuRoles } from '../../app/frame/services'
-
-export const ROLE_NAMES: Record<string, string> = { collector: 'Сборщик', checker: 'Контролер' }
 
 export type PickerMode = 'select' | 'active' | 'switch'
 
 export function roleName(role: string): string {
-  return ROLE_NAMES[role] ?? role
+  return isRole(role) ? ROLE_LABELS[role] : role
+}
+
+function asRoleState(roles: MenuRoles): RoleState {
+  return {
+    ...roles,
+    roles: roles.roles.filter(isRole),
+    activeRole: isRole(roles.activeRole) ? roles.activeRole : null,
+    permissions: [],
+  }
 }
 
 /** The picker the menu opens by itself; the switch picker opens only on the role chip. */
 export function automaticPicker(roles: MenuRoles): PickerMode | null {
-  if (!roles.enabled) return null
-  if (roles.roles.length === 0 && !roles.isAdmin) return 'select'
-  if (roles.roles.length >= 2 && !roles.activeRole) return 'active'
+  const state = asRoleState(roles)
+  if (needsFirstRoleChoice(state)) return 'select'
+  if (needsActiveRole(state)) return 'active'
   return null
 }
 

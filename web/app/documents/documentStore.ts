@@ -1,0 +1,107 @@
+// The documents loaded since the page started and the one open in the
+// workplace. Memory only: what survives a restart lives in the list cache,
+// the completed-documents memory and the send queue.
+import { defineStore } from 'pinia'
+import { ref, shallowRef } from 'vue'
+import { completedIds } from '../queue/completedDocs'
+import { positionStatus, type DocumentPosition, type StockDocument } from './records'
+
+function recount(document: StockDocument): void {
+  document.totalPositions = document.products.length
+  document.checkedPositions = document.products.filter(
+    (p) => p.status === 'done' || p.status === 'excess',
+  ).length
+}
+
+export const useDocumentStore = defineStore('document', () => {
+  const documents = ref<StockDocument[]>([])
+  const currentDocument = ref<StockDocument | null>(null)
+  const selectedType = ref<string | null>(null)
+  const ozonConfigured = ref<boolean | null>(null)
+  const ozonDocuments = ref<StockDocument[]>([])
+  const ozonLoadedAt = shallowRef<number | null>(null)
+
+  function replaceTypeDocuments(type: string, list: StockDocument[]): void {
+    // Finished here in the last days: the service may lag behind, the worker must not.
+    const completed = completedIds()
+    const marked = list.map((d) =>
+      d.status !== 'completed' && completed.has(d.id) ? { ...d, status: 'completed' } : d,
+    )
+    documents.value = [...documents.value.filter((d) => d.type !== type), ...marked]
+  }
+
+  function setDocuments(list: StockDocument[]): void {
+    if (list.length === 0) documents.value = []
+    else replaceTypeDocuments(list[0]!.type, list)
+  }
+
+  function setCurrentDocument(document: StockDocument | null): void {
+    currentDocument.value = document
+  }
+
+  function position(assortmentId: string): DocumentPosition | undefined {
+    return currentDocument.value?.products.find((p) => p.assortmentId === assortmentId)
+  }
+
+  function updateProductChecked(assortmentId: string, checked: number): void {
+    const found = position(assortmentId)
+    if (!found || !currentDocument.value) return
+    found.checked = checked
+    found.status = positionStatus(found.checked, found.required)
+    recount(currentDocument.value)
+  }
+
+  function applyPositionQuantity(
+    assortmentId: string,
+    quantity: { required: number; checked: number; orderedQuantity?: number },
+  ): void {
+    const found = position(assortmentId)
+    if (!found || !currentDocument.value) return
+    found.required = quantity.required
+    found.checked = quantity.checked
+    if (quantity.orderedQuantity !== undefined) found.orderedQuantity = quantity.orderedQuantity
+    found.status = positionStatus(found.checked, found.required)
+    recount(currentDocument.value)
+  }
+
+  function removeProduct(assortmentId: string): void {
+    const document = currentDocument.value
+    if (!document) return
+    document.products = document.products.filter((p) => p.assortmentId !== assortmentId)
+    recount(document)
+  }
+
+  /** Gives the open document these positions, as a contents answer does. */
+  function setCurrentPositions(documentId: string, positions: DocumentPosition[]): void {
+    const document = currentDocument.value
+    if (!document || document.id !== documentId) return
+    document.products = positions
+    document.totalPositions = positions.length
+    document.checkedPositions = 0
+  }
+
+  function reset(): void {
+    documents.value = []
+    currentDocument.value = null
+    ozonConfigured.value = null
+    ozonDocuments.value = []
+    ozonLoadedAt.value = null
+  }
+
+  return {
+    documents,
+    currentDocument,
+    selectedType,
+    ozonConfigured,
+    ozonDocuments,
+    ozonLoadedAt,
+    replaceTypeDocuments,
+    setDocuments,
+    setCurrentDocument,
+    updateProductChecked,
+    applyPositionQuantity,
+    removeProduct,
+    setCurrentPositions,
+    reset,
+  }
+})

@@ -1,0 +1,247 @@
+// @vitest-environment happy-dom
+// Roles and stages against the stand-in service over a real connection.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { completeDocument, RefusalError, textErrorCommand } from '../realtime'
+import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { markCompleted, unmarkCompleted } from '../queue/completedDocs'
+import { completionRefusalText, isKnownRefusal } from './completion'
+import { useDocumentStore } from './documentStore'
+import { readPosition, toListDocument } from './records'
+import { useRolesStore } from './rolesStore'
+
+let service: StandInService
+
+beforeAll(async () => {
+  service = await startService()
+})
+afterAll(() => service.close())
+beforeEach(async () => {
+  localStorage.clear()
+  freshState()
+  await connectTo(service)
+})
+afterEach(() => {
+  freshState()
+  service.reset()
+})
+
+async function signInAs(roles: string[], activeRole: string | null = null) {
+  service.desk({ rolesEnabled: true, permissions: ['collect', 'control'], worker: { roles, activeRole } })
+  const store = useRolesStore()
+  store.applyIdentification(await textErrorCommand('deviceWhoAmI'))
+  await store.loadRolesSettings()
+  return store
+}
+
+function listed(id: string) {
+  const documents = useDocumentStore()
+  documents.replaceTypeDocuments('order', [
+    toListDocument({ id, type: 'order', status: 'pending', stage: 'new' }),
+  ])
+  return documents.documents[0]!
+}
+
+async function refusalOf(action: Promise<unknown>): Promise<RefusalError> {
+  const error = await action.then(
+    () => null,
+    (e: unknown) => e,
+  )
+  expect(error).toBeInstanceOf(RefusalError)
+  return error as RefusalError
+}
+
+describe('roles and stages through the service', () => {
+  it('starts and releases a document with a reason cut to 255 characters', async () => {
+    const roles = await signInAs(['collector'])
+    const document = listed('order-1')
+    await roles.startDocument('order-1', 'order')
+    expect(document).toMatchObject({ stage: 'collecting', collector: { id: 'w1', name: 'Иван Петров' } })
+    expect(document.startedAt).toMatch(/^\d{4}-/)
+
+    await roles.releaseDocument('order-1', 'order', { reason: 'я'.repeat(256) })
+    expect(document.stage).toBe('new')
+    expect(document).not.toHaveProperty('collector')
+    expect(document).not.toHaveProperty('startedAt')
+    await roles.startDocument('order-1', 'order')
+    await roles.releaseDocument('order-1', 'order', { reason: 'ю'.repeat(255) })
+    const releases = service.deskState().stages['order-1']!.releases!
+    expect(releases.map((r) => r.reason!.length)).toEqual([255, 255])
+    expect(releases[0]!.reason).toBe('я'.repeat(255))
+  })
+
+  it('releases on leaving only what was not finished here', async () => {
+    const roles = await signInAs(['collector'])
+    service.desk({ controlSettings: { releaseOnExit: true } })
+    await roles.loadRolesSettings()
+    const document = listed('order-3')
+    await roles.startDocument('order-3', 'order')
+    await markCompleted('order-3', 'Иван', undefined, 'collector')
+    await roles.releaseOnLeave(document)
+    expect(document.stage).toBe('collecting')
+    await unmarkCompleted('order-3')
+    await roles.releaseOnLeave(document)
+    expect(document.stage).toBe('new')
+    expect(service.deskState().stages['order-3']!.releases).toEqual([{ reason: null, auto: true }])
+  })
+
+  it('changes the open document too when it is another object', async () => {
+    const roles = await signInAs(['collector'])
+    listed('order-2')
+    const documents = useDocumentStore()
+    documents.setCurrentDocument({ ...documents.documents[0]!, products: [readPosition({ id: 'a' }, '')] })
+    await roles.startDocument('order-2', 'order')
+    expect(documents.currentDocument!.stage).toBe('collecting')
+    expect(documents.documents[0]!.stage).toBe('collecting')
+  })
+
+  it('chooses roles and switches between them', async () => {
+    const roles = await signInAs([])
+    expect(roles.state.activeRole).toBe('collector')
+    await roles.chooseRoles(['collector', 'checker'])
+    // The service names no active role for two: the one in use stays.
+    expect(roles.state).toMatchObject({ roles: ['collector', 'checker'], activeRole: 'collector' })
+    await roles.switchRole('checker')
+    expect(roles.state.activeRole).toBe('checker')
+    expect(service.deskState().worker.activeRole).toBe('checker')
+  })
+
+  it('keeps the control settings across a lost service', async () => {
+    const roles = await signInAs(['collector'])
+    const saved = await roles.saveRolesSettings({
+      ...roles.settings,
+      shortfallReasons: ['брак', ' Брак ', ''],
+      releaseOnExit: true,
+    })
+    expect(saved).toMatchObject({ shortfallReasons: ['брак'], releaseOnExit: true, configured: true })
+    roles.reset()
+    service.script('accountSettingsGet', [{ payload: { error: 'busy' } }])
+    expect(await roles.loadRolesSettings()).toMatchObject({ shortfallReasons: ['брак'], releaseOnExit: true })
+    service.script('accountSettingsGet', [{ payload: { error: 'busy' } }])
+    await expect(roles.loadRolesSettings({ strict: true })).rejects.toThrow('busy')
+  })
+
+  it('sets an employee known only by phone by the phone', async () => {
+    const roles = await signInAs(['collector'])
+    const { items } = await roles.loadEmployees()
+    expect(items.map((e) => e.id)).toEqual(['w1', 'w2'])
+    service.desk({ employees: [{ id: 'phone:79005550000', name: '', phone: '79005550000', roles: [] }] })
+    const [phoneOnly] = (await roles.loadEmployees()).items
+    expect(await roles.setEmployeeRoles(phoneOnly!, ['checker'])).toEqual(['checker'])
+    expect(service.received().at(-1)).toMatchObject({
+      c: 'employeeRoleSet',
+      p: { phone: '79005550000', roles: ['checker'] },
+    })
+  })
+})
+
+type DeskChange = Parameters<StandInService['desk']>[0]
+
+describe('refusals reach the worker as their texts', () => {
+  it('a document another worker is collecting', async () => {
+    const roles = await signInAs(['collector'])
+    service.desk({
+      stages: {
+        d: { stage: 'collecting', collector: { id: 'w9', name: 'Ольга' }, startedAt: '2026-01-10T08:30:00' },
+      },
+    })
+    const e = await refusalOf(roles.startDocument('d', 'order'))
+    expect(completionRefusalText(e, [])).toBe(
+      'Документ уже собирает Ольга с 08:30. Возьмите другой или попросите его отпустить.',
+    )
+  })
+
+  it.each<[string, DeskChange, string, string]>([
+    [
+      'wrong-stage',
+      { stages: { d: { stage: 'checked' } } },
+      'start',
+      'С этим документом уже нельзя это сделать: сейчас он в состоянии «проверен». Обновите список.',
+    ],
+    [
+      'forbidden',
+      { stages: { d: { stage: 'collecting', collector: { id: 'w9', name: 'О' } } } },
+      'release',
+      'У вас нет прав на это действие. Обратитесь к администратору.',
+    ],
+    [
+      'reason-required',
+      {
+        controlSettings: { releaseReasonRequired: true },
+        stages: { d: { stage: 'collecting', collector: { id: 'w1', name: 'И' } } },
+      },
+      'release',
+      'Укажите причину недобора по каждой недобранной позиции.',
+    ],
+    ['role-not-assigned', {}, 'switch', 'Эта роль вам не назначена. Попросите администратора добавить ее.'],
+  ])('%s', async (_code, desk, action, text) => {
+    const roles = await signInAs(['collector'])
+    service.desk(desk)
+    const run = {
+      start: () => roles.startDocument('d', 'order'),
+      release: () => roles.releaseDocument('d', 'order'),
+      switch: () => roles.switchRole('checker'),
+    }
+    const e = await refusalOf(run[action as keyof typeof run]())
+    expect(completionRefusalText(e, [])).toBe(text)
+  })
+
+  const completion = (change: object = {}) =>
+    completeDocument({
+      documentId: 'd',
+      type: 'order',
+      items: [{ positionId: 'p1', quantity: 1, marks: [] }],
+      timeline: {},
+      ...change,
+    })
+
+  it.each<[string, DeskChange, object, string]>([
+    [
+      'start-required',
+      { controlSettings: { requireStart: true } },
+      { role: 'collector' },
+      'Сначала возьмите документ в работу, потом завершайте.',
+    ],
+    [
+      'boxes-required',
+      { controlSettings: { requireBoxes: true }, stages: { d: { stage: 'collected' } } },
+      { role: 'checker' },
+      'Укажите, сколько получилось коробок.',
+    ],
+  ])('completion refused: %s', async (_code, desk, change, text) => {
+    await signInAs(['collector', 'checker'])
+    service.desk(desk)
+    const e = await refusalOf(completion(change))
+    expect(isKnownRefusal(e)).toBe(true)
+    expect(completionRefusalText(e, [])).toBe(text)
+  })
+
+  it.each([
+    [
+      { errorCode: 'own-document', error: 'own' },
+      'Этот заказ собирали вы — проверить его должен другой сотрудник.',
+    ],
+    [
+      { errorCode: 'option-off', error: 'off', feature: 'roles' },
+      'Опция «Роли и повторный контроль» подключена, но выключена в настройках. Включить ее может администратор.',
+    ],
+    [
+      { errorCode: 'reason-required', error: 'r', positionId: 'p1' },
+      'Укажите причину недобора по позиции «Кружка».',
+    ],
+    [
+      { errorCode: 'answers-invalid', error: 'x', message: 'Ответьте на вопрос «Мест»', missing: ['n'] },
+      'Ответьте на вопрос «Мест»',
+    ],
+  ])('completion refused with %j', async (payload, text) => {
+    service.script('completeDocument', [{ payload }])
+    const e = await refusalOf(completion())
+    expect(isKnownRefusal(e)).toBe(true)
+    expect(completionRefusalText(e, [readPosition({ id: 'p1', name: 'Кружка' }, '')])).toBe(text)
+  })
+
+  it('moves the document on when the checker finishes', async () => {
+    await signInAs(['checker'])
+    service.desk({ stages: { d: { stage: 'collected' } } })
+    expect(await completion({ role: 'checker' })).toEqual({ stage: 'checked' })
+  })
+})
