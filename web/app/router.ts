@@ -13,7 +13,6 @@ const pending: [path: string, name: string][] = [
   ['/marketplaces', 'Marketplaces'],
   ['/marketplaces/ozon', 'OzonShipments'],
   ['/documents/:id', 'DocumentWork'],
-  ['/send-queue', 'SendQueue'],
   ['/sign-log', 'SignLog'],
   ['/settings', 'Settings'],
   ['/settings/product-groups', 'ProductGroups'],
@@ -56,6 +55,7 @@ const routes: RouteRecordRaw[] = [
     component: () => import('../views/changelog/ChangelogView.vue'),
   },
   { path: '/contact', name: 'Contact', component: () => import('../views/contact/ContactView.vue') },
+  { path: '/send-queue', name: 'SendQueue', component: () => import('../views/queue/SendQueue.vue') },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]
 
