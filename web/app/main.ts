@@ -6,6 +6,8 @@ import { authRealtimeHooks } from './auth/realtimeWiring'
 import { configureRealtime } from './realtime'
 import { installDocuments } from './documents/install'
 import { installQueue } from './queue/install'
+import { installFinishing } from './finishing/install'
+import { installWorkplace } from './workplace/install'
 import './frame/theme.css'
 
 // The build is the desktop one from the first moment, before anything renders.
@@ -14,5 +16,7 @@ document.documentElement.dataset.appTarget = 'desktop'
 const app = createApp(App).use(createPinia()).use(router)
 configureRealtime(authRealtimeHooks((route) => void router.replace(route)))
 installDocuments()
-// The send queue's durable copy is back in place before any screen reads it.
-void installQueue().then(() => app.mount('#app'))
+installFinishing()
+// The durable copies of the send queue and of scan progress are back in
+// place before any screen reads them.
+void Promise.all([installQueue(), installWorkplace()]).then(() => app.mount('#app'))

@@ -12,7 +12,6 @@ const pending: [path: string, name: string][] = [
   ['/documents', 'DocumentList'],
   ['/marketplaces', 'Marketplaces'],
   ['/marketplaces/ozon', 'OzonShipments'],
-  ['/documents/:id', 'DocumentWork'],
   ['/sign-log', 'SignLog'],
   ['/settings', 'Settings'],
   ['/settings/product-groups', 'ProductGroups'],
@@ -55,6 +54,11 @@ const routes: RouteRecordRaw[] = [
     component: () => import('../views/changelog/ChangelogView.vue'),
   },
   { path: '/contact', name: 'Contact', component: () => import('../views/contact/ContactView.vue') },
+  {
+    path: '/documents/:id',
+    name: 'DocumentWork',
+    component: () => import('../views/workplace/DocumentWork.vue'),
+  },
   { path: '/send-queue', name: 'SendQueue', component: () => import('../views/queue/SendQueue.vue') },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]

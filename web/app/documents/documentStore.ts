@@ -6,11 +6,13 @@ import { ref, shallowRef } from 'vue'
 import { completedIds } from '../queue/completedDocs'
 import { positionStatus, type DocumentPosition, type StockDocument } from './records'
 
+function counted(p: DocumentPosition): boolean {
+  return p.status === 'done' || p.status === 'excess'
+}
+
 function recount(document: StockDocument): void {
   document.totalPositions = document.products.length
-  document.checkedPositions = document.products.filter(
-    (p) => p.status === 'done' || p.status === 'excess',
-  ).length
+  document.checkedPositions = document.products.filter(counted).length
 }
 
 export const useDocumentStore = defineStore('document', () => {
@@ -39,16 +41,29 @@ export const useDocumentStore = defineStore('document', () => {
     currentDocument.value = document
   }
 
+  // A scan must not walk thousands of positions: positions are found through
+  // an index of the current products list, rebuilt when the list is replaced.
+  let indexed: DocumentPosition[] | null = null
+  let index = new Map<string, DocumentPosition>()
+
   function position(assortmentId: string): DocumentPosition | undefined {
-    return currentDocument.value?.products.find((p) => p.assortmentId === assortmentId)
+    const products = currentDocument.value?.products
+    if (!products) return undefined
+    if (products !== indexed || index.size !== products.length) {
+      index = new Map(products.map((p) => [p.assortmentId, p]))
+      indexed = products
+    }
+    return index.get(assortmentId)
   }
 
   function updateProductChecked(assortmentId: string, checked: number): void {
+    const document = currentDocument.value
     const found = position(assortmentId)
-    if (!found || !currentDocument.value) return
+    if (!found || !document) return
+    const was = counted(found)
     found.checked = checked
     found.status = positionStatus(found.checked, found.required)
-    recount(currentDocument.value)
+    document.checkedPositions += Number(counted(found)) - Number(was)
   }
 
   function applyPositionQuantity(

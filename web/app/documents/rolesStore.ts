@@ -126,8 +126,7 @@ export const useRolesStore = defineStore('roles', () => {
     if (!state.value.enabled || !settings.value.releaseOnExit) return
     if (document.stage !== 'collecting' || document.status === 'completed' || completedIds().has(document.id))
       return
-    const collectorId = document.collector?.id
-    if (collectorId && state.value.selfId && collectorId !== state.value.selfId) return
+    if (!state.value.selfId || document.collector?.id !== state.value.selfId) return
     await releaseDocument(document.id, document.type, { auto: true })
   }
 

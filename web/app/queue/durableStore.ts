@@ -36,6 +36,21 @@ export async function durableRead(key: string): Promise<unknown> {
   return db ? db.get(STORE, key) : undefined
 }
 
+export async function durableDelete(key: string): Promise<void> {
+  const db = await database()
+  if (db) await db.delete(STORE, key)
+}
+
+/** Every stored key that starts with the prefix, with its value. */
+export async function durableEntries(prefix: string): Promise<[string, unknown][]> {
+  const db = await database()
+  if (!db) return []
+  const range = IDBKeyRange.bound(prefix, prefix + '\uffff')
+  const tx = db.transaction(STORE)
+  const [keys, values] = await Promise.all([tx.store.getAllKeys(range), tx.store.getAll(range)])
+  return keys.map((key, i) => [String(key), values[i]])
+}
+
 /** Forgets the open connection; for tests that replace the database. */
 export function closeDurableStore(): void {
   void opening?.then((db) => db?.close())

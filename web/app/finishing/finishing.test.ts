@@ -1,0 +1,205 @@
+// @vitest-environment happy-dom
+// Finishing against the stand-in: success, refusal, queueing, the order of
+// the dialogs and the automatic finish.
+import 'fake-indexeddb/auto'
+import { createPinia, setActivePinia } from 'pinia'
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { setCurrentAccount } from '../accounts/currentAccount'
+import { useDocumentStore } from '../documents/documentStore'
+import { installDocuments } from '../documents/install'
+import { toListDocument } from '../documents/records'
+import { completedMap } from '../queue/completedDocs'
+import { readQueue } from '../queue/sendQueue'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { useSettingsStore } from '../settings/settingsStore'
+import { resetWorkplaceHooks } from '../workplace/hooks'
+import { loadScanState } from '../workplace/scanState'
+import { WorkSession } from '../workplace/workSession'
+import { FinishFlow, QUEUED_TEXT, queuedNote } from './finishFlow'
+import { configureFinishing, resetFinishingHooks } from './hooks'
+import { ServerRejectedError } from '../realtime'
+
+let service: StandInService
+const items = [
+  { id: 'cup', name: 'Кружка', barcodes: ['4600000000011'], quantity: 1 },
+  { id: 'jam', name: 'Варенье', barcodes: ['4600000000035'], quantity: 1 },
+]
+
+async function workplace() {
+  const store = useDocumentStore()
+  store.replaceTypeDocuments('order', [
+    toListDocument({ id: 'order-1', type: 'order', number: '7', status: 'pending' }),
+  ])
+  store.setCurrentDocument(store.documents[0]!)
+  const session = new WorkSession(store.currentDocument!, {
+    saveDraft: () => true,
+    reportResult: () => {},
+    reveal: () => {},
+  })
+  await session.open()
+  const back = vi.fn()
+  return { session, flow: new FinishFlow(session, back), back }
+}
+
+function completions() {
+  return service.received().filter((m) => m.c === 'completeDocument')
+}
+
+beforeAll(async () => {
+  service = await startService()
+})
+afterAll(() => service.close())
+beforeEach(async () => {
+  localStorage.clear()
+  freshState()
+  setActivePinia(createPinia())
+  resetWorkplaceHooks()
+  resetFinishingHooks()
+  installDocuments()
+  setCurrentAccount({ id: 'acc', name: 'Иван Петров' })
+  service.setFixtures({ pageSize: 50, documents: { 'order-1': items } })
+  await connectTo(service)
+})
+afterEach(() => {
+  vi.useRealTimers()
+  freshState()
+  service.reset()
+})
+
+describe('finishing', () => {
+  it('sends the counts, marks the document finished here and goes back', async () => {
+    const { session, flow, back } = await workplace()
+    session.handleScan('4600000000011')
+    session.handleScan('4600000000035')
+    expect(flow.button()).toEqual({ enabled: true, label: '✅ Завершить проверку', withShortfall: false })
+    await flow.start()
+    expect(flow.state.dialog).toBe('confirm')
+    await flow.complete()
+    expect(completions()[0]!.p).toMatchObject({
+      documentId: 'order-1',
+      page: 1,
+      final: true,
+      items: [
+        { positionId: 'cup', quantity: 1, marks: [] },
+        { positionId: 'jam', quantity: 1, marks: [] },
+      ],
+    })
+    expect(session.document.status).toBe('completed')
+    expect(completedMap().get('order-1')).toMatchObject({
+      by: 'Иван Петров',
+      doc: { number: '7', positions: 2 },
+    })
+    expect(loadScanState('order-1')).toBeNull()
+    expect(back).toHaveBeenCalled()
+  })
+
+  it('keeps the worker on a refused document and queues nothing', async () => {
+    service.script('completeDocument', [
+      { payload: { errorCode: 'taken', error: 'taken', collector: 'Ольга' } },
+    ])
+    const { session, flow, back } = await workplace()
+    session.handleScan('4600000000011')
+    await flow.complete()
+    expect(flow.state.error).toBe('Документ уже собирает Ольга. Возьмите другой или попросите его отпустить.')
+    expect(flow.state.dialog).toBe('confirm')
+    expect(readQueue()).toEqual([])
+    expect(session.document.status).toBe('pending')
+    expect(back).not.toHaveBeenCalled()
+  })
+
+  it('queues what the service did not accept, and "Понятно" forgets the scans', async () => {
+    service.script('completeDocument', [{ payload: { accepted: false, error: 'База занята. ' } }])
+    const { session, flow, back } = await workplace()
+    session.handleScan('4600000000011')
+    session.saveNow()
+    await flow.complete()
+    expect(flow.state).toMatchObject({
+      queued: true,
+      queuedNote:
+        '⚠️ Сервер не принял документ: База занята. Документ сохранен на устройстве, отправим повторно.',
+      error: null,
+      dialog: 'confirm',
+    })
+    expect(readQueue()).toMatchObject([
+      {
+        documentId: 'order-1',
+        documentNumber: '7',
+        items: [
+          { positionId: 'cup', quantity: 1 },
+          { positionId: 'jam', quantity: 0 },
+        ],
+      },
+    ])
+    expect(completedMap().has('order-1')).toBe(true)
+    expect(loadScanState('order-1')).not.toBeNull()
+    flow.acknowledge()
+    expect(loadScanState('order-1')).toBeNull()
+    expect(back).toHaveBeenCalled()
+  })
+
+  it('a retry that gets through takes the queued copy back', async () => {
+    service.script('completeDocument', [{ payload: { accepted: false } }])
+    const { session, flow } = await workplace()
+    session.handleScan('4600000000011')
+    await flow.complete()
+    expect(readQueue()).toHaveLength(1)
+    await flow.complete()
+    await waitFor(() => readQueue().length === 0, 'the queue emptied')
+  })
+
+  it.each([
+    [
+      new ServerRejectedError('Страница не принята сервером...  '),
+      '⚠️ Сервер не принял документ: Страница не принята сервером. Документ сохранен на устройстве, отправим повторно.',
+    ],
+    [new ServerRejectedError(' . '), QUEUED_TEXT],
+    [new Error('timeout'), QUEUED_TEXT],
+  ])('the queued note for %s', (error, text) => {
+    expect(queuedNote(error)).toBe(text)
+  })
+
+  it('asks the withdrawal question before the confirmation when roles are off', async () => {
+    configureFinishing({
+      withdrawalQuestion: () => ({
+        title: 'Вывести из оборота?',
+        text: 't',
+        declineLabel: 'Нет',
+        confirmLabel: 'Да',
+      }),
+      withdrawPayload: (_session, answer) => ({ withdraw: answer }),
+    })
+    const { session, flow } = await workplace()
+    session.handleScan('4600000000011')
+    session.handleScan('4600000000035')
+    await flow.start()
+    expect(flow.state.dialog).toBe('withdraw')
+    await flow.answerWithdrawal(true)
+    expect(flow.state.dialog).toBe('confirm')
+    await flow.complete()
+    expect(completions()[0]!.p.withdraw).toEqual({ withdraw: true })
+  })
+
+  it('opens the finish dialog when the account asks questions', async () => {
+    service.desk({
+      questions: {
+        collected: [{ id: 'n', label: 'Мест', type: 'attribute', valueType: 'long', required: true }],
+      },
+    })
+    const { flow } = await workplace()
+    await flow.start()
+    expect(flow.state.dialog).toBe('finish')
+    expect(flow.state.questions).toMatchObject([{ id: 'n', label: 'Мест' }])
+  })
+
+  it('finishes by itself 400 ms after the last scan when switched on', async () => {
+    useSettingsStore().work.autoComplete = true
+    useSettingsStore().work.confirmOnComplete = true
+    const { session, flow } = await workplace()
+    session.handleScan('4600000000011')
+    flow.autoTrigger()
+    session.handleScan('4600000000035')
+    flow.autoTrigger()
+    await waitFor(() => completions().length === 1, 'the automatic completion')
+    expect(flow.state.dialog).toBeNull()
+  })
+})

@@ -1,0 +1,52 @@
+// What later parts add to finishing: the withdrawal question of the
+// marking system, sending marking checks still waiting, the scenario run
+// after success and the Ozon shipment. Until they register, finishing goes
+// without them.
+import type { CompletionAnswer } from '../realtime'
+import type { StockDocument } from '../documents/records'
+import type { WorkSession } from '../workplace/workSession'
+
+export interface WithdrawalQuestion {
+  title: string
+  text: string
+  note?: string
+  declineLabel: string
+  confirmLabel: string
+}
+
+export interface FinishingHooks {
+  /** The question to ask before finishing, or null when it does not apply. */
+  withdrawalQuestion(session: WorkSession): WithdrawalQuestion | null
+  /** What the service gets for the worker's answer (nothing when not asked). */
+  withdrawPayload(session: WorkSession, answer: boolean | null): unknown
+  /** Remembers how the withdrawal went for the document. */
+  recordWithdrawal(
+    document: StockDocument,
+    outcome: { answer: CompletionAnswer; marks: number; withdraw: boolean | null; sent: boolean },
+  ): void
+  /** Sends marking checks still waiting in the batch. */
+  flushMarkChecks(): Promise<void>
+  /** After success; true when a scenario run is shown and the screen stays. */
+  scenarioStarted(session: WorkSession, answer: CompletionAnswer, answeredLabels: string[]): boolean
+  /** The document was completed; e.g. an Ozon posting is shipped. */
+  documentCompleted(document: StockDocument): Promise<void>
+}
+
+const defaults: FinishingHooks = {
+  withdrawalQuestion: () => null,
+  withdrawPayload: () => undefined,
+  recordWithdrawal: () => {},
+  flushMarkChecks: async () => {},
+  scenarioStarted: () => false,
+  documentCompleted: async () => {},
+}
+
+export const finishingHooks: FinishingHooks = { ...defaults }
+
+export function configureFinishing(given: Partial<FinishingHooks>): void {
+  Object.assign(finishingHooks, given)
+}
+
+export function resetFinishingHooks(): void {
+  Object.assign(finishingHooks, defaults)
+}

@@ -1,0 +1,138 @@
+// The unfinished progress of a document (counts and marks), kept on the
+// device so that leaving the screen, a restart or a crash loses no scan.
+// localStorage holds it in the known format; a durable copy in IndexedDB is
+// written after each burst of scans, since this engine writes localStorage
+// to disk only in delayed batches.
+import { isRecord } from '../documents/records'
+import { durableDelete, durableEntries, durableWrite } from '../queue/durableStore'
+
+export const SCAN_STATE_PREFIX = 'vn_scan_state:'
+export const SCAN_STATE_LIFETIME_MS = 30 * 24 * 60 * 60 * 1000
+
+export interface ScanProgress {
+  checked: Record<string, number>
+  marks: Record<string, string[]>
+}
+
+export interface ScanState extends ScanProgress {
+  updatedAt: number
+}
+
+function readState(value: unknown): ScanState | null {
+  if (!isRecord(value)) return null
+  const { checked, marks, updatedAt } = value
+  if (!isRecord(checked) || !isRecord(marks) || typeof updatedAt !== 'number') return null
+  return { checked: checked as ScanState['checked'], marks: marks as ScanState['marks'], updatedAt }
+}
+
+function parse(text: string | null): ScanState | null {
+  if (text === null) return null
+  try {
+    return readState(JSON.parse(text))
+  } catch {
+    return null
+  }
+}
+
+export function loadScanState(documentId: string, now = Date.now()): ScanState | null {
+  const key = SCAN_STATE_PREFIX + documentId
+  let state: ScanState | null
+  try {
+    state = parse(globalThis.localStorage.getItem(key))
+  } catch {
+    return null
+  }
+  if (state && now - state.updatedAt > SCAN_STATE_LIFETIME_MS) {
+    clearScanState(documentId)
+    return null
+  }
+  return state
+}
+
+// Durable writes of one key never overlap; a newer state waits for the one
+// in flight and then only the newest is written.
+const pending = new Map<string, ScanState | null>()
+const writing = new Set<string>()
+const settled: (() => void)[] = []
+
+function writeDurably(key: string): void {
+  if (writing.has(key)) return
+  const state = pending.get(key)
+  if (state === undefined) {
+    if (writing.size === 0) settled.splice(0).forEach((resolve) => resolve())
+    return
+  }
+  pending.delete(key)
+  writing.add(key)
+  const done = state === null ? durableDelete(key) : durableWrite(key, state).then(() => undefined)
+  void done
+    .catch((e: unknown) => console.warn('[scanState] не удалось сохранить состояние:', e))
+    .finally(() => {
+      writing.delete(key)
+      writeDurably(key)
+    })
+}
+
+/** Resolves when every durable write asked for so far has finished. */
+export function scanStatesSettled(): Promise<void> {
+  if (writing.size === 0 && pending.size === 0) return Promise.resolve()
+  return new Promise((resolve) => settled.push(resolve))
+}
+
+export function saveScanState(documentId: string, progress: ScanProgress): void {
+  const key = SCAN_STATE_PREFIX + documentId
+  const state: ScanState = { checked: progress.checked, marks: progress.marks, updatedAt: Date.now() }
+  try {
+    globalThis.localStorage.setItem(key, JSON.stringify(state))
+  } catch (e) {
+    console.warn('[scanState] не удалось сохранить состояние:', e)
+  }
+  pending.set(key, state)
+  writeDurably(key)
+}
+
+export function clearScanState(documentId: string): void {
+  const key = SCAN_STATE_PREFIX + documentId
+  try {
+    globalThis.localStorage.removeItem(key)
+  } catch {
+    // Nothing to keep.
+  }
+  pending.set(key, null)
+  writeDurably(key)
+}
+
+/** At start: drops unreadable and expired states; returns how many went. */
+export function purgeStaleScanStates(now = Date.now()): number {
+  let removed = 0
+  const storage = globalThis.localStorage
+  for (let i = storage.length - 1; i >= 0; i--) {
+    const key = storage.key(i)
+    if (!key?.startsWith(SCAN_STATE_PREFIX)) continue
+    const state = parse(storage.getItem(key))
+    if (!state || now - state.updatedAt > SCAN_STATE_LIFETIME_MS) {
+      clearScanState(key.slice(SCAN_STATE_PREFIX.length))
+      removed += 1
+    }
+  }
+  if (removed > 0) console.log(`[scanState] удалено протухших записей: ${removed}`)
+  return removed
+}
+
+/**
+ * At start, before any screen: a durable state newer than what localStorage
+ * holds (a crash took the latter) is put back.
+ */
+export async function restoreScanStates(): Promise<void> {
+  for (const [key, value] of await durableEntries(SCAN_STATE_PREFIX)) {
+    const saved = readState(value)
+    if (!saved) continue
+    const local = parse(globalThis.localStorage.getItem(key))
+    if (local && local.updatedAt >= saved.updatedAt) continue
+    try {
+      globalThis.localStorage.setItem(key, JSON.stringify(saved))
+    } catch (e) {
+      console.warn('[scanState] не удалось восстановить состояние:', e)
+    }
+  }
+}

@@ -1,0 +1,387 @@
+// One open document in the workplace: its loading, every scan, undo and
+// plus/minus, the mark register and the progress kept on the device.
+import { reactive } from 'vue'
+import { toCheckerPositions } from '../documents/checkerView'
+import { loadDocumentContents } from '../documents/contents'
+import { useDocumentStore } from '../documents/documentStore'
+import { positionStatus, type DocumentPosition, type StockDocument } from '../documents/records'
+import { workMode } from '../documents/roles'
+import { useRolesStore } from '../documents/rolesStore'
+import { useSocketStore } from '../realtime'
+import { buildCodeIndex, matchCode, type CodeIndex } from '../scanning/codeIndex'
+import { fixKeyboardLayout } from '../scanning/keyboardLayout'
+import { isMarkCode, markIdentity } from '../scanning/markCode'
+import { createMissingCodeLookup } from '../scanning/missingCode'
+import { decideScan, decideUnscan, playScanEffects, type ScanDecision } from '../scanning/scanDecision'
+import { unlockSound } from '../sounds/soundEngine'
+import { vibrateImpactMedium } from '../sounds/haptics'
+import { workplaceHooks } from './hooks'
+import { MarkRegister } from './markRegister'
+import { clearScanState, loadScanState, saveScanState } from './scanState'
+
+export const FEEDBACK_MS = 2000
+export const MARK_NOTE_MS = 4000
+export const CHECK_LOAD_FAILED =
+  'Состав не загрузился. Проверка начинается со свежих данных — проверьте связь и откройте документ еще раз.'
+export const MARKS_COUNT_WARNING = 'Отсканируйте марку — количество считается по маркам'
+
+export interface WorkTimeline {
+  openedAt: number
+  firstScanAt: number
+  lastScanAt: number
+  completedAt: number
+  scans: number
+}
+
+export interface Feedback {
+  type: 'success' | 'warning' | 'error'
+  message: string
+}
+
+export interface MarkNote {
+  level: string
+  text: string
+}
+
+export interface SessionOptions {
+  saveDraft(): boolean
+  /** Tells the scanner input and the camera how a scan ended. */
+  reportResult(ok: boolean, text: string): void
+  /** Brings a position into view when the list is shown. */
+  reveal(positionId: string): void
+}
+
+export function droppedPositionsText(names: string[]): string {
+  return `⚠️ Этих позиций больше нет в документе, отсканированное по ним убрано: ${names.join(', ')}`
+}
+
+export class WorkSession {
+  readonly state = reactive({
+    focused: null as DocumentPosition | null,
+    feedback: null as Feedback | null,
+    markNote: null as MarkNote | null,
+    undoMode: false,
+    loading: false,
+    refreshing: false,
+    cacheTime: null as number | null,
+    emptyText: '',
+  })
+  readonly timeline: WorkTimeline = {
+    openedAt: Date.now(),
+    firstScanAt: 0,
+    lastScanAt: 0,
+    completedAt: 0,
+    scans: 0,
+  }
+  readonly register = new MarkRegister()
+  private index: CodeIndex = new Map()
+  private byId = new Map<string, DocumentPosition>()
+  /** Counts above 0 by position: what a refresh of the contents must keep. */
+  private readonly counts = new Map<string, number>()
+  private scanSeq = 0
+  private restored = false
+  private saveTimer: ReturnType<typeof setTimeout> | undefined
+  private feedbackTimer: ReturnType<typeof setTimeout> | undefined
+  private markNoteTimer: ReturnType<typeof setTimeout> | undefined
+  private readonly lookup = createMissingCodeLookup({
+    findLocal: (code) => workplaceHooks.findLocalAssortment(code),
+    isConnected: () => useSocketStore().isConnected,
+  })
+
+  constructor(
+    readonly document: StockDocument,
+    private readonly options: SessionOptions,
+  ) {}
+
+  get positions(): DocumentPosition[] {
+    return this.document.products
+  }
+
+  /** The worker counts again what another collected. */
+  get checking(): boolean {
+    return workMode(useRolesStore().state, this.document) === 'check'
+  }
+
+  position(id: string): DocumentPosition | undefined {
+    return this.byId.get(id)
+  }
+
+  async open(): Promise<void> {
+    this.lookup.reset()
+    workplaceHooks.ensureAssortmentLoaded()
+    if (this.checking) await this.loadForChecking()
+    else if (this.positions.length === 0) await this.loadForWork()
+    this.state.loading = false
+    this.state.refreshing = false
+    this.reindex()
+    if (!this.restored) this.restoreSaved()
+    workplaceHooks.documentShown(this.document)
+  }
+
+  private async loadForChecking(): Promise<void> {
+    this.state.loading = true
+    this.state.refreshing = true
+    try {
+      await loadDocumentContents(this.document.id, this.document.type)
+      toCheckerPositions(this.positions)
+      this.document.totalPositions = this.positions.length
+      this.document.checkedPositions = 0
+    } catch (e) {
+      this.state.emptyText = emptyAnswerText(e) ?? CHECK_LOAD_FAILED
+    }
+  }
+
+  private async loadForWork(): Promise<void> {
+    const cached = workplaceHooks.cachedContents(this.document.id)
+    if (cached && cached.positions.length > 0) {
+      useDocumentStore().setCurrentPositions(
+        this.document.id,
+        cached.positions.map((p) => ({ ...p, checked: 0, status: 'pending' })),
+      )
+      this.state.cacheTime = cached.cachedAt
+      this.reindex()
+      // Earlier progress first: scans made during the refresh are saved on top of it.
+      this.restoreSaved()
+    } else {
+      this.state.loading = true
+    }
+    this.state.refreshing = true
+    const before = this.byId
+    try {
+      await loadDocumentContents(this.document.id, this.document.type)
+      this.keepProgress(before)
+      this.state.cacheTime = null
+    } catch (e) {
+      const text = emptyAnswerText(e)
+      if (text) this.state.emptyText = text
+      if (cached) console.log('[DocumentWork] нет связи, работаем по кэшу:', e)
+      else console.warn('[DocumentWork] состав не загрузился:', e)
+    }
+  }
+
+  /** Fresh contents replaced the positions: counts and marks made meanwhile go onto them. */
+  private keepProgress(before: Map<string, DocumentPosition>): void {
+    const fresh = new Set(this.positions.map((p) => p.assortmentId))
+    const gone = new Set<string>()
+    for (const id of [...this.counts.keys(), ...this.register.positionsWithMarks()]) {
+      if (!fresh.has(id)) gone.add(id)
+    }
+    const store = useDocumentStore()
+    for (const [id, count] of this.counts) if (fresh.has(id)) store.updateProductChecked(id, count)
+    if (this.counts.size > 0) this.scheduleSave()
+    if (gone.size === 0) return
+    for (const id of gone) {
+      this.counts.delete(id)
+      this.register.dropPosition(id)
+    }
+    const names = [...gone].map((id) => before.get(id)?.name || id)
+    this.showFeedback({ type: 'warning', message: droppedPositionsText(names) })
+  }
+
+  private reindex(): void {
+    this.index = buildCodeIndex(this.positions)
+    this.byId = new Map(this.positions.map((p) => [p.assortmentId, p]))
+    const focused = this.state.focused && this.byId.get(this.state.focused.assortmentId)
+    this.state.focused = focused ? { ...focused } : null
+  }
+
+  /** After a position was deleted or edited elsewhere. */
+  positionsChanged(): void {
+    for (const id of [...this.counts.keys()])
+      if (!this.positions.some((p) => p.assortmentId === id)) this.counts.delete(id)
+    this.reindex()
+    this.scheduleSave()
+  }
+
+  private restoreSaved(): void {
+    this.restored = true
+    if (!this.options.saveDraft()) return
+    const saved = loadScanState(this.document.id)
+    if (!saved) return
+    const store = useDocumentStore()
+    for (const position of this.positions) {
+      const count = Object.hasOwn(saved.checked, position.assortmentId)
+        ? saved.checked[position.assortmentId]
+        : undefined
+      if (typeof count === 'number' && count !== position.checked) {
+        store.updateProductChecked(position.assortmentId, count)
+        this.noteCount(position.assortmentId, count)
+      }
+    }
+    for (const positionId of Object.keys(saved.marks)) {
+      const list = saved.marks[positionId]
+      if (!Array.isArray(list)) continue
+      for (const text of list) if (typeof text === 'string') this.register.add(positionId, text)
+    }
+    console.log(`[DocumentWork] восстановлено состояние: марок ${this.register.size}`)
+  }
+
+  private noteCount(id: string, count: number): void {
+    if (count > 0) this.counts.set(id, count)
+    else this.counts.delete(id)
+  }
+
+  private setCount(position: DocumentPosition, count: number): void {
+    useDocumentStore().updateProductChecked(position.assortmentId, count)
+    this.noteCount(position.assortmentId, count)
+    this.state.focused = { ...position, checked: count, status: positionStatus(count, position.required) }
+    this.options.reveal(position.assortmentId)
+  }
+
+  private showFeedback(feedback: Feedback): void {
+    clearTimeout(this.feedbackTimer)
+    this.state.feedback = feedback
+    this.feedbackTimer = setTimeout(() => (this.state.feedback = null), FEEDBACK_MS)
+    this.options.reportResult(feedback.type === 'success', feedback.message)
+  }
+
+  private give(decision: ScanDecision): void {
+    this.showFeedback({ type: decision.type, message: decision.message })
+    playScanEffects(decision.sound, decision.vibrate)
+  }
+
+  showMarkNote(note: MarkNote): void {
+    clearTimeout(this.markNoteTimer)
+    this.state.markNote = note
+    this.markNoteTimer = setTimeout(() => (this.state.markNote = null), MARK_NOTE_MS)
+  }
+
+  private clearMarkNote(): void {
+    clearTimeout(this.markNoteTimer)
+    this.state.markNote = null
+  }
+
+  handleScan(scanned: string): void {
+    void unlockSound()
+    const code = fixKeyboardLayout(scanned, (c) => matchCode(this.index, c) !== null)
+    const matched = matchCode(this.index, code)
+    const position = matched === null ? null : (this.byId.get(matched) ?? null)
+    const identity = isMarkCode(code) ? markIdentity(code) : null
+    if (this.state.undoMode && position) {
+      this.undo(position, identity)
+      return
+    }
+    const decision = decideScan({
+      code,
+      position,
+      identity,
+      identityKnown: identity !== null && this.register.ownerOf(identity) !== undefined,
+      positionHasMarks: position !== null && this.register.hasMarks(position.assortmentId),
+    })
+    this.clearMarkNote()
+    this.give(decision)
+    const seq = ++this.scanSeq
+    if (decision.kind === 'not-found') void this.lookUpMissing(code, seq)
+    if (decision.checked === undefined || !position) return
+    if (decision.addMark && identity) {
+      this.register.add(position.assortmentId, code, identity)
+      workplaceHooks.queueMarkCheck(code)
+    }
+    this.setCount(position, decision.checked)
+    const now = Date.now()
+    if (this.timeline.firstScanAt === 0) this.timeline.firstScanAt = now
+    this.timeline.lastScanAt = now
+    this.timeline.scans += 1
+    this.scheduleSave()
+    workplaceHooks.afterCount(this)
+  }
+
+  private undo(matched: DocumentPosition, identity: string | null): void {
+    // A mark is taken back from the position it was counted for.
+    const owner = identity === null ? undefined : this.register.ownerOf(identity)
+    const position = (owner !== undefined && this.byId.get(owner)) || matched
+    const decision = decideUnscan({
+      position,
+      identity,
+      identityKnown: owner !== undefined,
+      positionHasMarks: this.register.hasMarks(position.assortmentId),
+    })
+    this.give(decision)
+    if (decision.checked === undefined) return
+    if (decision.removeMark && identity) this.register.removeIdentity(identity)
+    this.setCount(position, decision.checked)
+    this.timeline.lastScanAt = Date.now()
+    this.scheduleSave()
+  }
+
+  private async lookUpMissing(code: string, seq: number): Promise<void> {
+    const text = await this.lookup.lookup(code, seq, () => this.scanSeq)
+    if (text !== null && seq === this.scanSeq) {
+      clearTimeout(this.feedbackTimer)
+      this.state.feedback = { type: 'error', message: text }
+      this.feedbackTimer = setTimeout(() => (this.state.feedback = null), FEEDBACK_MS)
+      this.options.reportResult(false, text)
+    }
+  }
+
+  /** The "+" or "−" of the focused card. */
+  step(delta: 1 | -1): void {
+    void unlockSound()
+    const focused = this.state.focused
+    const position = focused && this.byId.get(focused.assortmentId)
+    if (!position) return
+    const count = Math.max(0, position.checked + delta)
+    if (count === position.checked) return
+    if (this.register.hasMarks(position.assortmentId)) {
+      if (delta > 0) {
+        this.showFeedback({ type: 'warning', message: MARKS_COUNT_WARNING })
+        return
+      }
+      this.register.removeLast(position.assortmentId)
+    }
+    useDocumentStore().updateProductChecked(position.assortmentId, count)
+    this.noteCount(position.assortmentId, count)
+    this.scheduleSave()
+    this.state.focused = { ...position }
+    const status = position.status
+    if (status === 'excess') playScanEffects('tooMuch', 'warning')
+    else {
+      playScanEffects(status === 'done' ? 'success' : 'checked', null)
+      vibrateImpactMedium()
+    }
+    const now = Date.now()
+    if (this.timeline.firstScanAt === 0) this.timeline.firstScanAt = now
+    this.timeline.lastScanAt = now
+    workplaceHooks.afterCount(this)
+  }
+
+  focusPosition(id: string): void {
+    const position = this.byId.get(id)
+    if (position) this.state.focused = { ...position }
+  }
+
+  /** Counts and marks are written once per burst of scans, off the scan's own path. */
+  private scheduleSave(): void {
+    if (this.saveTimer !== undefined) return
+    this.saveTimer = setTimeout(() => this.saveNow(), 0)
+  }
+
+  saveNow(): void {
+    clearTimeout(this.saveTimer)
+    this.saveTimer = undefined
+    if (!this.options.saveDraft()) return
+    const checked: Record<string, number> = {}
+    for (const p of this.positions) checked[p.assortmentId] = p.checked
+    saveScanState(this.document.id, { checked, marks: this.register.toRecord() })
+  }
+
+  /** After a finish, a release or an acknowledged queue note. */
+  forgetProgress(): void {
+    clearTimeout(this.saveTimer)
+    this.saveTimer = undefined
+    clearScanState(this.document.id)
+  }
+
+  close(options: { keepPositions: boolean }): void {
+    if (this.saveTimer !== undefined) this.saveNow()
+    clearTimeout(this.feedbackTimer)
+    this.clearMarkNote()
+    workplaceHooks.dropPendingMarkChecks()
+    // The counters stay for the list; the positions are loaded afresh next time.
+    if (!options.keepPositions) this.document.products = []
+  }
+}
+
+function emptyAnswerText(e: unknown): string | null {
+  return e instanceof Error && e.name === 'EmptyAnswer' ? e.message : null
+}
