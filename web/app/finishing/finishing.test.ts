@@ -13,7 +13,7 @@ import { readQueue } from '../queue/sendQueue'
 import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
 import { useSettingsStore } from '../settings/settingsStore'
 import { resetWorkplaceHooks } from '../workplace/hooks'
-import { loadScanState } from '../workplace/scanState'
+import { loadScanState, scanStatesSettled } from '../workplace/scanState'
 import { WorkSession } from '../workplace/workSession'
 import { FinishFlow, QUEUED_TEXT, queuedNote } from './finishFlow'
 import { configureFinishing, resetFinishingHooks } from './hooks'
@@ -24,6 +24,8 @@ const items = [
   { id: 'cup', name: 'Кружка', barcodes: ['4600000000011'], quantity: 1 },
   { id: 'jam', name: 'Варенье', barcodes: ['4600000000035'], quantity: 1 },
 ]
+
+const opened: WorkSession[] = []
 
 async function workplace() {
   const store = useDocumentStore()
@@ -37,6 +39,7 @@ async function workplace() {
     reveal: () => {},
   })
   await session.open()
+  opened.push(session)
   const back = vi.fn()
   return { session, flow: new FinishFlow(session, back), back }
 }
@@ -60,7 +63,9 @@ beforeEach(async () => {
   service.setFixtures({ pageSize: 50, documents: { 'order-1': items } })
   await connectTo(service)
 })
-afterEach(() => {
+afterEach(async () => {
+  for (const session of opened.splice(0)) session.close({ keepPositions: true })
+  await scanStatesSettled()
   vi.useRealTimers()
   freshState()
   service.reset()

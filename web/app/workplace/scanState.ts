@@ -50,21 +50,22 @@ export function loadScanState(documentId: string, now = Date.now()): ScanState |
 }
 
 // Durable writes of one key never overlap; a newer state waits for the one
-// in flight and then only the newest is written.
-const pending = new Map<string, ScanState | null>()
+// in flight and then only the newest is written. The copy is the JSON text
+// already made for localStorage, so it is not serialised twice.
+const pending = new Map<string, string | null>()
 const writing = new Set<string>()
 const settled: (() => void)[] = []
 
 function writeDurably(key: string): void {
   if (writing.has(key)) return
-  const state = pending.get(key)
-  if (state === undefined) {
+  const text = pending.get(key)
+  if (text === undefined) {
     if (writing.size === 0) settled.splice(0).forEach((resolve) => resolve())
     return
   }
   pending.delete(key)
   writing.add(key)
-  const done = state === null ? durableDelete(key) : durableWrite(key, state).then(() => undefined)
+  const done = text === null ? durableDelete(key) : durableWrite(key, text).then(() => undefined)
   void done
     .catch((e: unknown) => console.warn('[scanState] не удалось сохранить состояние:', e))
     .finally(() => {
@@ -82,12 +83,13 @@ export function scanStatesSettled(): Promise<void> {
 export function saveScanState(documentId: string, progress: ScanProgress): void {
   const key = SCAN_STATE_PREFIX + documentId
   const state: ScanState = { checked: progress.checked, marks: progress.marks, updatedAt: Date.now() }
+  const text = JSON.stringify(state)
   try {
-    globalThis.localStorage.setItem(key, JSON.stringify(state))
+    globalThis.localStorage.setItem(key, text)
   } catch (e) {
     console.warn('[scanState] не удалось сохранить состояние:', e)
   }
-  pending.set(key, state)
+  pending.set(key, text)
   writeDurably(key)
 }
 
@@ -125,7 +127,7 @@ export function purgeStaleScanStates(now = Date.now()): number {
  */
 export async function restoreScanStates(): Promise<void> {
   for (const [key, value] of await durableEntries(SCAN_STATE_PREFIX)) {
-    const saved = readState(value)
+    const saved = typeof value === 'string' ? parse(value) : readState(value)
     if (!saved) continue
     const local = parse(globalThis.localStorage.getItem(key))
     if (local && local.updatedAt >= saved.updatedAt) continue

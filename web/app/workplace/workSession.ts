@@ -1,6 +1,6 @@
 // One open document in the workplace: its loading, every scan, undo and
 // plus/minus, the mark register and the progress kept on the device.
-import { reactive } from 'vue'
+import { reactive, toRaw } from 'vue'
 import { toCheckerPositions } from '../documents/checkerView'
 import { loadDocumentContents } from '../documents/contents'
 import { useDocumentStore } from '../documents/documentStore'
@@ -21,6 +21,7 @@ import { clearScanState, loadScanState, saveScanState } from './scanState'
 
 export const FEEDBACK_MS = 2000
 export const MARK_NOTE_MS = 4000
+export const SAVE_BURST_MS = 50
 export const CHECK_LOAD_FAILED =
   'Состав не загрузился. Проверка начинается со свежих данных — проверьте связь и откройте документ еще раз.'
 export const MARKS_COUNT_WARNING = 'Отсканируйте марку — количество считается по маркам'
@@ -350,10 +351,14 @@ export class WorkSession {
     if (position) this.state.focused = { ...position }
   }
 
-  /** Counts and marks are written once per burst of scans, off the scan's own path. */
+  /**
+   * Counts and marks are written once per burst of scans, off the scan's own
+   * path; a burst is short enough that a crash cannot take a scan older
+   * than the burst plus one durable write.
+   */
   private scheduleSave(): void {
     if (this.saveTimer !== undefined) return
-    this.saveTimer = setTimeout(() => this.saveNow(), 0)
+    this.saveTimer = setTimeout(() => this.saveNow(), SAVE_BURST_MS)
   }
 
   saveNow(): void {
@@ -361,7 +366,7 @@ export class WorkSession {
     this.saveTimer = undefined
     if (!this.options.saveDraft()) return
     const checked: Record<string, number> = {}
-    for (const p of this.positions) checked[p.assortmentId] = p.checked
+    for (const p of toRaw(this.positions)) checked[p.assortmentId] = toRaw(p).checked
     saveScanState(this.document.id, { checked, marks: this.register.toRecord() })
   }
 

@@ -24,6 +24,8 @@ const items = [
   { id: 'jam', name: 'Варенье', code: 'J-3', barcodes: ['4600000000035'], quantity: 1 },
 ]
 
+const opened: WorkSession[] = []
+
 function open(documentId = 'order-1', reported: string[] = []) {
   const store = useDocumentStore()
   const document = toListDocument({ id: documentId, type: 'order', number: '1', status: 'pending' })
@@ -34,6 +36,7 @@ function open(documentId = 'order-1', reported: string[] = []) {
     reportResult: (_ok, text) => reported.push(text),
     reveal: () => {},
   })
+  opened.push(session)
   return session
 }
 
@@ -58,8 +61,8 @@ beforeEach(async () => {
   await connectTo(service)
 })
 afterEach(async () => {
-  // Saves are made once per burst, just after the scans; let them land before the next test.
-  await new Promise((resolve) => setTimeout(resolve, 20))
+  // Saves are made once per burst; closing writes what is pending, before the next test starts.
+  for (const session of opened.splice(0)) session.close({ keepPositions: true })
   await scanStatesSettled()
   freshState()
   service.reset()
