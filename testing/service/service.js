@@ -81,7 +81,7 @@ export async function startService({ port = 0, requireToken = true } = {}) {
   io.use((socket, next) => {
     const token = socket.handshake.auth?.token
     const claims = verifyToken(secret, token)
-    const refusal = refusals.length ? refusals.shift() : refuseAlways
+    const refusal = (refusals.length ? refusals.shift() : refuseAlways) ?? tokenRefusal(claims)
     handshakes.push({
       kind: claims?.kind ?? null,
       sub: claims?.sub ?? null,
@@ -89,10 +89,15 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       transport: socket.conn.transport.name,
     })
     if (refusal) return next(new Error(refusal))
-    if (requireToken && !claims) return next(new Error('Authentication error'))
     socket.data.claims = claims
     next()
   })
+
+  // A handshake without a valid token of this instance is refused as the
+  // service refuses it; the refusal is recorded like a scripted one.
+  function tokenRefusal(claims) {
+    return requireToken && !claims ? 'Authentication error' : null
+  }
 
   io.on('connection', (socket) => {
     socket.on('a', (message) => onMessage(socket, message))

@@ -17,6 +17,31 @@ async function typePin(page, digits) {
   for (const d of digits) await page.locator(`.pin-pad__key[data-key="${d}"]`).click()
 }
 
+// Pixels of the danger red in the screenshot of an element's text: none
+// when the text is drawn on a plain background.
+async function redPixelsUnder(page, element) {
+  const box = await element.evaluate((el) => {
+    const range = globalThis.document.createRange()
+    range.selectNodeContents(el)
+    const r = range.getBoundingClientRect()
+    return { x: r.x, y: r.y, width: r.width, height: r.height }
+  })
+  const shot = await page.screenshot({ clip: box })
+  return page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(globalThis.atob(base64), (c) => c.charCodeAt(0))
+    const image = await globalThis.createImageBitmap(new globalThis.Blob([bytes], { type: 'image/png' }))
+    const canvas = new globalThis.OffscreenCanvas(image.width, image.height)
+    const context = canvas.getContext('2d')
+    context.drawImage(image, 0, 0)
+    const { data } = context.getImageData(0, 0, image.width, image.height)
+    let red = 0
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] > 200 && data[i + 1] < 110 && data[i + 2] < 110) red += 1
+    }
+    return red
+  }, shot.toString('base64'))
+}
+
 async function openActivation(options) {
   const opened = await h.open(options)
   await waitForRoute(opened.page, '/device-auth')
@@ -54,6 +79,49 @@ describe('activation by PIN', () => {
     await context.close()
   })
 
+  test('an error that is not text shows the default failure text', async () => {
+    h.service.script('deviceAuth', [{ payload: { error: { reason: 'pin', attempts: [1] } } }])
+    const { page, context } = await openActivation()
+    await page.locator('[data-test="pin-input"]').pressSequentially('12345678')
+    await page.keyboard.press('Enter')
+    const error = page.locator('[data-test="auth-error"]')
+    await error.waitFor()
+    assert.equal(await error.innerText(), 'Ошибка авторизации. Попробуйте еще раз.')
+    await context.close()
+  })
+
+  test('without an anonymous token the PIN waits for the connection, then goes through once', async () => {
+    h.service.answerTokenRequests([{ status: 503, body: { error: 'down' } }, { status: 503 }])
+    const { page, context } = await openActivation()
+    const waiting = page.locator('[data-test="waiting-connection"]')
+    await waiting.waitFor()
+    assert.equal(
+      await waiting.innerText(),
+      'Ждем связи с сервером — войти можно будет, как только она появится.',
+    )
+    await page.locator('[data-test="pin-input"]').pressSequentially('12345678')
+    const submit = page.getByRole('button', { name: 'Войти по пин-коду' })
+    assert.ok(await submit.isDisabled())
+    await page.keyboard.press('Enter')
+    await page.getByRole('button', { name: '📱 Телефон' }).click()
+    await page.locator('[data-test="phone-input"]').fill('9001234567')
+    await page.locator('[data-test="offer"]').check()
+    await page.locator('[data-test="privacy"]').check()
+    assert.ok(await page.locator('[data-test="send-code"]').isDisabled())
+    await page.getByRole('button', { name: '🔢 Пин-код' }).click()
+    // The third token request, a few seconds later, succeeds.
+    await waiting.waitFor({ state: 'detached', timeout: 15000 })
+    assert.deepEqual(
+      h.service.received().filter((m) => m.c === 'deviceAuth'),
+      [],
+    )
+    await page.locator('[data-test="pin-input"]').pressSequentially('12345678')
+    await submit.click()
+    await waitForRoute(page, '/create-pin')
+    assert.equal(h.service.received().filter((m) => m.c === 'deviceAuth').length, 1)
+    await context.close()
+  })
+
   test('too many attempts locks the form for the given seconds without an error text', async () => {
     h.service.script('deviceAuth', [{ payload: { error: 'Too many attempts, try again in 30s' } }])
     const { page, context } = await openActivation()
@@ -64,6 +132,7 @@ describe('activation by PIN', () => {
     assert.match(await lock.innerText(), /Слишком много попыток\.[\s\S]*Подождите (30|29) сек\./)
     assert.equal(await page.locator('[data-test="auth-error"]').count(), 0)
     assert.ok(await page.getByRole('button', { name: '📱 Телефон' }).isDisabled())
+    assert.equal(await redPixelsUnder(page, page.locator('[data-test="lock-seconds"]')), 0)
     await context.close()
   })
 

@@ -71,6 +71,31 @@ describe('start-up picks the first credential and screen', () => {
     await context.close()
   })
 
+  test('a device token the service refuses and that cannot be renewed ends on the activation screen', async () => {
+    const expired = h.service.issueToken({ sub: 'expired-device', lifetimeSeconds: -1 })
+    const earlier = h.service.handshakes().length
+    const handshakes = () => h.service.handshakes().slice(earlier)
+    const { page, context } = await h.open({
+      stores: { 'credentials.dat': { device_jwt: expired, refresh_token: 'refresh-expired' } },
+    })
+    await waitForRoute(page, '/menu')
+    // The renewal waits 10 s for an answer that cannot come over a refused connection.
+    await waitForRoute(page, '/device-auth', 20000)
+    await page.getByText('Введите пин-код из личного кабинета').waitFor()
+    assert.deepEqual(await page.evaluate(() => globalThis.__fakeShell.files['credentials.dat']), {})
+    for (let i = 0; i < 100 && !handshakes().some((hs) => hs.kind === 'anon'); i++) {
+      await new Promise((r) => setTimeout(r, 50))
+    }
+    assert.deepEqual(
+      handshakes().map((hs) => [hs.kind, hs.refused]),
+      [
+        [null, 'Authentication error'],
+        ['anon', null],
+      ],
+    )
+    await context.close()
+  })
+
   test('a credentials file slower than 4 s counts as empty: anonymous token, activation screen', async () => {
     const token = h.service.issueToken({ sub: 'slow-file' })
     const { page, context } = await h.open({

@@ -44,9 +44,13 @@ describe('the "?" rule', () => {
     [false, false],
     [null, false],
     [undefined, false],
-    [0, true],
+    [0, false],
+    [-1, false],
+    [3, true],
     [Number.NaN, false],
-    [{}, true],
+    [{}, false],
+    [{ queued: true }, true],
+    [' ', true],
   ])('%j counts as given: %s', (value, given) => {
     expect(hasValue(value)).toBe(given)
   })

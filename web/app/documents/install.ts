@@ -3,6 +3,7 @@
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { configureFrameServices } from '../frame/services'
 import { configureRealtime } from '../realtime'
+import { writeAccountMode } from './accountMode'
 import { useDocumentStore } from './documentStore'
 import { isStage, readPerson, type DocumentPosition } from './records'
 import { isRole } from './roles'
@@ -15,6 +16,7 @@ export function installDocuments(): void {
     loadRolesSettings: async () => {
       await useRolesStore().loadRolesSettings()
     },
+    storeAccountMode: (moysklad) => writeAccountMode({ moysklad: moysklad !== false }),
   })
   configureFrameServices({
     openDocumentCount: (type) =>

@@ -26,8 +26,6 @@ export interface FrameServices {
   /** Documents of a type not completed, as the document store holds them. */
   openDocumentCount(type: string): number
   selectDocumentType(type: string): void
-  /** False for an account without the inventory system. */
-  accountHasInventory(): boolean
   menuRoles(): MenuRoles
   selectRoles(roles: string[]): Promise<void>
   switchRole(role: string): Promise<void>
@@ -51,7 +49,6 @@ const defaults: FrameServices = {
   endDemoMode: () => {},
   openDocumentCount: () => 0,
   selectDocumentType: () => {},
-  accountHasInventory: () => true,
   menuRoles: () => ({ enabled: false, isAdmin: false, roles: [], activeRole: null }),
   selectRoles: async (roles) => {
     await command('roleSelect', { roles })

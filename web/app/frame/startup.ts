@@ -2,10 +2,9 @@
 // credential, the connection, then the first screen.
 import type { Router } from 'vue-router'
 import { newestAccount, loadAccounts } from '../accounts/savedAccounts'
-import { fetchInitialJwt } from '../auth/anonToken'
 import { useAuthStore } from '../auth/authStore'
 import { deleteDeviceCredentials, loadDeviceJwt } from '../auth/credentials'
-import { connectSocket, setAnonJwt } from '../realtime'
+import { connectSocket, setAnonJwt, startAnonymousSession } from '../realtime'
 import { loadWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
 import { useFrameStore } from './frameStore'
@@ -54,15 +53,9 @@ async function connectFirstCredential(): Promise<void> {
     return
   }
   frame.splashStatus = 'Получение токена...'
-  let token: string | null = null
-  try {
-    token = await fetchInitialJwt()
-  } catch (e) {
-    console.warn('[auth] fetchInitialJwt failed:', e)
-  }
-  if (!token) return
-  setAnonJwt(token, false)
-  connectSocket()
+  // Without a token the first screen opens unconnected; the token is asked
+  // for again in the background.
+  await startAnonymousSession()
 }
 
 export async function startApplication(router: Router): Promise<void> {

@@ -52,20 +52,34 @@ export function isTimeout(e: unknown): boolean {
   return e instanceof Error && e.message === TIMEOUT
 }
 
+// A field the service meant as text; anything else (an object, a list) has
+// no text to show, so the screens fall back to their own words.
 function text(value: unknown): string {
-  if (value === undefined || value === null) return ''
-  return typeof value === 'string' ? value : String(value)
+  if (typeof value === 'string') return value
+  return typeof value === 'number' && Number.isFinite(value) ? String(value) : ''
 }
 
 function optionalText(value: unknown): string | undefined {
   return value === undefined || value === null ? undefined : text(value)
 }
 
+/** The error field of a reply: none when it has none, else its text (empty when it is not text). */
+export function replyError(reply: Record<string, unknown>): string | null {
+  return reply.error ? text(reply.error) : null
+}
+
+/** Fails with the reply's error text (empty when the service sent none as text). */
+export function failOnTextError<T extends Record<string, unknown>>(reply: T): T {
+  const error = replyError(reply)
+  if (error !== null) throw new Error(error)
+  return reply
+}
+
 /** Reads the refusal fields of a reply; none when it carries neither errorCode nor error. */
 export function refusalFromReply(payload: Record<string, unknown>): RefusalError | null {
+  if (!payload.errorCode && !payload.error) return null
   const errorCode = text(payload.errorCode)
   const error = text(payload.error)
-  if (!errorCode && !error) return null
   const message = text(payload.message)
   const collector = payload.collector
   const info: RefusalInfo = {

@@ -85,39 +85,75 @@ describe('refused handshake', () => {
     expect(socketLogin()).toBe('anon')
   })
 
-  it('with the code and a refresh token, an unanswered refresh resets the device after 10 s', async () => {
-    service.refuseHandshakes({ texts: ['jwt rejected 546489'] })
-    // Only the refresh wait runs on fake timers: they start once the refusal
-    // has been read and end when the reset begins, so the connection objects
-    // keep real ones.
-    configureRealtime(
-      hooksFor({
-        findRefreshToken: async (token) => {
-          vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
-          return token ? 'refresh-1' : null
-        },
-        deleteDeviceCredentials: async () => {
-          vi.useRealTimers()
-          calls.push('deleteDeviceCredentials')
-        },
-      }),
-    )
+  it('without an authentication code is tried again, later each time, until the service lets it in', async () => {
+    service.refuseHandshakes({ texts: ['Server busy', 'Server busy'] })
+    configureRealtime(hooksFor())
     connectSocket()
-    const refused = getServiceSocket()
-    await waitFor(() => refused.socket.sendBuffer.length === 1, 'queued refresh')
-    await vi.advanceTimersByTimeAsync(9999)
-    expect(calls).toEqual([])
-    await vi.advanceTimersByTimeAsync(1)
-    await credentialRecovery()
-
-    expect(calls).toEqual(['deleteDeviceCredentials', 'resetAuth', 'clearAnonJwt', 'fetchInitialJwt'])
     const store = useSocketStore()
-    await waitFor(() => store.isConnected, 'anonymous session')
-    expect(service.handshakes().map((h) => h.kind)).toEqual(['device', 'anon'])
-    // The refresh that timed out was taken back and never reached the service.
-    await roundTrip(service)
-    expect(service.received()).toEqual([])
+    await waitFor(() => store.isConnected, 'connection after the refusals', 10000)
+    expect(service.handshakes().map((h) => h.refused)).toEqual(['Server busy', 'Server busy', null])
+    expect(store.isReconnecting).toBe(false)
+    expect(calls).toEqual([])
   })
+
+  it.each<[string, (other: string) => LogoutTarget, string[], string]>([
+    [
+      'no other saved account: activation, anonymously',
+      () => ({ route: '/device-auth', reconnect: 'anon' }),
+      ['resetAuth', 'deleteDeviceCredentials', 'clearAnonJwt', 'fetchInitialJwt'],
+      'anon',
+    ],
+    [
+      'another saved account: its PIN screen, connected as that account',
+      (other) => ({ route: '/quick-login', reconnect: 'account', deviceJwt: other }),
+      ['resetAuth', 'deleteDeviceCredentials'],
+      'device-2',
+    ],
+  ])(
+    'with the code and a refresh token, an unanswered refresh after 10 s drops the refused account; %s',
+    async (_what, target, expectedCalls, reconnectedAs) => {
+      service.refuseHandshakes({ texts: ['jwt rejected 546489'] })
+      const other = service.issueToken({ sub: 'device-2' })
+      const refusedToken = deviceToken
+      const removed: string[] = []
+      const routes: string[] = []
+      // Only the refresh wait runs on fake timers: they start once the refusal
+      // has been read and end when the reset begins, so the connection objects
+      // keep real ones.
+      configureRealtime(
+        hooksFor({
+          findRefreshToken: async (token) => {
+            vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+            return token ? 'refresh-1' : null
+          },
+          removeAccountByDeviceJwt: (token) => {
+            vi.useRealTimers()
+            removed.push(token)
+          },
+          routeAfterLogout: () => target(other),
+          replaceRoute: (route) => routes.push(route),
+        }),
+      )
+      connectSocket()
+      const refused = getServiceSocket()
+      await waitFor(() => refused.socket.sendBuffer.length === 1, 'queued refresh')
+      await vi.advanceTimersByTimeAsync(9999)
+      expect(calls).toEqual([])
+      await vi.advanceTimersByTimeAsync(1)
+      await credentialRecovery()
+
+      expect(removed).toEqual([refusedToken])
+      expect(calls).toEqual(expectedCalls)
+      expect(routes).toEqual([target(other).route])
+      const store = useSocketStore()
+      await waitFor(() => store.isConnected, 'the next session')
+      const last = service.handshakes().at(-1)!
+      expect(last.kind === 'anon' ? 'anon' : last.sub).toBe(reconnectedAs)
+      // The refresh that timed out was taken back and never reached the service.
+      await roundTrip(service)
+      expect(service.received()).toEqual([])
+    },
+  )
 })
 
 describe('pushes answered by this layer', () => {

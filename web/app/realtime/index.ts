@@ -8,6 +8,7 @@ export {
   renewAnonymousSession,
   setAnonJwt,
   socketLogin,
+  startAnonymousSession,
 } from './connection'
 export { useSocketStore } from './socketStore'
 export { withTimeout } from './withTimeout'

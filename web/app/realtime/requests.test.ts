@@ -1,8 +1,19 @@
 // @vitest-environment node
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { getServiceSocket } from './connection'
+import { connectSocket, getServiceSocket } from './connection'
 import { RefusalError, TIMEOUT } from './errors'
-import { command, deauthorizeDevice, onPush, plainCommand, sendMessage, textErrorCommand } from './requests'
+import { configureRealtime } from './hooks'
+import {
+  command,
+  deauthorizeDevice,
+  exchange,
+  onPush,
+  phoneCommand,
+  plainCommand,
+  sendMessage,
+  textErrorCommand,
+} from './requests'
+import { useSocketStore } from './socketStore'
 import { connectTo, freshState, roundTrip, startService, waitFor, type StandInService } from './testSupport'
 
 let service: StandInService
@@ -74,6 +85,30 @@ describe('reply matching by name', () => {
     await expect(command('tsdGeneratePin', { employeeId: 'e' })).resolves.toEqual({ pin: 'second' })
   })
 
+  it('a late reply to an expired request does not settle the next request sent meanwhile', async () => {
+    await connectTo(service)
+    service.script('deviceAuth', [
+      { payload: { error: 'Invalid PIN' }, delayMs: 300 },
+      { payload: { token: 'accepted' }, delayMs: 600 },
+    ])
+    await expect(exchange('deviceAuth', { pin: '1111-1111' }, 100)).rejects.toThrow(TIMEOUT)
+    // Sent before the first request's refusal arrives; answered after it.
+    await expect(textErrorCommand('deviceAuth', { pin: '1234-5678' })).resolves.toEqual({ token: 'accepted' })
+  })
+
+  it('a request taken back before it left owes no reply, so the next one gets its own', async () => {
+    const token = service.issueToken()
+    configureRealtime({ serviceUrl: service.url, authDeviceToken: () => token })
+    service.setOffline(true)
+    connectSocket()
+    await expect(command('employeeList', {}, 100)).rejects.toThrow(TIMEOUT)
+    service.setOffline(false)
+    await waitFor(() => useSocketStore().isConnected, 'connection')
+    service.script('employeeList', [{ payload: { n: 2 } }])
+    await expect(command('employeeList')).resolves.toEqual({ n: 2 })
+    expect(service.received()).toEqual([{ c: 'employeeList', p: {}, r: 4 }])
+  })
+
   it('two waiting requests of one name both settle on the first reply', async () => {
     await connectTo(service)
     service.script('employeeList', [{ drop: true }, { payload: { n: 1 } }])
@@ -114,6 +149,28 @@ describe('refusals', () => {
   })
 })
 
+describe('an error field that is not text', () => {
+  const error = { reason: 'pin', attempts: [1, 2] }
+
+  it.each([
+    ['a text-error request', () => textErrorCommand('deviceAuth', { pin: '1234-5678' }), 'deviceAuth', ''],
+    [
+      'a phone request',
+      () => phoneCommand('phoneCodeVerify', { phone: '7', code: '1' }),
+      'phoneCodeVerify',
+      '',
+    ],
+    ['a request', () => command('documentStart', { documentId: 'd', type: 't' }), 'documentStart', 'refused'],
+  ])('fails %s without a made-up text', async (_what, send, name, message) => {
+    await connectTo(service)
+    service.script(name, [{ payload: { error } }])
+    const failed = (await send().catch((e: unknown) => e)) as Error
+    expect(failed).toBeInstanceOf(Error)
+    expect(failed.message).toBe(message)
+    if (failed instanceof RefusalError) expect(failed.info.message).toBe('')
+  })
+})
+
 describe('messages without reply and pushes', () => {
   it('drops a message when no connection object exists and creates none', async () => {
     sendMessage('userPinAuth', { success: true })
@@ -125,7 +182,6 @@ describe('messages without reply and pushes', () => {
 
   it('holds a message sent while disconnected until the object connects', async () => {
     const token = service.issueToken()
-    const { configureRealtime } = await import('./hooks')
     configureRealtime({ serviceUrl: service.url, authDeviceToken: () => token })
     getServiceSocket()
     sendMessage('reportPrinters', { printers: [] })

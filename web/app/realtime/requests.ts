@@ -1,7 +1,6 @@
 // Requests that send one message and wait for one reply, matched by name.
 import {
   buildPayload,
-  entryOf,
   pushAliases,
   type FireAndForgetName,
   type MessageName,
@@ -11,48 +10,14 @@ import {
   type RequestName,
 } from '../catalogue/catalogue'
 import { getServiceSocket, peekServiceSocket } from './connection'
-import { PhoneAuthError, isTimeout, refusalFromReply } from './errors'
-import type { Withdraw } from './serviceSocket'
-import { withTimeout } from './withTimeout'
+import { PhoneAuthError, failOnTextError, refusalFromReply, replyError } from './errors'
+import { exchangeOn, limitOf, type Reply } from './waitReply'
 
-export type Reply = Record<string, unknown>
+export type { Reply }
 
-function replyNameOf(name: MessageName): string {
-  const reply = entryOf(name).reply
-  if (!reply) throw new Error(`${name} has no reply`)
-  return reply
-}
-
-function limitOf(name: MessageName): number {
-  return entryOf(name).limitMs ?? 15000
-}
-
-/**
- * Sends a built payload and waits for the next message of the reply name.
- * On expiry the listener stays and swallows the late reply; the message is
- * taken back from the client's buffer so that it never reaches the service
- * after its caller has given up.
- */
-export async function exchange(name: MessageName, payload: Reply, limitMs: number): Promise<Reply> {
-  const socket = getServiceSocket()
-  const replyName = replyNameOf(name)
-  let withdraw: Withdraw | undefined
-  try {
-    return await withTimeout(
-      () =>
-        new Promise<Reply>((resolve) => {
-          const off = socket.onCommand(replyName, (message) => {
-            off()
-            resolve(message.p)
-          })
-          withdraw = socket.send(name, payload)
-        }),
-      limitMs,
-    )
-  } catch (e) {
-    if (isTimeout(e)) withdraw?.()
-    throw e
-  }
+/** Sends a built payload over the current connection object and waits for its reply. */
+export function exchange(name: MessageName, payload: Reply, limitMs: number): Promise<Reply> {
+  return exchangeOn(getServiceSocket(), name, payload, limitMs)
 }
 
 /** The general request: a refusal in the reply fails it with a `RefusalError`. */
@@ -84,9 +49,10 @@ function optionalNumber(value: unknown): number | undefined {
 
 export async function phoneCommand<N extends PhoneName>(name: N, values: PayloadOf<N>): Promise<Reply> {
   const reply = await exchange(name, buildPayload(name, values), limitOf(name))
-  if (reply.error) {
+  const error = replyError(reply)
+  if (error !== null) {
     throw new PhoneAuthError(
-      String(reply.error),
+      error,
       reply.errorCode === undefined ? '' : String(reply.errorCode),
       optionalNumber(reply.retryAfter),
       optionalNumber(reply.attemptsLeft),
@@ -103,9 +69,7 @@ export async function textErrorCommand<N extends TextErrorName>(
   name: N,
   values: PayloadOf<N> = {} as PayloadOf<N>,
 ): Promise<Reply> {
-  const reply = await exchange(name, buildPayload(name, values), limitOf(name))
-  if (reply.error) throw new Error(String(reply.error))
-  return reply
+  return failOnTextError(await exchange(name, buildPayload(name, values), limitOf(name)))
 }
 
 /** Signs this computer out at the service; settles on the reply or after its limit, never fails. */

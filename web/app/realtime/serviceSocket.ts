@@ -11,9 +11,14 @@ export interface ConnectionState {
 
 export type CommandListener = (message: ServiceMessage) => void
 export type StateListener = (state: ConnectionState) => void
-export type ConnectErrorHandler = (error: Error) => void
+export type ConnectErrorHandler = (error: Error, socket: ServiceSocket) => void
 /** Takes a sent message back when it still waits in the client's buffer; true when it did. */
 export type Withdraw = () => boolean
+
+/** The wait before the next try of something that keeps failing: 1 s, doubling, at most 30 s. */
+export function retryDelayMs(attempt: number): number {
+  return Math.min(1000 * 2 ** attempt, 30_000)
+}
 
 export function resolveErrorMessage(text: string): string {
   if (text.includes('Invalid signature')) return 'Application build is outdated.'
@@ -29,10 +34,13 @@ export class ServiceSocket {
   readonly stateListeners = new Set<StateListener>()
   private state: ConnectionState = { connect: false, message: '', lastError: '' }
   private wired = false
+  private retryTimer: ReturnType<typeof setTimeout> | null = null
+  private retries = 0
 
   constructor(
     url: string,
-    token: string,
+    /** The credential this object presents; fixed for its whole life. */
+    readonly token: string,
     private readonly onConnectError: ConnectErrorHandler,
   ) {
     // forceNew: every connection object owns its own manager, so destroying
@@ -52,14 +60,31 @@ export class ServiceSocket {
   init(): void {
     if (this.wired) return
     this.wired = true
-    this.socket.on('connect', () => this.setState({ connect: true, lastError: '' }))
+    this.socket.on('connect', () => {
+      this.retries = 0
+      this.setState({ connect: true, lastError: '' })
+    })
     this.socket.on('disconnect', () => this.setState({ connect: false }))
     this.socket.on('connect_error', (error: Error) => {
       const text = error?.message ?? ''
       this.setState({ lastError: text, message: resolveErrorMessage(text) })
-      this.onConnectError(error)
+      this.onConnectError(error, this)
     })
     this.socket.on(EVENT_NAME, (raw: unknown) => this.dispatch(raw))
+  }
+
+  /**
+   * Tries the handshake again later. The client library reconnects by itself
+   * after a lost transport, but not after the service refused the handshake.
+   */
+  retryHandshake(): void {
+    if (this.retryTimer !== null || this.socket.active) return
+    const delay = retryDelayMs(this.retries)
+    this.retries += 1
+    this.retryTimer = setTimeout(() => {
+      this.retryTimer = null
+      this.socket.connect()
+    }, delay)
   }
 
   private dispatch(raw: unknown): void {
@@ -122,6 +147,8 @@ export class ServiceSocket {
   }
 
   destroy(): void {
+    if (this.retryTimer !== null) clearTimeout(this.retryTimer)
+    this.retryTimer = null
     this.commandListeners.clear()
     this.stateListeners.clear()
     this.socket.removeAllListeners()
