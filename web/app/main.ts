@@ -4,6 +4,8 @@ import App from './App.vue'
 import { router } from './router'
 import { authRealtimeHooks } from './auth/realtimeWiring'
 import { configureRealtime } from './realtime'
+import { configureFrameServices } from './frame/services'
+import { startPrintJobs, stopPrintJobs } from './printing/printJobService'
 import './frame/theme.css'
 
 // The build is the desktop one from the first moment, before anything renders.
@@ -11,4 +13,5 @@ document.documentElement.dataset.appTarget = 'desktop'
 
 const app = createApp(App).use(createPinia()).use(router)
 configureRealtime(authRealtimeHooks((route) => void router.replace(route)))
+configureFrameServices({ startPrintJobs, stopPrintJobs })
 app.mount('#app')
