@@ -24,7 +24,8 @@ export async function startLabelHost({ key, cert, port = 0 }) {
         res.writeHead(404, { 'content-type': 'text/plain' })
         return res.end('not found')
       }
-      const body = file.base64 !== undefined ? Buffer.from(file.base64, 'base64') : Buffer.from(file.text ?? '')
+      const body =
+        file.base64 !== undefined ? Buffer.from(file.base64, 'base64') : Buffer.from(file.text ?? '')
       res.writeHead(file.status ?? 200, { 'content-type': file.contentType ?? 'application/pdf' })
       res.end(body)
     }
