@@ -95,9 +95,34 @@ export interface AssortmentItem {
   article?: string
 }
 
+/** A print point in the service's registry. */
+export interface PrintPoint {
+  printerId: string
+  name: string
+  comment: string
+  format: { widthMm?: number; heightMm?: number }
+  purpose?: string
+  deviceId: string
+  deviceName?: string
+  /** Milliseconds since the epoch, or a date text. */
+  lastSeenAt?: number | string
+}
+
+/** A file of the label host; the body is base64 or text. */
+export interface LabelFile {
+  status?: number
+  base64?: string
+  text?: string
+  contentType?: string
+  /** Wait this long before answering. */
+  delayMs?: number
+}
+
 export interface StandInService {
   url: string
   port: number
+  /** "127.0.0.1:PORT" of the HTTPS label host, or null when started without one. */
+  labelHost: string | null
   issueToken(options?: { sub?: string; kind?: string; lifetimeSeconds?: number }): string
   script(name: string, replies: ScriptedReply[]): void
   push(c: string, p?: Record<string, unknown>): void
@@ -118,13 +143,26 @@ export interface StandInService {
   /** Replaces the goods barcodeCheck answers from. */
   assortment(change: { items: AssortmentItem[] }): void
   assortmentState(): { items: AssortmentItem[] }
+  printPoints(): PrintPoint[]
+  setPrintPoints(points: PrintPoint[]): void
+  /** Files the label host serves, by path; added to those already set. */
+  setLabels(files: Record<string, LabelFile>): void
+  /** Every request the label host received. */
+  labelRequests(): { method: string; path: string }[]
   received(): ReceivedMessage[]
   handshakes(): Handshake[]
   reset(): void
   close(): Promise<void>
 }
 
-export function startService(options?: { port?: number; requireToken?: boolean }): Promise<StandInService>
+export function startService(options?: {
+  port?: number
+  requireToken?: boolean
+  /** Starts the HTTPS label host with this key and certificate. */
+  labelTls?: { key: Uint8Array | string; cert: Uint8Array | string } | null
+}): Promise<StandInService>
+/** Makes a test certificate authority and a server certificate for 127.0.0.1 in the folder. */
+export function makeTestPki(dir: string): { ca: string; key: Uint8Array; cert: Uint8Array }
 export function signToken(
   secret: Uint8Array,
   claims: Record<string, unknown>,

@@ -1,2 +1,3 @@
 export { startService } from './service.js'
 export { signToken, verifyToken } from './tokens.js'
+export { makeTestPki } from './testPki.js'

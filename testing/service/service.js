@@ -12,6 +12,8 @@ import { NO_ANSWER, REQUESTS, replyNameOf } from './names.js'
 import { contentsPages, defaultFixtures, documentListPages } from './fixtures.js'
 import { createDesk } from './documents.js'
 import { createAssortment } from './assortment.js'
+import { startLabelHost } from './labelHost.js'
+import { printPointRegistry } from './printPoints.js'
 
 const HOST = '127.0.0.1'
 const CONTROL = '/__control/'
@@ -43,8 +45,10 @@ function defaultConfig() {
   }
 }
 
-export async function startService({ port = 0, requireToken = true } = {}) {
+export async function startService({ port = 0, requireToken = true, labelTls = null } = {}) {
   const secret = newSecret()
+  const registry = printPointRegistry()
+  const labelHost = labelTls ? await startLabelHost(labelTls) : null
   let config = defaultConfig()
   let fixtures = defaultFixtures()
   let scripts = new Map()
@@ -197,12 +201,13 @@ export async function startService({ port = 0, requireToken = true } = {}) {
           },
         ]
       case 'claimSupportCode':
-        return [
-          {
-            code: p?.code || String(100000 + Math.floor(Math.random() * 900000)),
-            error: '',
-          },
-        ]
+        return [{ code: p?.code || String(100000 + Math.floor(Math.random() * 900000)), error: '' }]
+      case 'printerRegister':
+        return [registry.register(p)]
+      case 'printerList':
+        return [registry.list()]
+      case 'printerForget':
+        return [registry.forget(p)]
       case 'checkMarks':
         return [
           {
@@ -259,6 +264,15 @@ export async function startService({ port = 0, requireToken = true } = {}) {
     setFixtures(change) {
       fixtures = { ...fixtures, ...change }
     },
+    printPoints: () => registry.points(),
+    setPrintPoints(points) {
+      registry.setPoints(points)
+    },
+    setLabels(files) {
+      if (!labelHost) throw new Error('the service was started without a label host')
+      labelHost.setFiles(files)
+    },
+    labelRequests: () => labelHost?.requests() ?? [],
     received: () => received.map((m) => ({ ...m })),
     handshakes: () => handshakes.map((h) => ({ ...h })),
     reset() {
@@ -273,6 +287,8 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       tokenAnswers = []
       desk.reset()
       assortment.reset()
+      registry.reset()
+      labelHost?.reset()
       for (const timer of timers) clearTimeout(timer)
       timers.clear()
     },
@@ -293,6 +309,8 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       if (op === 'handshakes') return reply(res, 200, control.handshakes())
       if (op === 'desk') return reply(res, 200, control.deskState())
       if (op === 'assortment') return reply(res, 200, control.assortmentState())
+      if (op === 'print-points') return reply(res, 200, control.printPoints())
+      if (op === 'label-requests') return reply(res, 200, control.labelRequests())
       return reply(res, 404, { error: 'not found' })
     }
     if (req.method !== 'POST') return reply(res, 405, { error: 'method not allowed' })
@@ -340,6 +358,17 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       case 'assortment':
         control.assortment(body)
         break
+      case 'print-points':
+        if (!Array.isArray(body.points)) return reply(res, 400, { error: 'points are required' })
+        control.setPrintPoints(body.points)
+        break
+      case 'labels':
+        if (!labelHost) return reply(res, 404, { error: 'no label host' })
+        if (body.files === null || typeof body.files !== 'object') {
+          return reply(res, 400, { error: 'files are required' })
+        }
+        control.setLabels(body.files)
+        break
       case 'reset':
         control.reset()
         break
@@ -358,12 +387,15 @@ export async function startService({ port = 0, requireToken = true } = {}) {
   return {
     url: `http://${HOST}:${actualPort}`,
     port: actualPort,
+    /** "127.0.0.1:PORT" of the HTTPS label host, or null without one. */
+    labelHost: labelHost?.host ?? null,
     issueToken,
     ...control,
     async close() {
       control.reset()
       io.disconnectSockets(true)
       await new Promise((resolve) => io.close(() => resolve()))
+      await labelHost?.close()
     },
   }
 }

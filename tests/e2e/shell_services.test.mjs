@@ -3,70 +3,15 @@
 // certificate authority, the opener, OS values, events and haptics.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
-import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs'
+import { existsSync, readFileSync, statSync } from 'node:fs'
 import { createServer } from 'node:https'
 import { hostname } from 'node:os'
 import { join } from 'node:path'
+import { makeTestPki } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
 
 const APP_ID = 'com.dremholt.varnoket-mobile'
 const LABEL = Uint8Array.from({ length: 256 }, (_, i) => i)
-
-/** A certificate authority and a server certificate for 127.0.0.1 and localhost. */
-function makeTestPki(dir) {
-  const run = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: 'pipe' })
-  run(
-    'req',
-    '-x509',
-    '-newkey',
-    'rsa:2048',
-    '-nodes',
-    '-keyout',
-    'ca.key',
-    '-out',
-    'ca.pem',
-    '-days',
-    '2',
-    '-subj',
-    '/CN=Varnoket test CA',
-  )
-  run(
-    'req',
-    '-newkey',
-    'rsa:2048',
-    '-nodes',
-    '-keyout',
-    'server.key',
-    '-out',
-    'server.csr',
-    '-subj',
-    '/CN=127.0.0.1',
-  )
-  writeFileSync(join(dir, 'san.ext'), 'subjectAltName=IP:127.0.0.1,DNS:localhost\n')
-  run(
-    'x509',
-    '-req',
-    '-in',
-    'server.csr',
-    '-CA',
-    'ca.pem',
-    '-CAkey',
-    'ca.key',
-    '-CAcreateserial',
-    '-out',
-    'server.pem',
-    '-days',
-    '2',
-    '-extfile',
-    'san.ext',
-  )
-  return {
-    ca: join(dir, 'ca.pem'),
-    key: readFileSync(join(dir, 'server.key')),
-    cert: readFileSync(join(dir, 'server.pem')),
-  }
-}
 
 function startServer(pki) {
   const server = createServer({ key: pki.key, cert: pki.cert }, (req, res) => {

@@ -8,6 +8,8 @@ import { installDocuments } from './documents/install'
 import { installQueue } from './queue/install'
 import { installFinishing } from './finishing/install'
 import { installWorkplace } from './workplace/install'
+import { configureFrameServices } from './frame/services'
+import { startPrintJobs, stopPrintJobs } from './printing/printJobService'
 import './frame/theme.css'
 
 // The build is the desktop one from the first moment, before anything renders.
@@ -15,6 +17,7 @@ document.documentElement.dataset.appTarget = 'desktop'
 
 const app = createApp(App).use(createPinia()).use(router)
 configureRealtime(authRealtimeHooks((route) => void router.replace(route)))
+configureFrameServices({ startPrintJobs, stopPrintJobs })
 installDocuments()
 installFinishing()
 // The durable copies of the send queue and of scan progress are back in

@@ -16,19 +16,28 @@ export interface HttpResponse {
   body: Uint8Array
 }
 
+/** A response whose headers have arrived and whose body is still to be read. */
+export interface HttpHead {
+  status: number
+  ok: boolean
+  readBody(): Promise<Uint8Array>
+  /** Gives the request up; a read in progress fails. */
+  cancel(): void
+}
+
 function aborted(signal: AbortSignal): unknown {
   return signal.reason ?? 'Request cancelled'
 }
 
-export async function httpFetch(url: string, options: HttpFetchOptions = {}): Promise<HttpResponse> {
-  const { signal } = options
-  if (signal?.aborted) throw aborted(signal)
+/** Sends the request and resolves once the answer's status is known. */
+export async function httpSend(url: string, options: HttpFetchOptions = {}): Promise<HttpHead> {
   const rid = await invoke<number>('plugin:http|fetch', {
     url,
     method: options.method ?? 'GET',
     ...(options.connectTimeout === undefined ? {} : { connectTimeout: options.connectTimeout }),
   })
   const cancel = () => void invoke('plugin:http|fetch_cancel', { rid }).catch(() => {})
+  const { signal } = options
   if (signal?.aborted) {
     cancel()
     throw aborted(signal)
@@ -36,12 +45,30 @@ export async function httpFetch(url: string, options: HttpFetchOptions = {}): Pr
   signal?.addEventListener('abort', cancel, { once: true })
   try {
     const head = await invoke<{ status: number }>('plugin:http|fetch_send', { rid })
-    const body = await invoke<ArrayBuffer>('plugin:http|fetch_read_body', { rid })
-    return { status: head.status, ok: head.status >= 200 && head.status < 300, body: new Uint8Array(body) }
+    return {
+      status: head.status,
+      ok: head.status >= 200 && head.status < 300,
+      readBody: async () => new Uint8Array(await invoke<ArrayBuffer>('plugin:http|fetch_read_body', { rid })),
+      cancel,
+    }
+  } catch (error) {
+    signal?.removeEventListener('abort', cancel)
+    if (signal?.aborted) throw aborted(signal)
+    throw error
+  }
+}
+
+export async function httpFetch(url: string, options: HttpFetchOptions = {}): Promise<HttpResponse> {
+  const { signal } = options
+  if (signal?.aborted) throw aborted(signal)
+  const head = await httpSend(url, options)
+  try {
+    const body = await head.readBody()
+    return { status: head.status, ok: head.ok, body }
   } catch (error) {
     if (signal?.aborted) throw aborted(signal)
     throw error
   } finally {
-    signal?.removeEventListener('abort', cancel)
+    signal?.removeEventListener('abort', head.cancel)
   }
 }

@@ -1,0 +1,56 @@
+// Which label links may be downloaded: https only (the shell's HTTP client
+// reaches nothing else) and only from the service's own hosts.
+import { deployment } from '../config'
+
+/** A configured host as the shell's scope holds it: lower case, a port only when not 443. */
+function hostOf(configured: string): string {
+  if (!/^[a-z][a-z0-9+.-]*:\/\//i.test(configured)) return configured.toLowerCase()
+  try {
+    return new URL(configured).host.toLowerCase()
+  } catch {
+    return configured.toLowerCase()
+  }
+}
+
+/** The hosts labels may come from: the service's web host, its file host and the label host. */
+export function serviceHosts(): string[] {
+  return [deployment.webHost, deployment.fileHost, deployment.labelHost].filter((h) => h !== '').map(hostOf)
+}
+
+export type LabelUrlCheck = { url: string; error?: undefined } | { url?: undefined; error: string }
+
+function parse(text: string, base: string): URL | null {
+  try {
+    return new URL(text)
+  } catch {
+    try {
+      return new URL(text, base)
+    } catch {
+      return null
+    }
+  }
+}
+
+/** Resolves a label link against the service's web origin and checks it against the rules. */
+export function checkLabelUrl(
+  url: string,
+  base: string,
+  hosts: readonly string[] = serviceHosts(),
+): LabelUrlCheck {
+  const text = url.trim()
+  if (!text) return { error: 'Сервер не дал ссылку на этикетку' }
+  const parsed = parse(text, base)
+  if (!parsed) return { error: `Ссылку на этикетку не удалось разобрать: ${text}` }
+  if (parsed.protocol !== 'https:') {
+    return {
+      error: `Ссылка на этикетку пришла с непонятной схемой (${text}) — печатать по такой нельзя, передайте в поддержку`,
+    }
+  }
+  const host = parsed.host.toLowerCase()
+  if (!hosts.includes(host)) {
+    return {
+      error: `Домен ${host} не разрешен в приложении — этикетку по такой ссылке не скачать, нужна новая сборка. Передайте в поддержку`,
+    }
+  }
+  return { url: parsed.href }
+}

@@ -1,0 +1,98 @@
+// The state behind the print-point blocks of the print section: the
+// registration form, this workplace's status and the service's registry.
+import { computed, ref } from 'vue'
+import { useSocketStore } from '../realtime'
+import { useSettingsStore } from '../settings/settingsStore'
+import { isDesktopApp } from './desktop'
+import { loadPrintCommands } from './printJobService'
+import { printPointFormError, registrationStatus, registryView, type RegistryPrinter } from './printPoints'
+
+/** systemPrinters: the names of the printers the host lists now. */
+export function usePrintPointPanel(systemPrinters: () => readonly string[], now: () => number = Date.now) {
+  const settings = useSettingsStore()
+  const socket = useSocketStore()
+  const comment = ref('')
+  const busy = ref(false)
+  const message = ref<string | null>(null)
+  const registry = ref<RegistryPrinter[] | null>(null)
+  const registryError = ref<string | null>(null)
+  const fetching = ref(false)
+  const removing = ref<string | null>(null)
+
+  const registered = computed(() => settings.print.registered)
+  const status = computed(() => registrationStatus(registered.value, systemPrinters()))
+  const formError = computed(() =>
+    printPointFormError({
+      printingAvailable: isDesktopApp(),
+      connected: socket.isConnected,
+      printerName: settings.print.printerName,
+      comment: comment.value,
+    }),
+  )
+  const view = computed(() => (registry.value ? registryView(registry.value, registered.value, now()) : null))
+
+  /** Only inside the application shell and while connected; otherwise nothing happens. */
+  async function refreshRegistry(): Promise<void> {
+    if (!isDesktopApp() || !socket.isConnected) return
+    fetching.value = true
+    try {
+      const { printers, error } = await (await loadPrintCommands()).fetchRegistry()
+      if (printers) registry.value = printers
+      registryError.value = error
+    } finally {
+      fetching.value = false
+    }
+  }
+
+  async function register(): Promise<void> {
+    if (formError.value) return
+    busy.value = true
+    try {
+      message.value = await (await loadPrintCommands()).registerCurrentPrinter(comment.value)
+    } finally {
+      busy.value = false
+    }
+    await refreshRegistry()
+  }
+
+  async function forget(): Promise<void> {
+    busy.value = true
+    try {
+      message.value = await (await loadPrintCommands()).forgetCurrentPrinter()
+      if (message.value === null) comment.value = ''
+    } finally {
+      busy.value = false
+    }
+    await refreshRegistry()
+  }
+
+  async function remove(printerId: string): Promise<void> {
+    registryError.value = null
+    removing.value = printerId
+    try {
+      const text = await (await loadPrintCommands()).forgetRegistryPrinter(printerId)
+      await refreshRegistry()
+      if (text) registryError.value = text
+      else message.value = null
+    } finally {
+      removing.value = null
+    }
+  }
+
+  return {
+    comment,
+    busy,
+    message,
+    registered,
+    status,
+    formError,
+    view,
+    registryError,
+    fetching,
+    removing,
+    refreshRegistry,
+    register,
+    forget,
+    remove,
+  }
+}
