@@ -14,7 +14,6 @@ const pending: [path: string, name: string][] = [
   ['/marketplaces/ozon', 'OzonShipments'],
   ['/documents/:id', 'DocumentWork'],
   ['/send-queue', 'SendQueue'],
-  ['/sign-log', 'SignLog'],
   ['/settings', 'Settings'],
   ['/settings/product-groups', 'ProductGroups'],
   ['/settings/admin', 'AdminSettings'],
@@ -56,6 +55,7 @@ const routes: RouteRecordRaw[] = [
     component: () => import('../views/changelog/ChangelogView.vue'),
   },
   { path: '/contact', name: 'Contact', component: () => import('../views/contact/ContactView.vue') },
+  { path: '/sign-log', name: 'SignLog', component: () => import('../views/marking/SignLog.vue') },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]
 
