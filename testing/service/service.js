@@ -10,6 +10,7 @@ import { Server } from 'socket.io'
 import { newSecret, signToken, verifyToken } from './tokens.js'
 import { NO_ANSWER, REQUESTS, replyNameOf } from './names.js'
 import { contentsPages, defaultFixtures, documentListPages } from './fixtures.js'
+import { defaultRules, rulesAnswer } from './rules.js'
 
 const HOST = '127.0.0.1'
 const CONTROL = '/__control/'
@@ -45,6 +46,7 @@ export async function startService({ port = 0, requireToken = true } = {}) {
   const secret = newSecret()
   let config = defaultConfig()
   let fixtures = defaultFixtures()
+  let rules = defaultRules()
   let scripts = new Map()
   let received = []
   let handshakes = []
@@ -134,6 +136,8 @@ export async function startService({ port = 0, requireToken = true } = {}) {
 
   function defaultAnswer(socket, c, p) {
     if (NO_ANSWER.has(c) || !REQUESTS.has(c)) return null
+    const rulesPages = rulesAnswer(rules, c, p)
+    if (rulesPages) return rulesPages
     switch (c) {
       case 'deviceAuth':
         return config.activationPins.includes(p?.pin)
@@ -205,11 +209,16 @@ export async function startService({ port = 0, requireToken = true } = {}) {
     setFixtures(change) {
       fixtures = { ...fixtures, ...change }
     },
+    configureRules(change) {
+      rules = { ...rules, ...structuredClone(change) }
+    },
+    rules: () => structuredClone(rules),
     received: () => received.map((m) => ({ ...m })),
     handshakes: () => handshakes.map((h) => ({ ...h })),
     reset() {
       config = defaultConfig()
       fixtures = defaultFixtures()
+      rules = defaultRules()
       scripts = new Map()
       received = []
       handshakes = []
@@ -235,6 +244,7 @@ export async function startService({ port = 0, requireToken = true } = {}) {
     if (req.method === 'GET') {
       if (op === 'received') return reply(res, 200, control.received())
       if (op === 'handshakes') return reply(res, 200, control.handshakes())
+      if (op === 'rules') return reply(res, 200, control.rules())
       return reply(res, 404, { error: 'not found' })
     }
     if (req.method !== 'POST') return reply(res, 405, { error: 'method not allowed' })
@@ -275,6 +285,9 @@ export async function startService({ port = 0, requireToken = true } = {}) {
         break
       case 'fixtures':
         control.setFixtures(body)
+        break
+      case 'rules':
+        control.configureRules(body)
         break
       case 'reset':
         control.reset()
