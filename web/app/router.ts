@@ -27,7 +27,6 @@ const pending: [path: string, name: string][] = [
   ['/settings/account/general', 'AccountGeneral'],
   ['/settings/reports', 'Reports'],
   ['/settings/timesheet', 'Timesheet'],
-  ['/settings/connect-moysklad', 'ConnectMoysklad'],
   ['/help/status-model', 'StatusModelHelp'],
   ['/help/print-setup', 'PrintSetupHelp'],
 ]
@@ -56,6 +55,11 @@ const routes: RouteRecordRaw[] = [
   },
   { path: '/contact', name: 'Contact', component: () => import('../views/contact/ContactView.vue') },
   { path: '/sign-log', name: 'SignLog', component: () => import('../views/marking/SignLog.vue') },
+  {
+    path: '/settings/connect-moysklad',
+    name: 'ConnectMoysklad',
+    component: () => import('../views/admin/ConnectMoysklad.vue'),
+  },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]
 
