@@ -82,6 +82,14 @@ describe('app settings', () => {
     expect(service.rules().settings.activeEntities).toEqual(['customerorder', 'demand', 'retaildemand'])
   })
 
+  it('takes the rules over the control interface too', async () => {
+    const control = `${service.url}/__control/rules`
+    const body = JSON.stringify({ msConnected: false, settings: { isDivideBundle: '1' } })
+    expect((await fetch(control, { method: 'POST', body })).status).toBe(200)
+    expect(await loadAppSettings()).toEqual({ settings: { isDivideBundle: '1' }, msConnected: false })
+    expect(await (await fetch(control)).json()).toMatchObject({ msConnected: false, isAdmin: true })
+  })
+
   it('reads an answer without the inventory system and without a settings object', async () => {
     service.script('appSettingsGet', [{ payload: { settings: ['x'], msConnected: 'true' } }])
     expect(await loadAppSettings()).toEqual({ settings: {}, msConnected: false })
