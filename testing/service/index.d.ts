@@ -118,6 +118,21 @@ export interface LabelFile {
   delayMs?: number
 }
 
+/** The account's rules as the service keeps them (appSettingsGet/Save, msReferenceGet). */
+export interface RulesState {
+  msConnected: boolean
+  /** False refuses appSettingsSave with "forbidden". */
+  isAdmin: boolean
+  /** True refuses msReferenceGet with "ms-rate-limited". */
+  rateLimited: boolean
+  /** The flat app-settings object. */
+  settings: Record<string, unknown>
+  /** Lists by kind: states, attributes, templates by document type; employees, stores, channels, productFolders flat. */
+  reference: Record<string, unknown>
+  /** Sent with every reference answer; a refresh sets it to the current time. */
+  fetchedAt: string
+}
+
 export interface StandInService {
   url: string
   port: number
@@ -149,6 +164,8 @@ export interface StandInService {
   setLabels(files: Record<string, LabelFile>): void
   /** Every request the label host received. */
   labelRequests(): { method: string; path: string }[]
+  configureRules(change: Partial<RulesState>): void
+  rules(): RulesState
   received(): ReceivedMessage[]
   handshakes(): Handshake[]
   reset(): void

@@ -14,6 +14,7 @@ import { createDesk } from './documents.js'
 import { createAssortment } from './assortment.js'
 import { startLabelHost } from './labelHost.js'
 import { printPointRegistry } from './printPoints.js'
+import { defaultRules, rulesAnswer } from './rules.js'
 
 const HOST = '127.0.0.1'
 const CONTROL = '/__control/'
@@ -51,6 +52,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
   const labelHost = labelTls ? await startLabelHost(labelTls) : null
   let config = defaultConfig()
   let fixtures = defaultFixtures()
+  let rules = defaultRules()
   let scripts = new Map()
   let received = []
   let handshakes = []
@@ -152,6 +154,8 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     if (NO_ANSWER.has(c) || !REQUESTS.has(c)) return null
     const fromState = desk.answer(c, p) ?? assortment.answer(c, p)
     if (fromState) return fromState
+    const rulesPages = rulesAnswer(rules, c, p)
+    if (rulesPages) return rulesPages
     switch (c) {
       case 'deviceAuth':
         return config.activationPins.includes(p?.pin)
@@ -273,11 +277,16 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       labelHost.setFiles(files)
     },
     labelRequests: () => labelHost?.requests() ?? [],
+    configureRules(change) {
+      rules = { ...rules, ...structuredClone(change) }
+    },
+    rules: () => structuredClone(rules),
     received: () => received.map((m) => ({ ...m })),
     handshakes: () => handshakes.map((h) => ({ ...h })),
     reset() {
       config = defaultConfig()
       fixtures = defaultFixtures()
+      rules = defaultRules()
       scripts = new Map()
       received = []
       handshakes = []
@@ -311,6 +320,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       if (op === 'assortment') return reply(res, 200, control.assortmentState())
       if (op === 'print-points') return reply(res, 200, control.printPoints())
       if (op === 'label-requests') return reply(res, 200, control.labelRequests())
+      if (op === 'rules') return reply(res, 200, control.rules())
       return reply(res, 404, { error: 'not found' })
     }
     if (req.method !== 'POST') return reply(res, 405, { error: 'method not allowed' })
@@ -368,6 +378,9 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
           return reply(res, 400, { error: 'files are required' })
         }
         control.setLabels(body.files)
+        break
+      case 'rules':
+        control.configureRules(body)
         break
       case 'reset':
         control.reset()

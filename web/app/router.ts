@@ -26,7 +26,6 @@ const pending: [path: string, name: string][] = [
   ['/settings/account/general', 'AccountGeneral'],
   ['/settings/reports', 'Reports'],
   ['/settings/timesheet', 'Timesheet'],
-  ['/settings/connect-moysklad', 'ConnectMoysklad'],
   ['/help/status-model', 'StatusModelHelp'],
   ['/help/print-setup', 'PrintSetupHelp'],
 ]
@@ -60,6 +59,12 @@ const routes: RouteRecordRaw[] = [
     component: () => import('../views/workplace/DocumentWork.vue'),
   },
   { path: '/send-queue', name: 'SendQueue', component: () => import('../views/queue/SendQueue.vue') },
+  { path: '/sign-log', name: 'SignLog', component: () => import('../views/marking/SignLog.vue') },
+  {
+    path: '/settings/connect-moysklad',
+    name: 'ConnectMoysklad',
+    component: () => import('../views/admin/ConnectMoysklad.vue'),
+  },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]
 

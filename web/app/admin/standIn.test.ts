@@ -1,0 +1,225 @@
+// @vitest-environment node
+// The rules model and the reference cache against the stand-in service over a
+// real Socket.IO connection.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { setCurrentAccount } from '../accounts/currentAccount'
+import { memoryLocalStorage } from '../auth/testFakes'
+import { configureFrameServices, frameServices } from '../frame/services'
+import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { appSettingsErrorText, loadAppSettings, saveAppSettings } from './appSettings'
+import { checkRulesFromSettings } from './checkRules'
+import { plugDemoRules } from './demoRules'
+import { isCheckRulesDirty, mergeCheckRules } from './mergeCheckRules'
+import { loadReference, refreshReference, resetReferenceCacheForTests } from './referenceCache'
+
+let service: StandInService
+const liveServices = { ...frameServices }
+
+beforeAll(async () => {
+  service = await startService()
+})
+afterAll(() => service.close())
+beforeEach(async () => {
+  freshState()
+  resetReferenceCacheForTests()
+  vi.stubGlobal('localStorage', memoryLocalStorage())
+  setCurrentAccount({ id: 'acc-1', name: 'Склад' })
+  await connectTo(service)
+})
+afterEach(() => {
+  freshState()
+  service.reset()
+  configureFrameServices(liveServices)
+  plugDemoRules(null)
+  vi.unstubAllGlobals()
+})
+
+const referenceRequests = () =>
+  service
+    .received()
+    .filter((m) => m.c === 'msReferenceGet')
+    .map((m) => m.p)
+
+async function failure(promise: Promise<unknown>): Promise<string> {
+  return promise.then(
+    () => 'resolved',
+    (e: unknown) => appSettingsErrorText(e),
+  )
+}
+
+describe('app settings', () => {
+  it('loads, edits and saves the whole object; the service keeps keys this page does not read', async () => {
+    const loaded = await loadAppSettings()
+    expect(loaded.msConnected).toBe(true)
+    const rules = checkRulesFromSettings(loaded.settings)
+    expect(rules.docs.customerorder.mode).toBe('halfstrict')
+    expect(isCheckRulesDirty(rules, loaded.settings)).toBe(false)
+
+    rules.docs.move.active = true
+    rules.docs.demand.positiveStateId = ''
+    const saved = await saveAppSettings(mergeCheckRules(rules, loaded.settings))
+    const sent = service.received().find((m) => m.c === 'appSettingsSave')!.p
+    expect(Object.keys(sent)).toEqual(['settings'])
+    expect(service.rules().settings).toEqual({
+      ...loaded.settings,
+      activeEntities: ['customerorder', 'demand', 'retaildemand', 'move'],
+      demandPositiveStateId: null,
+    })
+    expect(saved.settings).toEqual(service.rules().settings)
+    expect(isCheckRulesDirty(checkRulesFromSettings(saved.settings), saved.settings)).toBe(false)
+    expect((await loadAppSettings()).settings.webhookVersion).toBe(3)
+  })
+
+  it.each([
+    [
+      'a worker who is not the administrator',
+      { isAdmin: false },
+      'Менять настройки аккаунта может только администратор.',
+    ],
+  ])('refuses saving for %s', async (_who, change, text) => {
+    service.configureRules(change)
+    expect(await failure(saveAppSettings({ activeEntities: [] }))).toBe(text)
+    expect(service.rules().settings.activeEntities).toEqual(['customerorder', 'demand', 'retaildemand'])
+  })
+
+  it('takes the rules over the control interface too', async () => {
+    const control = `${service.url}/__control/rules`
+    const body = JSON.stringify({ msConnected: false, settings: { isDivideBundle: '1' } })
+    expect((await fetch(control, { method: 'POST', body })).status).toBe(200)
+    expect(await loadAppSettings()).toEqual({ settings: { isDivideBundle: '1' }, msConnected: false })
+    expect(await (await fetch(control)).json()).toMatchObject({ msConnected: false, isAdmin: true })
+  })
+
+  it('reads an answer without the inventory system and without a settings object', async () => {
+    service.script('appSettingsGet', [{ payload: { settings: ['x'], msConnected: 'true' } }])
+    expect(await loadAppSettings()).toEqual({ settings: {}, msConnected: false })
+  })
+})
+
+const ALL_TYPES = ['customerorder', 'demand', 'move', 'salesreturn', 'supply', 'internalorder']
+
+describe('reference cache', () => {
+  it('asks once for everything, then only for what is missing', async () => {
+    const first = await loadReference(['states', 'employees'], ['move', 'demand'])
+    expect(first.states?.demand?.map((s) => s.id)).toEqual(['de-state-1', 'de-state-2', 'de-state-3'])
+    expect(first.states?.demand?.[0]).toEqual({
+      id: 'de-state-1',
+      name: 'Новый',
+      color: 15106326,
+      stateType: 'Regular',
+    })
+    expect(first.states?.supply).toBeUndefined()
+    expect(first.employees?.[1]).toEqual({ id: 'emp-2', name: 'Алёна Смирнова' })
+    expect(first.fetchedAt).toBe('2026-01-10T08:00:00.000Z')
+
+    await loadReference(['employees', 'states'], ['move'])
+    const all = await loadReference()
+    expect(Object.keys(all.states!).sort()).toEqual([...ALL_TYPES].sort())
+    expect(all.productFolders?.[1]).toEqual({
+      id: 'folder-2',
+      name: 'Кружки',
+      parentId: 'folder-1',
+      pathName: 'Посуда/Кружки',
+    })
+    await loadReference(['channels'])
+    expect(referenceRequests()).toEqual([
+      { kinds: ['states', 'employees'], docTypes: ['demand', 'move'] },
+      {
+        kinds: ['states', 'attributes', 'templates', 'stores', 'channels', 'productFolders'],
+        docTypes: ALL_TYPES,
+      },
+    ])
+  })
+
+  it('two loads started together make one request; the second finds nothing missing', async () => {
+    const [a, b] = await Promise.all([loadReference(['stores']), loadReference(['stores'])])
+    expect(a).toEqual(b)
+    expect(referenceRequests()).toEqual([{ kinds: ['stores'] }])
+  })
+
+  it('a load for another account, or in demo mode, asks for everything again', async () => {
+    await loadReference(['stores'])
+    setCurrentAccount({ id: 'acc-2', name: 'Другой' })
+    await loadReference(['stores'])
+    setCurrentAccount(null)
+    await loadReference(['stores'])
+    expect(referenceRequests()).toHaveLength(3)
+
+    configureFrameServices({ isDemoMode: () => true })
+    plugDemoRules({
+      appSettings: () => ({ settings: {}, msConnected: true }),
+      replaceAppSettings: () => {},
+      reference: () => ({ stores: [{ id: 'demo-store', name: 'Демо-склад' }, { name: 'без id' }] }),
+    })
+    expect((await loadReference(['stores'])).stores).toEqual([{ id: 'demo-store', name: 'Демо-склад' }])
+    expect(referenceRequests()).toHaveLength(3)
+  })
+
+  it('normalises the lists: entries without an id go, an absent list counts as fetched and empty', async () => {
+    service.configureRules({
+      reference: {
+        stores: [{ id: '', name: 'x' }, { id: 's', color: '1', pathName: '', parentId: 7 }, 'junk'],
+        attributes: { demand: 'not a list' },
+      },
+    })
+    const got = await loadReference(['stores', 'attributes', 'channels'], ['demand'])
+    expect(got.stores).toEqual([{ id: 's', name: '' }])
+    expect(got.attributes).toEqual({ demand: [] })
+    expect(got.channels).toEqual([])
+    await loadReference(['stores', 'attributes', 'channels'], ['demand'])
+    expect(referenceRequests()).toHaveLength(1)
+  })
+
+  it('a refresh asks anew with refresh set and takes the new time', async () => {
+    await loadReference(['employees'])
+    const fresh = await refreshReference(['employees', 'states'], ['supply'])
+    expect(referenceRequests()[1]).toEqual({
+      kinds: ['states', 'employees'],
+      docTypes: ['supply'],
+      refresh: true,
+    })
+    expect(fresh.fetchedAt).not.toBe('2026-01-10T08:00:00.000Z')
+    expect(Date.parse(fresh.fetchedAt!)).not.toBeNaN()
+  })
+
+  it('a failed load keeps the cache, a failed refresh empties it; both reject with their text', async () => {
+    await loadReference(['stores'])
+    service.configureRules({ rateLimited: true })
+    expect(await failure(loadReference(['stores', 'channels']))).toBe(
+      'МойСклад просит подождать: слишком много обращений. Повторите через минуту.',
+    )
+    expect((await loadReference(['stores'])).stores).toHaveLength(2)
+    service.configureRules({ rateLimited: false, msConnected: false })
+    expect(await failure(refreshReference(['stores']))).toBe(
+      'МойСклад не подключен — справочники недоступны.',
+    )
+    service.configureRules({ msConnected: true })
+    await loadReference(['stores'])
+    expect(referenceRequests().map((p) => p.kinds)).toEqual([
+      ['stores'],
+      ['channels'],
+      ['stores'],
+      ['stores'],
+    ])
+  })
+})
+
+describe('demo mode', () => {
+  it('keeps the rules in the demo store and sends nothing', async () => {
+    let held: Record<string, unknown> = { activeEntities: ['demand'] }
+    configureFrameServices({ isDemoMode: () => true })
+    plugDemoRules({
+      appSettings: () => ({ settings: held, msConnected: false }),
+      replaceAppSettings: (settings) => void (held = settings),
+      reference: () => ({}),
+    })
+    const loaded = await loadAppSettings()
+    expect(loaded).toEqual({ settings: { activeEntities: ['demand'] }, msConnected: false })
+    const sent = { activeEntities: ['move'] }
+    const saved = await saveAppSettings(sent)
+    expect(held).toEqual(sent)
+    expect(held).not.toBe(sent)
+    expect(saved.settings).not.toBe(held)
+    expect(service.received().filter((m) => m.c.startsWith('appSettings'))).toEqual([])
+  })
+})
