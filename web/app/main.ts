@@ -5,6 +5,7 @@ import { router } from './router'
 import { authRealtimeHooks } from './auth/realtimeWiring'
 import { configureRealtime } from './realtime'
 import { installDocuments } from './documents/install'
+import { installLists } from './lists/install'
 import './frame/theme.css'
 
 // The build is the desktop one from the first moment, before anything renders.
@@ -13,4 +14,5 @@ document.documentElement.dataset.appTarget = 'desktop'
 const app = createApp(App).use(createPinia()).use(router)
 configureRealtime(authRealtimeHooks((route) => void router.replace(route)))
 installDocuments()
+installLists()
 app.mount('#app')
