@@ -9,7 +9,6 @@ const notAvailable = () => import('../views/placeholder/NotAvailable.vue')
 // Screens that later parts of the application bring; until then each opens
 // the "not available yet" placeholder.
 const pending: [path: string, name: string][] = [
-  ['/documents', 'DocumentList'],
   ['/marketplaces', 'Marketplaces'],
   ['/marketplaces/ozon', 'OzonShipments'],
   ['/documents/:id', 'DocumentWork'],
@@ -29,7 +28,6 @@ const pending: [path: string, name: string][] = [
   ['/settings/reports', 'Reports'],
   ['/settings/timesheet', 'Timesheet'],
   ['/settings/connect-moysklad', 'ConnectMoysklad'],
-  ['/help/status-model', 'StatusModelHelp'],
   ['/help/print-setup', 'PrintSetupHelp'],
 ]
 
@@ -56,6 +54,16 @@ const routes: RouteRecordRaw[] = [
     component: () => import('../views/changelog/ChangelogView.vue'),
   },
   { path: '/contact', name: 'Contact', component: () => import('../views/contact/ContactView.vue') },
+  {
+    path: '/documents',
+    name: 'DocumentList',
+    component: () => import('../views/documents/DocumentList.vue'),
+  },
+  {
+    path: '/help/status-model',
+    name: 'StatusModelHelp',
+    component: () => import('../views/documents/StatusModelHelp.vue'),
+  },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]
 

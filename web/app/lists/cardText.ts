@@ -64,7 +64,8 @@ export function progressShare(progress: ListLoadProgress): number | null {
 export function progressText(progress: ListLoadProgress): string {
   if (progress.loaded === 0) return ''
   if (progress.target === undefined) return `Загружено ${progress.loaded}…`
-  const all = progress.total !== undefined && progress.total > progress.target ? ` (всего ${progress.total})` : ''
+  const all =
+    progress.total !== undefined && progress.total > progress.target ? ` (всего ${progress.total})` : ''
   return `Загружено ${progress.loaded} из ${progress.target}${all}…`
 }
 

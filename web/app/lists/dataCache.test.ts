@@ -134,11 +134,16 @@ describe('document entries', () => {
 describe('a full storage', () => {
   const used = () => [...storage.items].reduce((n, [k, v]) => n + k.length + v.length, 0)
   const big = Array.from({ length: 40 }, (_, i) => position(`p${i}`))
-  const bigSize = 'vn_cache:doc:shared:fresh'.length + JSON.stringify({ cachedAt: Date.now(), data: big }).length
+  const bigSize =
+    'vn_cache:doc:shared:fresh'.length + JSON.stringify({ cachedAt: Date.now(), data: big }).length
 
   it.each([
     // Fits once the five oldest entries are gone, not before.
-    { name: 'eviction to the 10 newest makes room', room: (entry: number) => bigSize - 2 * entry, written: true },
+    {
+      name: 'eviction to the 10 newest makes room',
+      room: (entry: number) => bigSize - 2 * entry,
+      written: true,
+    },
     { name: 'still full after eviction: the write is given up', room: () => 0, written: false },
   ])('$name', ({ room, written }) => {
     const now = Date.now()
@@ -196,7 +201,10 @@ describe('lists', () => {
 
 describe('reading and purging', () => {
   it.each([
-    { name: 'older than 7 days', text: JSON.stringify({ cachedAt: Date.now() - CACHE_LIFETIME_MS - 1, data: [] }) },
+    {
+      name: 'older than 7 days',
+      text: JSON.stringify({ cachedAt: Date.now() - CACHE_LIFETIME_MS - 1, data: [] }),
+    },
     { name: 'unreadable JSON', text: '{"cachedAt":' },
     { name: 'without a time', text: JSON.stringify({ data: [] }) },
   ])('an entry $name counts as missing', ({ text }) => {
@@ -224,7 +232,10 @@ describe('reading and purging', () => {
     storage.items.set('vn_cache:list:order', fresh)
     storage.items.set('vn_cache:doc:d9', fresh)
     storage.items.set('vn_cache:list:shared:order', fresh)
-    storage.items.set('vn_cache:list:acc:shipment', JSON.stringify({ cachedAt: Date.now() - 8 * DAY, data: [] }))
+    storage.items.set(
+      'vn_cache:list:acc:shipment',
+      JSON.stringify({ cachedAt: Date.now() - 8 * DAY, data: [] }),
+    )
     storage.items.set('vn_other', 'kept')
     seedDocuments(22, (i) => Date.now() - i)
     expect(purgeDataCache()).toBe(5)

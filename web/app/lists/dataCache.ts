@@ -122,8 +122,9 @@ export function readCachedList(type: string, now = Date.now()): DataCacheEntry<S
 
 export function writeCachedList(type: string, documents: readonly StockDocument[]): boolean {
   const rows = documents.slice(0, LIST_CACHE_ROWS).map((document) => {
-    const { unconfirmed: _unconfirmed, ...row } = document
-    return { ...row, products: [] }
+    const row: StockDocument = { ...document, products: [] }
+    delete row.unconfirmed
+    return row
   })
   return write(listKey(type), rows)
 }

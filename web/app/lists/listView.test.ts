@@ -114,7 +114,10 @@ describe('filters, tabs and documents finished here', () => {
         doc: { type: 'order', number: '77', counterparty: 'ООО', date: '2026-01-01', positions: 4 },
       },
     ],
-    ['other-type', { at: now, by: '', doc: { type: 'shipment', number: '8', counterparty: '', date: '', positions: 1 } }],
+    [
+      'other-type',
+      { at: now, by: '', doc: { type: 'shipment', number: '8', counterparty: '', date: '', positions: 1 } },
+    ],
   ])
   const listed = [
     doc('p', { number: '1' }),

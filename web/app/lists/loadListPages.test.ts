@@ -154,7 +154,14 @@ describe('rows the service no longer lists', () => {
 
   it('cached rows are replaced in place, new ones appended, and the cache keeps confirmed rows first', async () => {
     const { state, run } = screen(rows(['x', 'a', 'y'], { unconfirmed: true, v: 0 }))
-    const page = async () => ({ items: [{ id: 'a', v: 1 }, { id: 'n', v: 1 }], nextOffset: 2, total: 5 })
+    const page = async () => ({
+      items: [
+        { id: 'a', v: 1 },
+        { id: 'n', v: 1 },
+      ],
+      nextOffset: 2,
+      total: 5,
+    })
     expect((await run(newListCursor(), page, 2)).phase).toBe('limit')
     expect(state.shown).toEqual([
       { id: 'x', unconfirmed: true, v: 0 },
@@ -184,7 +191,9 @@ describe('failures and cancelling', () => {
     const { run } = screen()
     const cursor = newListCursor()
     let calls = 0
-    const result = await run(cursor, (offset) => (++calls === 2 ? Promise.reject(new Error('x')) : service.fetch(offset)))
+    const result = await run(cursor, (offset) =>
+      ++calls === 2 ? Promise.reject(new Error('x')) : service.fetch(offset),
+    )
     expect(result).toMatchObject({
       phase: 'failed',
       more: true,

@@ -78,8 +78,9 @@ export function stoppedNote(loaded: number): string {
 
 function without<T extends ListRow>(row: T): T {
   if (!row.unconfirmed) return row
-  const { unconfirmed: _unconfirmed, ...rest } = row
-  return rest as T
+  const copy = { ...row }
+  delete copy.unconfirmed
+  return copy
 }
 
 function merge<T extends ListRow>(shown: T[], items: T[]): T[] {

@@ -37,7 +37,11 @@ const orders = (n: number) =>
     status: 'pending',
   }))
 
-const listRequests = () => service.received().filter((m) => m.c === 'getDocumentList').map((m) => m.p)
+const listRequests = () =>
+  service
+    .received()
+    .filter((m) => m.c === 'getDocumentList')
+    .map((m) => m.p)
 
 describe('the list load', () => {
   it('asks one page at a time up to the row budget and goes on with "Загрузить еще"', async () => {
@@ -78,7 +82,9 @@ describe('the list load', () => {
   })
 
   it('a list refused for want of the inventory system says so', async () => {
-    service.script('getDocumentList', [{ payload: { error: 'МойСклад не подключен', errorCode: 'ms-not-connected' } }])
+    service.script('getDocumentList', [
+      { payload: { error: 'МойСклад не подключен', errorCode: 'ms-not-connected' } },
+    ])
     const load = useListLoadStore()
     await load.loadFirstPage('order')
     expect(load.progress).toMatchObject({ phase: 'failed', note: 'Для этого нужен МойСклад' })
@@ -86,7 +92,9 @@ describe('the list load', () => {
 
   it('a newer load makes the running one stale', async () => {
     service.setFixtures({ pageSize: 100, documentLists: { order: orders(2), shipment: [] } })
-    service.script('getDocumentList', [{ pages: [{ items: orders(2), final: true, total: 2 }], delayMs: 300 }])
+    service.script('getDocumentList', [
+      { pages: [{ items: orders(2), final: true, total: 2 }], delayMs: 300 },
+    ])
     const load = useListLoadStore()
     const first = load.loadFirstPage('order')
     const second = load.loadFirstPage('shipment')
