@@ -80,7 +80,7 @@ describe('loading', () => {
       assert.equal(
         await cards(page)
           .first()
-          .evaluate((e) => getComputedStyle(e).opacity),
+          .evaluate((e) => globalThis.getComputedStyle(e).opacity),
         '0.55',
       )
       const banner = page.locator('.connection-banner--offline')
@@ -99,7 +99,7 @@ describe('loading', () => {
     const cached = JSON.stringify({ cachedAt: Date.now(), data: orders(3) })
     const { page, context } = await openOrders({ localStorage: { 'vn_cache:list:shared:order': cached } })
     await page.waitForFunction(() => {
-      const shown = [...document.querySelectorAll('[data-test="doc-card"]')].filter((e) =>
+      const shown = [...globalThis.document.querySelectorAll('[data-test="doc-card"]')].filter((e) =>
         e.checkVisibility({ visibilityProperty: true }),
       )
       return (
@@ -107,7 +107,9 @@ describe('loading', () => {
         !shown.some((e) => e.matches('.doc-card--unconfirmed'))
       )
     })
-    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('vn_cache:list:shared:order')))
+    const stored = await page.evaluate(() =>
+      JSON.parse(globalThis.localStorage.getItem('vn_cache:list:shared:order')),
+    )
     assert.deepEqual(
       stored.data.map((d) => d.id),
       ['o0', 'o1'],
