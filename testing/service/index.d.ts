@@ -93,6 +93,13 @@ export interface Desk {
   questions: Record<string, Record<string, unknown>[]>
 }
 
+/** A good of the service's assortment, as barcodeCheck finds it. */
+export interface AssortmentItem {
+  barcodes?: string[]
+  name?: string
+  article?: string
+}
+
 export interface StandInService {
   url: string
   port: number
@@ -113,6 +120,9 @@ export interface StandInService {
     },
   ): void
   deskState(): Desk
+  /** Replaces the goods barcodeCheck answers from. */
+  assortment(change: { items: AssortmentItem[] }): void
+  assortmentState(): { items: AssortmentItem[] }
   received(): ReceivedMessage[]
   handshakes(): Handshake[]
   reset(): void

@@ -11,6 +11,7 @@ import { newSecret, signToken, verifyToken } from './tokens.js'
 import { NO_ANSWER, REQUESTS, replyNameOf } from './names.js'
 import { contentsPages, defaultFixtures, documentListPages, foundDocuments } from './fixtures.js'
 import { createDesk } from './documents.js'
+import { createAssortment } from './assortment.js'
 
 const HOST = '127.0.0.1'
 const CONTROL = '/__control/'
@@ -54,6 +55,7 @@ export async function startService({ port = 0, requireToken = true } = {}) {
   let offline = false
   let tokenAnswers = []
   const desk = createDesk()
+  const assortment = createAssortment()
   const timers = new Set()
 
   const issueToken = ({ sub = randomUUID(), kind = 'device', lifetimeSeconds } = {}) => {
@@ -139,8 +141,8 @@ export async function startService({ port = 0, requireToken = true } = {}) {
 
   function defaultAnswer(socket, c, p) {
     if (NO_ANSWER.has(c) || !REQUESTS.has(c)) return null
-    const fromDesk = desk.answer(c, p)
-    if (fromDesk) return fromDesk
+    const fromState = desk.answer(c, p) ?? assortment.answer(c, p)
+    if (fromState) return fromState
     switch (c) {
       case 'deviceAuth':
         return config.activationPins.includes(p?.pin)
@@ -221,6 +223,10 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       desk.change(change)
     },
     deskState: () => desk.state(),
+    assortment(change) {
+      assortment.change(change)
+    },
+    assortmentState: () => assortment.state(),
     script(name, replies) {
       scripts.set(name, [...(scripts.get(name) ?? []), ...replies])
     },
@@ -260,6 +266,7 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       offline = false
       tokenAnswers = []
       desk.reset()
+      assortment.reset()
       for (const timer of timers) clearTimeout(timer)
       timers.clear()
     },
@@ -279,6 +286,7 @@ export async function startService({ port = 0, requireToken = true } = {}) {
       if (op === 'received') return reply(res, 200, control.received())
       if (op === 'handshakes') return reply(res, 200, control.handshakes())
       if (op === 'desk') return reply(res, 200, control.deskState())
+      if (op === 'assortment') return reply(res, 200, control.assortmentState())
       return reply(res, 404, { error: 'not found' })
     }
     if (req.method !== 'POST') return reply(res, 405, { error: 'method not allowed' })
@@ -322,6 +330,9 @@ export async function startService({ port = 0, requireToken = true } = {}) {
         break
       case 'desk':
         control.desk(body)
+        break
+      case 'assortment':
+        control.assortment(body)
         break
       case 'reset':
         control.reset()

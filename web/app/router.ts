@@ -12,7 +12,6 @@ const pending: [path: string, name: string][] = [
   ['/marketplaces', 'Marketplaces'],
   ['/marketplaces/ozon', 'OzonShipments'],
   ['/documents/:id', 'DocumentWork'],
-  ['/send-queue', 'SendQueue'],
   ['/sign-log', 'SignLog'],
   ['/settings', 'Settings'],
   ['/settings/product-groups', 'ProductGroups'],
@@ -64,6 +63,7 @@ const routes: RouteRecordRaw[] = [
     name: 'StatusModelHelp',
     component: () => import('../views/documents/StatusModelHelp.vue'),
   },
+  { path: '/send-queue', name: 'SendQueue', component: () => import('../views/queue/SendQueue.vue') },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]
 

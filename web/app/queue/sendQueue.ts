@@ -1,9 +1,248 @@
-// Stand-in until the send queue lands: nothing is ever waiting.
-export function queueCount(): number {
-  return 0
+// Completions whose delivery failed, kept in order and sent again when the
+// connection returns or the worker asks. Entries the service refused for
+// good stay visible until the worker removes them.
+import { currentAccountKey } from '../accounts/currentAccount'
+import type { CompletedPosition } from '../documents/completion'
+import { isKnownRefusal } from '../documents/completion'
+import { isRecord } from '../documents/records'
+import { completeDocument, type CompletionAnswer } from '../realtime'
+import { durableWrite } from './durableStore'
+
+export const QUEUE_KEY = 'vn_send_queue'
+export const QUEUE_LIFETIME_MS = 30 * 24 * 60 * 60 * 1000
+
+export interface SendQueueEntry {
+  id: string
+  documentId: string
+  documentNumber: string
+  documentType: string
+  items: CompletedPosition[]
+  timeline: Record<string, unknown>
+  withdraw?: unknown
+  role?: 'collector' | 'checker'
+  boxes?: number
+  answers?: Record<string, unknown>
+  markIdentities: string[]
+  queuedAt: number
+  attempts: number
+  lastError?: string
+  refused?: boolean
+  /** The account that finished it; a flush sends only the current account's entries. */
+  account?: string
 }
 
-export function subscribeQueue(listener: (entries: unknown[]) => void): () => void {
-  void listener
-  return () => {}
+export type NewQueueEntry = Omit<SendQueueEntry, 'id' | 'queuedAt' | 'attempts' | 'account'>
+
+/** What other parts of the application do when a queued completion gets through. */
+export interface DeliveryHook {
+  (entry: SendQueueEntry, answer: CompletionAnswer): void
+}
+
+const deliveryHooks: DeliveryHook[] = []
+const listeners = new Set<(entries: SendQueueEntry[]) => void>()
+let flushing: Promise<FlushOutcome> | null = null
+
+export function onQueuedDelivery(hook: DeliveryHook): void {
+  deliveryHooks.push(hook)
+}
+
+function isEntry(value: unknown): value is SendQueueEntry {
+  return (
+    isRecord(value) &&
+    typeof value.id === 'string' &&
+    typeof value.documentId === 'string' &&
+    Array.isArray(value.items) &&
+    typeof value.queuedAt === 'number'
+  )
+}
+
+function readStored(): SendQueueEntry[] {
+  try {
+    const stored: unknown = JSON.parse(globalThis.localStorage.getItem(QUEUE_KEY) ?? '[]')
+    return Array.isArray(stored) ? stored.filter(isEntry) : []
+  } catch {
+    return []
+  }
+}
+
+let relieveStorage: (() => void) | null = null
+
+/** What may be thrown away when the storage is full (cached copies), so that a completion is kept. */
+export function onStorageFull(relieve: () => void): void {
+  relieveStorage = relieve
+}
+
+function store(text: string): boolean {
+  try {
+    globalThis.localStorage.setItem(QUEUE_KEY, text)
+    return true
+  } catch (e) {
+    if (!relieveStorage) {
+      console.warn('[sendQueue] не удалось сохранить очередь:', e)
+      return false
+    }
+  }
+  relieveStorage()
+  try {
+    globalThis.localStorage.setItem(QUEUE_KEY, text)
+    return true
+  } catch (e) {
+    console.warn('[sendQueue] не удалось сохранить очередь:', e)
+    return false
+  }
+}
+
+/** Writes to both stores; true once the queue is durable (or kept where durable storage does not exist). */
+async function write(entries: SendQueueEntry[]): Promise<boolean> {
+  if (!store(JSON.stringify(entries))) return false
+  try {
+    await durableWrite(QUEUE_KEY, entries)
+  } catch (e) {
+    console.warn('[sendQueue] не удалось сохранить очередь:', e)
+    return false
+  }
+  for (const listener of listeners) listener([...entries])
+  return true
+}
+
+/** Every stored entry of every account, expired ones dropped (and the shorter queue written back). */
+function readAll(now = Date.now()): SendQueueEntry[] {
+  const stored = readStored()
+  const fresh = stored.filter((e) => now - e.queuedAt < QUEUE_LIFETIME_MS)
+  if (fresh.length !== stored.length) void write(fresh)
+  return fresh
+}
+
+function mine(entry: SendQueueEntry, account = currentAccountKey()): boolean {
+  return entry.account === undefined || entry.account === account
+}
+
+/** The current account's entries, oldest first. */
+export function readQueue(): SendQueueEntry[] {
+  const account = currentAccountKey()
+  return readAll().filter((e) => mine(e, account))
+}
+
+export function queueCount(): number {
+  return readQueue().length
+}
+
+export function subscribeQueue(listener: (entries: SendQueueEntry[]) => void): () => void {
+  const own = (entries: SendQueueEntry[]) => {
+    const account = currentAccountKey()
+    listener(entries.filter((e) => mine(e, account)))
+  }
+  listeners.add(own)
+  return () => listeners.delete(own)
+}
+
+/** Queues a completion, replacing an earlier one of the same document; true once it is durable. */
+export function enqueueDocument(entry: NewQueueEntry): Promise<boolean> {
+  const now = Date.now()
+  const entries = readAll(now).filter((e) => e.documentId !== entry.documentId)
+  entries.push({
+    ...entry,
+    id: `${entry.documentId}-${now}`,
+    queuedAt: now,
+    attempts: 0,
+    account: currentAccountKey(),
+  })
+  return write(entries)
+}
+
+function change(id: string, edit: (entry: SendQueueEntry) => SendQueueEntry | null): Promise<boolean> {
+  const entries = readAll()
+  const index = entries.findIndex((e) => e.id === id)
+  if (index < 0) return Promise.resolve(true)
+  const edited = edit(entries[index]!)
+  if (edited) entries[index] = edited
+  else entries.splice(index, 1)
+  return write(entries)
+}
+
+export function removeFromQueue(id: string): Promise<boolean> {
+  return change(id, () => null)
+}
+
+export function clearQueue(): Promise<boolean> {
+  const account = currentAccountKey()
+  return write(readAll().filter((e) => !mine(e, account)))
+}
+
+export function markFailed(id: string, text: string): Promise<boolean> {
+  return change(id, (e) => ({ ...e, attempts: e.attempts + 1, lastError: text }))
+}
+
+export function markRefused(id: string, text: string): Promise<boolean> {
+  return change(id, (e) => ({ ...e, attempts: e.attempts + 1, lastError: text, refused: true }))
+}
+
+/**
+ * A completion that reached the service by another road (the worker's
+ * retry): its queued copy goes, after any running flush, so it is not sent twice.
+ */
+export async function dropQueuedDocument(documentId: string): Promise<void> {
+  await flushing?.catch(() => undefined)
+  const entries = readAll()
+  const left = entries.filter((e) => e.documentId !== documentId)
+  if (left.length !== entries.length) await write(left)
+}
+
+export interface FlushOutcome {
+  sent: number
+  failed: number
+}
+
+function errorText(e: unknown): string {
+  return e instanceof Error ? e.message : String(e)
+}
+
+async function flushOnce(): Promise<FlushOutcome> {
+  const outcome = { sent: 0, failed: 0 }
+  for (const entry of readQueue()) {
+    if (entry.refused) continue
+    let answer: CompletionAnswer
+    try {
+      answer = await completeDocument({
+        documentId: entry.documentId,
+        type: entry.documentType,
+        items: entry.items,
+        timeline: entry.timeline,
+        withdraw: entry.withdraw,
+        role: entry.role,
+        boxes: entry.boxes,
+        answers: entry.answers,
+      })
+    } catch (e) {
+      outcome.failed += 1
+      if (isKnownRefusal(e)) {
+        await markRefused(entry.id, errorText(e))
+        console.log(`[sendQueue] документ №${entry.documentNumber} отклонён: ${e.info.code}`)
+        continue
+      }
+      await markFailed(entry.id, errorText(e))
+      console.warn(`[sendQueue] не ушёл документ №${entry.documentNumber}:`, e)
+      break
+    }
+    for (const hook of deliveryHooks) {
+      try {
+        hook(entry, answer)
+      } catch (e) {
+        console.warn('[sendQueue] после отправки:', e)
+      }
+    }
+    await removeFromQueue(entry.id)
+    outcome.sent += 1
+    console.log(`[sendQueue] отправлен документ №${entry.documentNumber}`)
+  }
+  return outcome
+}
+
+/** Sends the queue in order, one entry at a time; a second call while one runs sends nothing. */
+export function flushSendQueue(): Promise<FlushOutcome> {
+  if (flushing) return Promise.resolve({ sent: 0, failed: 0 })
+  flushing = flushOnce().finally(() => {
+    flushing = null
+  })
+  return flushing
 }

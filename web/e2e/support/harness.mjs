@@ -45,11 +45,26 @@ function run(command, args, cwd) {
   })
 }
 
-async function buildPage(outDir) {
+// root: the folder of the page's index.html; the application's own by default,
+// or a test fixture page that mounts parts of it alone, served under base.
+async function buildPage(outDir, root = '.', base = '/') {
   const vite = join(WEB_DIR, 'node_modules', '.bin', 'vite')
   await run(
     vite,
-    ['build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'error', '--bypass-lock'],
+    [
+      'build',
+      root,
+      '--config',
+      join(WEB_DIR, 'vite.config.ts'),
+      '--base',
+      base,
+      '--outDir',
+      outDir,
+      '--emptyOutDir',
+      '--logLevel',
+      'error',
+      '--bypass-lock',
+    ],
     WEB_DIR,
   )
 }
@@ -143,34 +158,62 @@ function installFakeShell(options) {
   }
 }
 
-/** Starts the servers once per test file. */
-export async function startHarness() {
+/**
+ * Starts the servers once per test file. fixtures names folders of
+ * e2e/fixtures/ whose pages are built too and served under /fixtures/NAME/.
+ */
+export async function startHarness({ fixtures = [] } = {}) {
   const temp = await mkdtemp(join(tmpdir(), 'varnoket-e2e-'))
   const outDir = join(temp, 'dist')
   await buildPage(outDir)
+  for (const name of fixtures) {
+    await buildPage(join(outDir, 'fixtures', name), join('e2e', 'fixtures', name), `/fixtures/${name}/`)
+  }
   const page = await serveStatic(outDir)
   const service = await startService({ port: 0 })
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS })
+  const extraBrowsers = []
 
-  /** A fresh browser context (its own storage) showing the page. */
-  async function open({ stores = {}, localStorage = {}, slowReads = {} } = {}) {
-    const context = await browser.newContext({ viewport: { width: 1100, height: 800 } })
+  /** Another Chromium with extra switches (a fake camera, say); closed with the harness. */
+  async function launchBrowser(args) {
+    const extra = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      args: [...CHROMIUM_ARGS, ...args],
+    })
+    extraBrowsers.push(extra)
+    return extra
+  }
+
+  /**
+   * A fresh browser context (its own storage) showing the page at path;
+   * permissions are granted to the page (for example "camera").
+   */
+  async function open({
+    stores = {},
+    localStorage = {},
+    slowReads = {},
+    path = '/#/',
+    on = browser,
+    permissions = [],
+  } = {}) {
+    const context = await on.newContext({ viewport: { width: 1100, height: 800 }, permissions })
     const tab = await context.newPage()
     const consoleLines = []
     tab.on('console', (message) => consoleLines.push(message.text()))
     await tab.addInitScript(installFakeShell, { serviceUrl: service.url, stores, localStorage, slowReads })
-    await tab.goto(`${page.url}/#/`)
+    await tab.goto(`${page.url}${path}`)
     return { page: tab, context, consoleLines }
   }
 
   async function close() {
+    for (const extra of extraBrowsers) await extra.close()
     await browser.close()
     await service.close()
     await new Promise((r) => page.server.close(r))
     await rm(temp, { recursive: true, force: true })
   }
 
-  return { service, open, close }
+  return { service, open, launchBrowser, close, temp }
 }
 
 /** The route part of the page's address. */

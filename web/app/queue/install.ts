@@ -1,0 +1,35 @@
+// Plugs the completed-documents memory and the send queue into the frame:
+// their durable copies are restored before the first screen, and the frame
+// flushes the queue on every connect.
+import { configureFrameServices } from '../frame/services'
+import { COMPLETED_KEY, mirrorCompletedTo } from './completedDocs'
+import { durableRead, durableWrite } from './durableStore'
+import { QUEUE_KEY, flushSendQueue, queueCount } from './sendQueue'
+
+const RESTORE_LIMIT_MS = 2000
+
+/**
+ * The durable copy is written after localStorage and only completed writes
+ * count, so where it holds a value that value is the last one the worker
+ * was told about; localStorage may have lost it to a crash.
+ */
+async function restore(key: string): Promise<void> {
+  const saved = await durableRead(key)
+  if (saved === undefined) return
+  try {
+    globalThis.localStorage.setItem(key, JSON.stringify(saved))
+  } catch (e) {
+    console.warn('[sendQueue] не удалось восстановить', key, e)
+  }
+}
+
+export async function installQueue(): Promise<void> {
+  mirrorCompletedTo(async (entries) => {
+    await durableWrite(COMPLETED_KEY, entries)
+  })
+  configureFrameServices({ sendQueueSize: queueCount, flushSendQueue })
+  const restored = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)]).catch((e: unknown) =>
+    console.warn('[sendQueue] копия очереди не прочитана:', e),
+  )
+  await Promise.race([restored, new Promise((resolve) => setTimeout(resolve, RESTORE_LIMIT_MS))])
+}

@@ -1,0 +1,210 @@
+// @vitest-environment happy-dom
+// The completed-documents memory and the send queue, flushed against the
+// stand-in service over a real connection.
+import 'fake-indexeddb/auto'
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { setCurrentAccount } from '../accounts/currentAccount'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { completedIds, completedMap, markCompleted } from './completedDocs'
+import { closeDurableStore, durableRead } from './durableStore'
+import { installQueue } from './install'
+import {
+  enqueueDocument,
+  flushSendQueue,
+  onStorageFull,
+  readQueue,
+  subscribeQueue,
+  type NewQueueEntry,
+} from './sendQueue'
+
+const DAY = 24 * 60 * 60 * 1000
+let service: StandInService
+
+function entry(documentId: string, change: Partial<NewQueueEntry> = {}): NewQueueEntry {
+  return {
+    documentId,
+    documentNumber: documentId.toUpperCase(),
+    documentType: 'order',
+    items: [{ positionId: 'p1', quantity: 1, marks: [] }],
+    timeline: { startedAt: 1 },
+    markIdentities: [],
+    ...change,
+  }
+}
+
+function completions(): string[] {
+  return service
+    .received()
+    .filter((m) => m.c === 'completeDocument')
+    .map((m) => String(m.p.documentId))
+}
+
+beforeAll(async () => {
+  service = await startService()
+})
+afterAll(() => service.close())
+beforeEach(async () => {
+  localStorage.clear()
+  indexedDB.deleteDatabase('varnoket_durable')
+  closeDurableStore()
+  freshState()
+  setCurrentAccount({ id: 'acc-1', name: 'Иван' })
+  await installQueue()
+  await connectTo(service)
+})
+afterEach(() => {
+  vi.useRealTimers()
+  freshState()
+  service.reset()
+})
+
+describe('the completed-documents memory', () => {
+  it('reads old bare numbers and forgets entries at three days', async () => {
+    const now = Date.now()
+    localStorage.setItem(
+      'vn_completed_docs',
+      JSON.stringify({
+        old: now - DAY,
+        fresh: { at: now - 3 * DAY + 60_000, by: '' },
+        gone: { at: now - 3 * DAY, by: '' },
+        bad: 'x',
+      }),
+    )
+    expect([...completedIds(now)].sort()).toEqual(['fresh', 'old'])
+    expect(completedMap(now).get('old')).toEqual({ at: now - DAY, by: '' })
+  })
+
+  it("shows only the current account's marks", async () => {
+    await markCompleted('d1', ' Иван ', undefined, 'collector')
+    setCurrentAccount({ id: 'acc-2', name: 'Ольга' })
+    expect(completedIds().has('d1')).toBe(false)
+    setCurrentAccount({ id: 'acc-1', name: 'Иван' })
+    expect(completedMap().get('d1')).toMatchObject({ by: 'Иван', role: 'collector', account: 'acc-1' })
+  })
+})
+
+describe('the send queue', () => {
+  it('keeps one entry per document, the newest, with attempts from 0', async () => {
+    await enqueueDocument(entry('a'))
+    await flushSendQueue()
+    service.setOffline(true)
+    await enqueueDocument(entry('a', { boxes: 3 }))
+    const [only] = readQueue()
+    expect(readQueue()).toHaveLength(1)
+    expect(only).toMatchObject({ documentId: 'a', boxes: 3, attempts: 0 })
+  })
+
+  it('sends in order and stops at the first failure that is not a refusal', async () => {
+    service.script('completeDocument', [{ payload: { accepted: true } }, { drop: true }])
+    for (const id of ['a', 'b', 'c']) await enqueueDocument(entry(id))
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const flushing = flushSendQueue()
+    await waitFor(() => completions().length === 2, 'the second completion')
+    await vi.advanceTimersByTimeAsync(16_000)
+    expect(await flushing).toEqual({ sent: 1, failed: 1 })
+    expect(completions()).toEqual(['a', 'b'])
+    expect(readQueue().map((e) => [e.documentId, e.attempts, e.lastError ?? null])).toEqual([
+      ['b', 1, 'timeout'],
+      ['c', 0, null],
+    ])
+  })
+
+  it('skips a refused entry for good and goes on with the next', async () => {
+    service.script('completeDocument', [
+      { payload: { errorCode: 'taken', error: 'taken', collector: 'Ольга' } },
+    ])
+    await enqueueDocument(entry('a'))
+    await enqueueDocument(entry('b'))
+    expect(await flushSendQueue()).toEqual({ sent: 1, failed: 1 })
+    expect(readQueue()).toMatchObject([{ documentId: 'a', refused: true, attempts: 1, lastError: 'taken' }])
+    expect(await flushSendQueue()).toEqual({ sent: 0, failed: 0 })
+    expect(completions()).toEqual(['a', 'b'])
+  })
+
+  it('drops entries older than 30 days unsent', async () => {
+    const now = Date.now()
+    const stored = (id: string, age: number) => ({
+      ...entry(id),
+      id: `${id}-1`,
+      queuedAt: now - age,
+      attempts: 0,
+    })
+    localStorage.setItem('vn_send_queue', JSON.stringify([stored('old', 31 * DAY), stored('new', 29 * DAY)]))
+    expect(readQueue().map((e) => e.documentId)).toEqual(['new'])
+    expect(JSON.parse(localStorage.getItem('vn_send_queue')!)).toHaveLength(1)
+  })
+
+  it('keeps an entry queued while a flush runs, and tells listeners', async () => {
+    service.script('completeDocument', [{ payload: { accepted: true }, delayMs: 200 }])
+    const seen: string[][] = []
+    const off = subscribeQueue((entries) => seen.push(entries.map((e) => e.documentId)))
+    await enqueueDocument(entry('a'))
+    const flushing = flushSendQueue()
+    expect(await flushSendQueue()).toEqual({ sent: 0, failed: 0 })
+    await enqueueDocument(entry('b'))
+    expect(await flushing).toEqual({ sent: 1, failed: 0 })
+    off()
+    expect(readQueue().map((e) => e.documentId)).toEqual(['b'])
+    expect(seen).toEqual([['a'], ['a', 'b'], ['b']])
+  })
+
+  it("sends only the current account's entries", async () => {
+    await enqueueDocument(entry('a'))
+    setCurrentAccount({ id: 'acc-2', name: 'Ольга' })
+    await enqueueDocument(entry('b'))
+    expect(await flushSendQueue()).toEqual({ sent: 1, failed: 0 })
+    expect(completions()).toEqual(['b'])
+    setCurrentAccount({ id: 'acc-1', name: 'Иван' })
+    expect(readQueue().map((e) => e.documentId)).toEqual(['a'])
+  })
+
+  it('makes room by dropping cached copies when the storage is full', async () => {
+    // A storage that refuses the queue while it is full.
+    const real = localStorage
+    let full = true
+    vi.stubGlobal('localStorage', {
+      getItem: (key: string) => real.getItem(key),
+      removeItem: (key: string) => real.removeItem(key),
+      setItem: (key: string, value: string) => {
+        if (full && key === 'vn_send_queue') throw new DOMException('full', 'QuotaExceededError')
+        real.setItem(key, value)
+      },
+    })
+    try {
+      expect(await enqueueDocument(entry('a'))).toBe(false)
+      onStorageFull(() => {
+        full = false
+      })
+      expect(await enqueueDocument(entry('a'))).toBe(true)
+      expect(readQueue()).toHaveLength(1)
+    } finally {
+      vi.unstubAllGlobals()
+      onStorageFull(() => {})
+    }
+  })
+})
+
+describe('the durable copy', () => {
+  it('brings back what localStorage lost in a crash', async () => {
+    await enqueueDocument(entry('a'))
+    await markCompleted('a', 'Иван', undefined, 'collector')
+    expect(await durableRead('vn_send_queue')).toHaveLength(1)
+    localStorage.clear()
+    setCurrentAccount({ id: 'acc-1', name: 'Иван' })
+    await installQueue()
+    expect(readQueue().map((e) => e.documentId)).toEqual(['a'])
+    expect(completedIds().has('a')).toBe(true)
+  })
+
+  it('does not bring back an entry sent before the crash', async () => {
+    await enqueueDocument(entry('a'))
+    await flushSendQueue()
+    // The removal reached the durable copy; the stale localStorage value did not.
+    localStorage.setItem(
+      'vn_send_queue',
+      JSON.stringify([{ ...entry('a'), id: 'a-1', queuedAt: Date.now(), attempts: 0 }]),
+    )
+    await installQueue()
+    expect(readQueue()).toEqual([])
+  })
+})

@@ -1,0 +1,28 @@
+// Whether a dialog is open anywhere on the page. While one is, the scanner
+// leaves the keyboard and the focus to it.
+import { onBeforeUnmount, onMounted, ref, type Ref } from 'vue'
+
+const DIALOG = '[role="dialog"], [role="alertdialog"], dialog[open]'
+
+export function insideDialog(element: Element | null): boolean {
+  return !!element?.closest(DIALOG)
+}
+
+/** True while the page shows a dialog; follows dialogs opening and closing. */
+export function useDialogOpen(): Ref<boolean> {
+  const open = ref(false)
+  let observer: MutationObserver | null = null
+  const check = () => (open.value = document.querySelector(DIALOG) !== null)
+  onMounted(() => {
+    check()
+    observer = new MutationObserver(check)
+    observer.observe(document.body, {
+      childList: true,
+      subtree: true,
+      attributes: true,
+      attributeFilter: ['role', 'open'],
+    })
+  })
+  onBeforeUnmount(() => observer?.disconnect())
+  return open
+}

@@ -1,0 +1,157 @@
+// Scanner input and the camera scanner in Chromium: a real keyboard for the
+// wedge, and Chromium's fake camera playing a clip of a generated barcode.
+import assert from 'node:assert/strict'
+import { join } from 'node:path'
+import { after, afterEach, before, describe, test } from 'node:test'
+import { writeBarcodeClip } from './support/barcodeClip.mjs'
+import { startHarness, waitForReceived, waitForRoute } from './support/harness.mjs'
+
+const EAN13 = '4006381333931'
+const DATAMATRIX = '0104601234567890215Ab1cD'
+const BADGE = '111111'
+
+let h
+const cameras = {}
+
+/** A Chromium whose only camera shows the given clip. */
+async function cameraBrowser(clip) {
+  return h.launchBrowser(['--use-fake-device-for-media-stream', `--use-file-for-fake-video-capture=${clip}`])
+}
+
+before(async () => {
+  h = await startHarness({ fixtures: ['scanning'] })
+  const clips = {
+    ean13: ['ean13', EAN13],
+    datamatrix: ['datamatrix', DATAMATRIX],
+    qr: ['qrcode', BADGE],
+  }
+  for (const [name, [bcid, text]] of Object.entries(clips)) {
+    cameras[name] = await cameraBrowser(await writeBarcodeClip(join(h.temp, `${name}.y4m`), bcid, text))
+  }
+})
+after(async () => {
+  await h?.close()
+})
+afterEach(() => h.service.reset())
+
+function fixture(query) {
+  return `/fixtures/scanning/index.html?${query}`
+}
+
+async function scans(page) {
+  return page
+    .locator('[data-test="scans"] li')
+    .evaluateAll((items) => items.map((li) => JSON.parse(li.textContent)))
+}
+
+async function waitForScans(page, count, timeout = 15000) {
+  await page
+    .locator('[data-test="scans"] li')
+    .nth(count - 1)
+    .waitFor({ timeout })
+  return scans(page)
+}
+
+describe('camera scanner', () => {
+  for (const [name, code] of [
+    ['ean13', EAN13],
+    ['datamatrix', DATAMATRIX],
+  ]) {
+    test(`reads ${name} from the camera once while it stays in view`, async () => {
+      const { page, context } = await h.open({
+        on: cameras[name],
+        permissions: ['camera'],
+        path: fixture('mode=camera'),
+      })
+      await page.locator('[data-test="camera-open"]').click()
+      assert.deepEqual(await waitForScans(page, 1), [code])
+      const shown = code.length > 20 ? `${code.slice(0, 20)}…` : code
+      assert.equal(await page.locator('[data-test="camera-status"]').innerText(), shown)
+      // The code stays in front of the lens: the lock keeps it from being taken again at once.
+      await page.waitForTimeout(800)
+      assert.equal((await scans(page)).length, 1)
+      await context.close()
+    })
+  }
+
+  test('a denied camera shows the permission text and no scan', async () => {
+    const { page, context } = await h.open({ on: cameras.ean13, path: fixture('mode=camera') })
+    await page.locator('[data-test="camera-open"]').click()
+    const error = page.locator('[data-test="camera-error"]')
+    await error.waitFor()
+    assert.equal(await error.innerText(), 'Нет доступа к камере. Разрешите в настройках браузера.')
+    assert.equal(await page.locator('[data-test="camera-open"]').isVisible(), true)
+    assert.deepEqual(await scans(page), [])
+    await context.close()
+  })
+
+  test('the overlay limited to QR codes ignores a barcode; cancelling stops the camera', async () => {
+    const { page, context } = await h.open({
+      on: cameras.ean13,
+      permissions: ['camera'],
+      path: fixture('mode=overlay&formats=QR_CODE'),
+    })
+    await page.locator('[data-test="camera-hint"]').waitFor()
+    await page.waitForFunction(() => globalThis.document.querySelector('video')?.srcObject?.active === true)
+    await page.evaluate(() => (globalThis.__stream = globalThis.document.querySelector('video').srcObject))
+    await page.waitForTimeout(1500)
+    assert.deepEqual(await scans(page), [])
+    await page.getByRole('button', { name: '✕ Отмена' }).click()
+    await page.locator('[data-test="closed"]').waitFor()
+    const ended = await page.evaluate(() =>
+      globalThis.__stream.getTracks().every((t) => t.readyState === 'ended'),
+    )
+    assert.ok(ended, 'the camera is off after cancelling')
+    await context.close()
+  })
+})
+
+describe('wedge scanner in the browser', () => {
+  test('keys typed after a click elsewhere reach the code and the field takes the focus back', async () => {
+    const { page, context } = await h.open({ path: fixture('mode=wedge') })
+    const field = page.locator('[data-test="wedge-field"]')
+    await page.waitForFunction(() => globalThis.document.activeElement?.dataset.test === 'wedge-field')
+    await page.keyboard.type('010460')
+    await page.keyboard.press('Control+]')
+    await page.keyboard.type('21AB')
+    await page.keyboard.press('Enter')
+    assert.deepEqual(await waitForScans(page, 1), ['010460\u001d21AB'])
+
+    await page.locator('[data-test="elsewhere"]').click()
+    await page.keyboard.type('4006381333931')
+    await page.waitForFunction(() => globalThis.document.activeElement?.dataset.test === 'wedge-field')
+    assert.deepEqual(await waitForScans(page, 2), ['010460\u001d21AB', EAN13])
+    assert.equal(await field.inputValue(), '')
+    await context.close()
+  })
+
+  test('while a dialog is open its field keeps the focus and the keys', async () => {
+    const { page, context } = await h.open({ path: fixture('mode=wedge') })
+    await page.locator('[data-test="open-dialog"]').click()
+    const dialogField = page.locator('[data-test="dialog-field"]')
+    await dialogField.click()
+    await page.keyboard.type('12345678')
+    await page.keyboard.press('Enter')
+    await page.waitForTimeout(400)
+    assert.equal(await dialogField.inputValue(), '12345678')
+    assert.equal(await page.evaluate(() => globalThis.document.activeElement?.dataset.test), 'dialog-field')
+    assert.deepEqual(await scans(page), [])
+    await page.locator('[data-test="close-dialog"]').click()
+    await page.waitForFunction(() => globalThis.document.activeElement?.dataset.test === 'wedge-field')
+    await context.close()
+  })
+})
+
+describe('worker sign-in by camera', () => {
+  test('a QR badge read by the camera signs the worker in', async () => {
+    const { page, context } = await h.open({ on: cameras.qr, permissions: ['camera'] })
+    await page.evaluate(() => (globalThis.location.hash = '#/worker-auth'))
+    await waitForRoute(page, '/worker-auth')
+    await page.getByRole('button', { name: '📷 Сканировать камерой' }).click()
+    await waitForRoute(page, '/menu')
+    const [auth] = await waitForReceived(h.service, 'workerAuth')
+    assert.deepEqual(auth.p, { method: 'pin', code: BADGE })
+    assert.equal(await page.locator('[data-test="camera-overlay"]').count(), 0)
+    await context.close()
+  })
+})
