@@ -1,10 +1,12 @@
 // Plugs the local data cache into the realtime client (contents answers are
-// kept, a background fetch compares with the kept copy) and into start-up.
+// kept, a background fetch compares with the kept copy), into start-up, and
+// into the send queue, which may take the cached documents' room when full.
 import { useDocumentStore } from '../documents/documentStore'
 import type { DocumentPosition } from '../documents/records'
 import { configureFrameServices, frameServices } from '../frame/services'
+import { onStorageFull } from '../queue/sendQueue'
 import { configureRealtime } from '../realtime'
-import { purgeDataCache, readCachedDocument, writeCachedDocument } from './dataCache'
+import { evictDocumentEntries, purgeDataCache, readCachedDocument, writeCachedDocument } from './dataCache'
 
 export function installLists(): void {
   configureRealtime({
@@ -16,6 +18,8 @@ export function installLists(): void {
     cachePositions: (documentId, positions) =>
       void writeCachedDocument(documentId, positions as DocumentPosition[]),
   })
+  // A finished document outweighs any cached copy.
+  onStorageFull(() => void evictDocumentEntries(0))
   const purgeOthers = frameServices.purgeStaleData
   configureFrameServices({
     purgeStaleData: () => {
