@@ -4,6 +4,7 @@
 import 'fake-indexeddb/auto'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import type { DocumentPosition } from '../documents/records'
 import { closeDurableStore } from '../queue/durableStore'
 import { enqueueDocument, readQueue } from '../queue/sendQueue'
 import { hooks, resetRealtimeHooks } from '../realtime/hooks'
@@ -13,7 +14,7 @@ import { SmallStorage } from './smallStorage'
 
 let storage: SmallStorage
 
-const position = (id: string) => ({
+const position = (id: string): DocumentPosition => ({
   assortmentId: id,
   name: 'Товар',
   code: '',
