@@ -5,6 +5,7 @@ import { router } from './router'
 import { authRealtimeHooks } from './auth/realtimeWiring'
 import { configureRealtime } from './realtime'
 import { installDocuments } from './documents/install'
+import { installLists } from './lists/install'
 import { installQueue } from './queue/install'
 import { installFinishing } from './finishing/install'
 import { installWorkplace } from './workplace/install'
@@ -22,4 +23,5 @@ installDocuments()
 installFinishing()
 // The durable copies of the send queue and of scan progress are back in
 // place before any screen reads them.
+installLists()
 void Promise.all([installQueue(), installWorkplace()]).then(() => app.mount('#app'))
