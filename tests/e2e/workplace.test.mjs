@@ -1,0 +1,195 @@
+// The workplace in the real program, as a worker uses it: sign in against
+// the stand-in service, open a document, type codes into the window as a
+// keyboard-wedge scanner does, and kill the program hard right after: no
+// scan and no queued completion may be lost.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { startService } from '../../testing/service/index.js'
+import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+
+const IDENTIFIER = 'com.dremholt.varnoket-mobile'
+const GTIN = '04601234567890'
+const items = [
+  { id: 'cup', name: 'Кружка', code: 'K-1', barcodes: ['4600000000011'], quantity: 3 },
+  { id: 'tea', name: 'Чай', code: 'T-2', barcodes: [GTIN], quantity: 2, markable: true },
+]
+const order = { id: 'o1', type: 'order', number: '00001', date: '2026-01-10T09:00:00', status: 'pending' }
+
+const routeIs = (path) => `return location.hash === '#${path}'`
+
+/** Everything the program started, so that the kill leaves nothing that could still write. */
+function processTree(pid) {
+  let children = []
+  try {
+    children = execFileSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' })
+      .split('\n')
+      .filter(Boolean)
+  } catch {
+    // no children
+  }
+  return [String(pid), ...children.flatMap((child) => processTree(child))]
+}
+
+function killProgram(driver) {
+  const pid = execFileSync('pgrep', ['-f', '--', driver.marker], { encoding: 'utf8' }).split('\n')[0]
+  execFileSync('kill', ['-9', ...processTree(pid)])
+}
+
+/** Types into the focused window through the X server, key by key, then Enter. */
+function typeCode(code) {
+  execFileSync('xdotool', ['type', '--delay', '15', '--', code])
+  execFileSync('xdotool', ['key', 'Return'])
+}
+
+function focusWindow() {
+  const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', 'Варнокет'], {
+    encoding: 'utf8',
+  })
+    .trim()
+    .split('\n')[0]
+  execFileSync('xdotool', ['windowfocus', '--sync', id])
+}
+
+describe('the workplace in the program', { timeout: 240000 }, () => {
+  let service
+
+  before(async () => {
+    service = await startService({ port: 0 })
+  })
+  after(async () => {
+    await service?.close()
+  })
+
+  function prepareHome() {
+    const home = privateHome()
+    Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
+    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+    mkdirSync(data, { recursive: true })
+    writeFileSync(
+      join(data, 'credentials.dat'),
+      JSON.stringify({ device_jwt: service.issueToken({ sub: 'xvfb-worker' }) }),
+    )
+    writeFileSync(join(data, '.settings.dat'), JSON.stringify({ work: { scannerMode: 'wedge' } }))
+    return home
+  }
+
+  async function startProgram(home) {
+    const driver = await Driver.start(home.env)
+    await driver.newSession()
+    await driver.waitFor(routeIs('/menu'), 30000)
+    return driver
+  }
+
+  async function openDocument(driver) {
+    await driver.execute(`document.querySelector('[data-type="order"]').click()`)
+    await driver.waitFor(`return !!document.querySelector('[data-test="doc-card"]')`, 30000)
+    await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
+    await driver.waitFor(routeIs('/documents/o1'))
+    await driver.waitFor(
+      `return !!document.querySelector('[data-test="progress-line"]') && !document.querySelector('[data-test="loading"]')`,
+      30000,
+    )
+    focusWindow()
+  }
+
+  /**
+   * A kill -9 may take the engine's last delayed batch of localStorage (seen
+   * with values 300 ms old); loseLocalStorage takes all of it, so that only
+   * the durable copy can bring the work back.
+   */
+  async function restart(driver, home, { loseLocalStorage = false } = {}) {
+    killProgram(driver)
+    driver.proc.kill()
+    if (loseLocalStorage) {
+      rmSync(join(home.env.XDG_DATA_HOME, IDENTIFIER, 'localstorage'), { recursive: true, force: true })
+    }
+    await sleep(500)
+    return startProgram(home)
+  }
+
+  it('keeps every scan typed into the window when the program is killed 300 ms later', async () => {
+    service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: items } })
+    const home = prepareHome()
+    let driver = await startProgram(home)
+    try {
+      await openDocument(driver)
+      typeCode('4600000000011')
+      await driver.waitFor(
+        `return document.querySelector('[data-test="feedback"]')?.innerText === '✅ Кружка (1/3)'`,
+      )
+      for (const code of ['4600000000011', `01${GTIN}21SERIALXVFB01`]) typeCode(code)
+      await driver.waitFor(
+        `return document.querySelector('[data-test="feedback"]')?.innerText === '✅ Чай (1/2)'`,
+      )
+      // Long enough for the engine's own delayed write of localStorage; the
+      // last scan then has only the durable copy to survive the kill.
+      await sleep(2500)
+      typeCode(`01${GTIN}21SERIALXVFB02`)
+      await driver.waitFor(
+        `return document.querySelector('[data-test="feedback"]')?.innerText === '✅ Чай (2/2)'`,
+      )
+      await sleep(300)
+      driver = await restart(driver, home, { loseLocalStorage: true })
+      await openDocument(driver)
+      await driver.execute(`document.querySelector('[data-test="tab-list"]').click()`)
+      const counts = await driver.waitFor(
+        `const c = [...document.querySelectorAll('[data-test="row-count"]')].map((e) => e.innerText).sort(); return c.length === 2 && c`,
+      )
+      assert.deepEqual(counts, ['2/2', '2/3'])
+      // The marks came back too: the same mark is refused as a repeat.
+      focusWindow()
+      typeCode(`01${GTIN}21SERIALXVFB02`)
+      await driver.waitFor(
+        `return document.querySelector('[data-test="feedback"]')?.innerText === 'Этот код уже сканировали: Чай'`,
+      )
+    } finally {
+      await driver.stop()
+      await home.remove()
+    }
+  })
+
+  it('delivers once a completion queued offline, even when the program is killed right after', async () => {
+    service.reset()
+    service.setFixtures({
+      pageSize: 50,
+      documentLists: { order: [order] },
+      documents: { o1: items.slice(0, 1) },
+    })
+    const home = prepareHome()
+    let driver = await startProgram(home)
+    try {
+      await openDocument(driver)
+      for (let i = 0; i < 3; i++) typeCode('4600000000011')
+      await driver.waitFor(
+        `return document.querySelector('[data-test="progress-line"]').innerText === 'Собрано 1 из 1 позиций'`,
+      )
+      service.setOffline(true)
+      await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
+      await driver.waitFor(
+        `return !!document.querySelector('[data-test="confirm-finish"] [data-test="finish-confirm"]')`,
+      )
+      await driver.execute(
+        `document.querySelector('[data-test="confirm-finish"] [data-test="finish-confirm"]').click()`,
+      )
+      await driver.waitFor(
+        `return document.querySelector('[data-test="queued-note"]')?.innerText === '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'`,
+        40000,
+      )
+      assert.equal(service.received().filter((m) => m.c === 'completeDocument').length, 0)
+      driver = await restart(driver, home, { loseLocalStorage: true })
+      service.setOffline(false)
+      for (let i = 0; i < 300 && !service.received().some((m) => m.c === 'completeDocument'); i++)
+        await sleep(100)
+      await sleep(2000)
+      const sent = service.received().filter((m) => m.c === 'completeDocument')
+      assert.equal(sent.length, 1)
+      assert.deepEqual(sent[0].p.items, [{ positionId: 'cup', quantity: 3, marks: [] }])
+    } finally {
+      await driver.stop()
+      await home.remove()
+    }
+  })
+})
