@@ -14,3 +14,5 @@ if [[ -f bench/host_bench.mjs ]]; then
 fi
 echo "== document list filtering and sorting (Chromium)"
 node bench/list_bench.mjs
+echo "== workplace scan path and memory (Chromium)"
+node bench/workplace_bench.mjs
