@@ -11,11 +11,10 @@ import { useSocketStore } from '../realtime'
 import { buildCodeIndex, matchCode, type CodeIndex } from '../scanning/codeIndex'
 import { fixKeyboardLayout } from '../scanning/keyboardLayout'
 import { isMarkCode, markIdentity } from '../scanning/markCode'
-import { createMissingCodeLookup } from '../scanning/missingCode'
+import { createMissingCodeLookup, type LocalItem } from '../scanning/missingCode'
 import { decideScan, decideUnscan, playScanEffects, type ScanDecision } from '../scanning/scanDecision'
 import { unlockSound } from '../sounds/soundEngine'
 import { vibrateImpactMedium } from '../sounds/haptics'
-import { workplaceHooks } from './hooks'
 import { MarkRegister } from './markRegister'
 import { clearScanState, loadScanState, saveScanState } from './scanState'
 
@@ -44,7 +43,43 @@ export interface MarkNote {
   text: string
 }
 
+export interface CachedContents {
+  cachedAt: number
+  positions: DocumentPosition[]
+}
+
+/**
+ * What later parts of the application add to a session: the cached
+ * contents of the list cache, the on-device assortment copy, marking-code
+ * checks and finishing.
+ */
+export interface SessionHooks {
+  cachedContents(documentId: string): CachedContents | null
+  findLocalAssortment(code: string): Promise<LocalItem | null>
+  ensureAssortmentLoaded(): void
+  /** Queues a scanned marking code for the service's check. */
+  queueMarkCheck(code: string): void
+  /** Drops marking-code checks not sent yet, when the screen closes. */
+  dropPendingMarkChecks(): void
+  /** After a counted scan or a plus/minus: finishing may start by itself. */
+  afterCount(session: WorkSession): void
+  /** The document is shown; e.g. a label is fetched ahead. */
+  documentShown(document: StockDocument): void
+}
+
+export const noSessionHooks: SessionHooks = {
+  cachedContents: () => null,
+  findLocalAssortment: async () => null,
+  ensureAssortmentLoaded: () => {},
+  queueMarkCheck: () => {},
+  dropPendingMarkChecks: () => {},
+  afterCount: () => {},
+  documentShown: () => {},
+}
+
 export interface SessionOptions {
+  /** The registered hooks; none in a bare session. */
+  hooks?: SessionHooks
   saveDraft(): boolean
   /** Tells the scanner input and the camera how a scan ended. */
   reportResult(ok: boolean, text: string): void
@@ -85,14 +120,17 @@ export class WorkSession {
   private feedbackTimer: ReturnType<typeof setTimeout> | undefined
   private markNoteTimer: ReturnType<typeof setTimeout> | undefined
   private readonly lookup = createMissingCodeLookup({
-    findLocal: (code) => workplaceHooks.findLocalAssortment(code),
+    findLocal: (code) => this.hooks.findLocalAssortment(code),
     isConnected: () => useSocketStore().isConnected,
   })
+  private readonly hooks: SessionHooks
 
   constructor(
     readonly document: StockDocument,
     private readonly options: SessionOptions,
-  ) {}
+  ) {
+    this.hooks = options.hooks ?? noSessionHooks
+  }
 
   get positions(): DocumentPosition[] {
     return this.document.products
@@ -109,14 +147,14 @@ export class WorkSession {
 
   async open(): Promise<void> {
     this.lookup.reset()
-    workplaceHooks.ensureAssortmentLoaded()
+    this.hooks.ensureAssortmentLoaded()
     if (this.checking) await this.loadForChecking()
     else if (this.positions.length === 0) await this.loadForWork()
     this.state.loading = false
     this.state.refreshing = false
     this.reindex()
     if (!this.restored) this.restoreSaved()
-    workplaceHooks.documentShown(this.document)
+    this.hooks.documentShown(this.document)
   }
 
   private async loadForChecking(): Promise<void> {
@@ -133,7 +171,7 @@ export class WorkSession {
   }
 
   private async loadForWork(): Promise<void> {
-    const cached = workplaceHooks.cachedContents(this.document.id)
+    const cached = this.hooks.cachedContents(this.document.id)
     if (cached && cached.positions.length > 0) {
       useDocumentStore().setCurrentPositions(
         this.document.id,
@@ -276,7 +314,7 @@ export class WorkSession {
     if (decision.checked === undefined || !position) return
     if (decision.addMark && identity) {
       this.register.add(position.assortmentId, code, identity)
-      workplaceHooks.queueMarkCheck(code)
+      this.hooks.queueMarkCheck(code)
     }
     this.setCount(position, decision.checked)
     const now = Date.now()
@@ -284,7 +322,7 @@ export class WorkSession {
     this.timeline.lastScanAt = now
     this.timeline.scans += 1
     this.scheduleSave()
-    workplaceHooks.afterCount(this)
+    this.hooks.afterCount(this)
   }
 
   private undo(matched: DocumentPosition, identity: string | null): void {
@@ -343,7 +381,7 @@ export class WorkSession {
     const now = Date.now()
     if (this.timeline.firstScanAt === 0) this.timeline.firstScanAt = now
     this.timeline.lastScanAt = now
-    workplaceHooks.afterCount(this)
+    this.hooks.afterCount(this)
   }
 
   focusPosition(id: string): void {
@@ -381,7 +419,7 @@ export class WorkSession {
     if (this.saveTimer !== undefined) this.saveNow()
     clearTimeout(this.feedbackTimer)
     this.clearMarkNote()
-    workplaceHooks.dropPendingMarkChecks()
+    this.hooks.dropPendingMarkChecks()
     // The counters stay for the list; the positions are loaded afresh next time.
     if (!options.keepPositions) this.document.products = []
   }

@@ -8,7 +8,7 @@ import { installDocuments } from '../documents/install'
 import { readPosition, toListDocument, type DocumentPosition } from '../documents/records'
 import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
 import { GS } from '../scanning/markCode'
-import { configureWorkplace, resetWorkplaceHooks } from './hooks'
+import { configureWorkplace, resetWorkplaceHooks, workplaceHooks } from './hooks'
 import { purgeStaleMarkHistory, recordSentMarks } from './markHistory'
 import { loadScanState, purgeStaleScanStates, restoreScanStates, scanStatesSettled } from './scanState'
 import { WorkSession, droppedPositionsText } from './workSession'
@@ -32,6 +32,7 @@ function open(documentId = 'order-1', reported: string[] = []) {
   store.replaceTypeDocuments('order', [document])
   store.setCurrentDocument(store.documents[0]!)
   const session = new WorkSession(store.currentDocument!, {
+    hooks: workplaceHooks,
     saveDraft: () => true,
     reportResult: (_ok, text) => reported.push(text),
     reveal: () => {},
