@@ -20,6 +20,8 @@ export interface WorkplaceHooks {
   queueMarkCheck(code: string): void
   /** Drops marking-code checks not sent yet, when the screen closes. */
   dropPendingMarkChecks(): void
+  /** Shows the answers about scanned codes while the session is open; returns the way to stop. */
+  watchMarkChecks(session: WorkSession): () => void
   /** After a counted scan or a plus/minus: finishing may start by itself. */
   afterCount(session: WorkSession): void
   /** The document is shown; e.g. a label is fetched ahead. */
@@ -34,6 +36,7 @@ const defaults: WorkplaceHooks = {
   ensureAssortmentLoaded: () => {},
   queueMarkCheck: () => {},
   dropPendingMarkChecks: () => {},
+  watchMarkChecks: () => () => {},
   afterCount: () => {},
   documentShown: () => {},
   panel: null,

@@ -84,6 +84,7 @@ export class WorkSession {
   private saveTimer: ReturnType<typeof setTimeout> | undefined
   private feedbackTimer: ReturnType<typeof setTimeout> | undefined
   private markNoteTimer: ReturnType<typeof setTimeout> | undefined
+  private stopMarkChecks: (() => void) | undefined
   private readonly lookup = createMissingCodeLookup({
     findLocal: (code) => workplaceHooks.findLocalAssortment(code),
     isConnected: () => useSocketStore().isConnected,
@@ -108,6 +109,7 @@ export class WorkSession {
   }
 
   async open(): Promise<void> {
+    this.stopMarkChecks ??= workplaceHooks.watchMarkChecks(this)
     this.lookup.reset()
     workplaceHooks.ensureAssortmentLoaded()
     if (this.checking) await this.loadForChecking()
@@ -239,6 +241,13 @@ export class WorkSession {
   private give(decision: ScanDecision): void {
     this.showFeedback({ type: decision.type, message: decision.message })
     playScanEffects(decision.sound, decision.vibrate)
+  }
+
+  /** Feedback that does not end a scan, e.g. a late answer about a scanned code. */
+  showWarning(message: string): void {
+    clearTimeout(this.feedbackTimer)
+    this.state.feedback = { type: 'warning', message }
+    this.feedbackTimer = setTimeout(() => (this.state.feedback = null), FEEDBACK_MS)
   }
 
   showMarkNote(note: MarkNote): void {
@@ -380,6 +389,8 @@ export class WorkSession {
   close(options: { keepPositions: boolean }): void {
     if (this.saveTimer !== undefined) this.saveNow()
     clearTimeout(this.feedbackTimer)
+    this.stopMarkChecks?.()
+    this.stopMarkChecks = undefined
     this.clearMarkNote()
     workplaceHooks.dropPendingMarkChecks()
     // The counters stay for the list; the positions are loaded afresh next time.
