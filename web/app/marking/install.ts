@@ -44,7 +44,12 @@ export function installMarking(): void {
     },
     withdrawPayload: (_session, answer) => withdrawPayload(answer),
     recordWithdrawal: (document, { answer, marks, withdraw, sent }) =>
-      rememberWithdrawOutcome(document.number, answer, { type: document.type, marks, answer: withdraw, sent }),
+      rememberWithdrawOutcome(document.number, answer, {
+        type: document.type,
+        marks,
+        answer: withdraw,
+        sent,
+      }),
     flushMarkChecks: async () => flushMarkChecks(),
   })
   onQueuedDelivery((entry, answer) =>

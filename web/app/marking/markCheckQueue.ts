@@ -128,7 +128,6 @@ const pageQueue = createMarkCheckQueue(serviceTransport())
 
 export const setMarkCheckOnScan = (on: boolean): void => pageQueue.setEnabled(on)
 export const queueMarkCheck = (code: string): boolean => pageQueue.queue(code)
-export const onMarkCheckResults = (listener: MarkCheckListener): (() => void) =>
-  pageQueue.onResults(listener)
+export const onMarkCheckResults = (listener: MarkCheckListener): (() => void) => pageQueue.onResults(listener)
 export const flushMarkChecks = (): void => pageQueue.flush()
 export const dropPendingMarkChecks = (): void => pageQueue.drop()

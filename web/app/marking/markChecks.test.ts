@@ -147,18 +147,78 @@ describe('reading a result', () => {
   })
 
   it.each([
-    ['ok, introduced in lower case, empty message', { ok: true, status: ' introduced ', message: '' }, 'IN_CIRCULATION', true, 'Код в обороте'],
-    ['ok without status keeps the message', { ok: true, message: ' всё хорошо ' }, 'IN_CIRCULATION', true, 'всё хорошо'],
+    [
+      'ok, introduced in lower case, empty message',
+      { ok: true, status: ' introduced ', message: '' },
+      'IN_CIRCULATION',
+      true,
+      'Код в обороте',
+    ],
+    [
+      'ok without status keeps the message',
+      { ok: true, message: ' всё хорошо ' },
+      'IN_CIRCULATION',
+      true,
+      'всё хорошо',
+    ],
     ['ok true wins over a failing status', { ok: true, status: 'RETIRED' }, 'RETIRED', true, 'Код списан'],
-    ['not found in Russian, whatever the status', { ok: false, status: 'RETIRED', message: 'Ошибка: КИ не найден' }, 'UNKNOWN', false, 'Честный Знак не знает такой код'],
-    ['Not Found in English', { ok: true, status: 'INTRODUCED', message: 'code NOT   FOUND' }, 'UNKNOWN', false, 'Честный Знак не знает такой код'],
-    ['notfound run together', { ok: false, message: 'notfound' }, 'UNKNOWN', false, 'Честный Знак не знает такой код'],
-    ['failed in circulation without message', { ok: false, status: 'IN_CIRCULATION' }, 'REJECTED', false, 'Код нельзя отгружать'],
-    ['failed with a failing status keeps it', { ok: false, status: 'emitted', message: '' }, 'EMITTED', false, 'Код не введен в оборот'],
-    ['failed with only a message', { ok: false, message: 'Владелец другой' }, 'REJECTED', false, 'Владелец другой'],
-    ['failed with a status we do not know reads as none', { ok: false, status: 'STRANGE' }, 'UNKNOWN', false, 'Честный Знак не знает такой код'],
+    [
+      'not found in Russian, whatever the status',
+      { ok: false, status: 'RETIRED', message: 'Ошибка: КИ не найден' },
+      'UNKNOWN',
+      false,
+      'Честный Знак не знает такой код',
+    ],
+    [
+      'Not Found in English',
+      { ok: true, status: 'INTRODUCED', message: 'code NOT   FOUND' },
+      'UNKNOWN',
+      false,
+      'Честный Знак не знает такой код',
+    ],
+    [
+      'notfound run together',
+      { ok: false, message: 'notfound' },
+      'UNKNOWN',
+      false,
+      'Честный Знак не знает такой код',
+    ],
+    [
+      'failed in circulation without message',
+      { ok: false, status: 'IN_CIRCULATION' },
+      'REJECTED',
+      false,
+      'Код нельзя отгружать',
+    ],
+    [
+      'failed with a failing status keeps it',
+      { ok: false, status: 'emitted', message: '' },
+      'EMITTED',
+      false,
+      'Код не введен в оборот',
+    ],
+    [
+      'failed with only a message',
+      { ok: false, message: 'Владелец другой' },
+      'REJECTED',
+      false,
+      'Владелец другой',
+    ],
+    [
+      'failed with a status we do not know reads as none',
+      { ok: false, status: 'STRANGE' },
+      'UNKNOWN',
+      false,
+      'Честный Знак не знает такой код',
+    ],
     ['failed with nothing', { ok: false }, 'UNKNOWN', false, 'Честный Знак не знает такой код'],
-    ['no ok and an unknown status', { status: 'Strange' }, 'NOT_CHECKED', true, 'Неизвестный статус: Strange'],
+    [
+      'no ok and an unknown status',
+      { status: 'Strange' },
+      'NOT_CHECKED',
+      true,
+      'Неизвестный статус: Strange',
+    ],
     ['no ok and no status', { ok: 'yes' }, 'NOT_CHECKED', true, 'Неизвестный статус: '],
   ])('%s', (_name, raw, status, ok, message) => {
     expect(normalizeMarkCheck({ code: 'c', ...raw })).toEqual({ code: 'c', status, ok, message })
@@ -166,7 +226,13 @@ describe('reading a result', () => {
 
   it('copies the title and owner only when given', () => {
     expect(
-      normalizeMarkCheck({ code: 'c', ok: true, statusTitle: ' В обороте ', ownerInn: '7700', ownedByUs: false }),
+      normalizeMarkCheck({
+        code: 'c',
+        ok: true,
+        statusTitle: ' В обороте ',
+        ownerInn: '7700',
+        ownedByUs: false,
+      }),
     ).toMatchObject({ statusTitle: 'В обороте', ownerInn: '7700', ownedByUs: false })
     const bare = normalizeMarkCheck({ code: 'c', ok: true, statusTitle: ' ', ownerInn: '', ownedByUs: 'да' })
     expect(Object.keys(bare).sort()).toEqual(['code', 'message', 'ok', 'status'])
@@ -185,10 +251,22 @@ describe('notes', () => {
   it.each([
     ['a failed code', { ok: false, status: 'RETIRED' as const }, null],
     ['not checked', { status: 'NOT_CHECKED' as const }, null],
-    ['another ok status with its title', { status: 'RETIRED' as const, statusTitle: ' Списан ' }, { level: 'warning', text: 'Честный Знак: Списан' }],
+    [
+      'another ok status with its title',
+      { status: 'RETIRED' as const, statusTitle: ' Списан ' },
+      { level: 'warning', text: 'Честный Знак: Списан' },
+    ],
     ['another ok status without a title', { status: 'EMITTED' as const }, null],
-    ['owned by another with INN', { ownedByUs: false, ownerInn: '7700' }, { level: 'warning', text: 'Честный Знак: марка в обороте, владелец другой (ИНН 7700)' }],
-    ['owned by another, INN unknown', { ownedByUs: false }, { level: 'warning', text: 'Честный Знак: марка в обороте, владелец другой' }],
+    [
+      'owned by another with INN',
+      { ownedByUs: false, ownerInn: '7700' },
+      { level: 'warning', text: 'Честный Знак: марка в обороте, владелец другой (ИНН 7700)' },
+    ],
+    [
+      'owned by another, INN unknown',
+      { ownedByUs: false },
+      { level: 'warning', text: 'Честный Знак: марка в обороте, владелец другой' },
+    ],
     ['ours', { ownedByUs: true }, { level: 'info', text: 'Честный Знак: марка в обороте, владелец ваш' }],
     ['owner unknown', {}, { level: 'info', text: 'Честный Знак: марка в обороте' }],
   ])('%s', (_name, given, note) => {

@@ -94,7 +94,11 @@ describe('marking-code checks', () => {
       ['NOT_CHECKED', true],
       ['REJECTED', false],
     ])
-    expect(heard[0]![0]).toMatchObject({ message: 'Код в обороте', statusTitle: 'В обороте', ownedByUs: true })
+    expect(heard[0]![0]).toMatchObject({
+      message: 'Код в обороте',
+      statusTitle: 'В обороте',
+      ownedByUs: true,
+    })
     expect(heard[0]![6]!.message).toBe('Честный Знак не знает такой код')
   })
 
@@ -126,10 +130,14 @@ describe('marking-code checks', () => {
   })
 
   it('shows the statuses in the workplace while scanning goes on, and the withdrawal question counts them', async () => {
-    applyCapabilities({ features: { checkMarksOnScan: true, withdrawOnRetail: true, askBeforeWithdraw: true } })
+    applyCapabilities({
+      features: { checkMarksOnScan: true, withdrawOnRetail: true, askBeforeWithdraw: true },
+    })
     service.setFixtures({
       pageSize: 50,
-      documents: { 'ship-1': [{ id: 'tea', name: 'Чай', code: 'T', barcodes: [GTIN], quantity: 5, markable: true }] },
+      documents: {
+        'ship-1': [{ id: 'tea', name: 'Чай', code: 'T', barcodes: [GTIN], quantity: 5, markable: true }],
+      },
     })
     service.marks({ marks: { [mark('B1')]: 'RETIRED', [mark('B2')]: 'RETIRED' } })
     const store = useDocumentStore()
@@ -147,7 +155,10 @@ describe('marking-code checks', () => {
 
     session.handleScan(mark('A1'))
     await waitFor(() => session.state.markNote !== null, 'the note')
-    expect(session.state.markNote).toEqual({ level: 'info', text: 'Честный Знак: марка в обороте, владелец ваш' })
+    expect(session.state.markNote).toEqual({
+      level: 'info',
+      text: 'Честный Знак: марка в обороте, владелец ваш',
+    })
     for (const serial of ['B1', 'A2', 'B2']) session.handleScan(mark(serial))
     // Counted at once; the answer comes later.
     expect(store.currentDocument!.products[0]!.checked).toBe(4)
@@ -172,13 +183,20 @@ describe('withdrawal tasks from the service', () => {
   it('asks, and closes the question once the answer is accepted', async () => {
     service.withdrawAsk({ taskId: 't1', documentNumber: '42', question: 'Вывести?' })
     await waitFor(() => withdrawAskState.question !== null, 'the question')
-    expect(withdrawAskState.question).toMatchObject({ taskId: 't1', documentNumber: '42', question: 'Вывести?' })
+    expect(withdrawAskState.question).toMatchObject({
+      taskId: 't1',
+      documentNumber: '42',
+      question: 'Вывести?',
+    })
     await answerWithdrawAsk(true)
     expect(withdrawAskState.question).toBeNull()
     expect(service.markingState().tasks.t1).toMatchObject({ state: 'confirmed', confirm: true })
-    expect(service.received().filter((m) => m.c === 'czWithdrawConfirm').map((m) => m.p)).toEqual([
-      { taskId: 't1', confirm: true },
-    ])
+    expect(
+      service
+        .received()
+        .filter((m) => m.c === 'czWithdrawConfirm')
+        .map((m) => m.p),
+    ).toEqual([{ taskId: 't1', confirm: true }])
   })
 
   it('keeps the question open with the service error', async () => {

@@ -77,7 +77,9 @@ export async function answerWithdrawAsk(confirm: boolean): Promise<void> {
   withdrawAskState.error = ''
   const stillOpen = () => withdrawAskState.question?.taskId === question.taskId
   try {
-    const { ok, text } = answerText(await plainCommand('czWithdrawConfirm', { taskId: question.taskId, confirm }))
+    const { ok, text } = answerText(
+      await plainCommand('czWithdrawConfirm', { taskId: question.taskId, confirm }),
+    )
     if (ok) {
       if (stillOpen()) withdrawAskState.question = null
       console.log('[вывод] ответ принят:', text)

@@ -51,7 +51,11 @@ export function lastWithdrawOutcome(): WithdrawOutcome | null {
   return stored && typeof stored.number === 'string' ? (stored as unknown as WithdrawOutcome) : null
 }
 
-export function rememberWithdrawNotice(notice: WithdrawNotice, number: string | null, now = Date.now()): void {
+export function rememberWithdrawNotice(
+  notice: WithdrawNotice,
+  number: string | null,
+  now = Date.now(),
+): void {
   const stored: StoredWithdrawNotice = { at: now, ...notice, number }
   try {
     globalThis.localStorage.setItem(NOTICE_KEY, JSON.stringify(stored))

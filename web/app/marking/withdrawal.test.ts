@@ -55,7 +55,9 @@ describe('the question before finishing', () => {
   it('counts equal messages, the most frequent first, ties in order of appearance', () => {
     const reasons = ['Код уже выведен из оборота', 'Код списан', 'Код нельзя отгружать', 'Код списан']
     const question = withdrawAskBeforeFinish(asking, { marks: 5, bad: 4, badReasons: reasons })
-    expect(question?.note).toBe('4 кода выводить не будем: списан — 2, уже выведен из оборота, нельзя отгружать.')
+    expect(question?.note).toBe(
+      '4 кода выводить не будем: списан — 2, уже выведен из оборота, нельзя отгружать.',
+    )
     expect(question?.text).toContain(': 1 код будет выведен из оборота')
   })
 
@@ -93,7 +95,14 @@ describe('the stored outcome and notice', () => {
   it('stores the latest outcome with its context and logs it', () => {
     const log = vi.spyOn(console, 'log').mockImplementation(() => {})
     rememberWithdrawOutcome('8', {}, { type: 'shipment', marks: 3, answer: null, sent: false }, 2000)
-    expect(lastWithdrawOutcome()).toEqual({ at: 2000, number: '8', type: 'shipment', marks: 3, answer: null, sent: false })
+    expect(lastWithdrawOutcome()).toEqual({
+      at: 2000,
+      number: '8',
+      type: 'shipment',
+      marks: 3,
+      answer: null,
+      sent: false,
+    })
     expect(log).toHaveBeenCalledWith('[вывод]', localStorage.getItem(OUTCOME_KEY))
   })
 
@@ -125,7 +134,14 @@ describe('the stored outcome and notice', () => {
 
   it('keeps the notice with its time and number, and reads it back only with a numeric time', () => {
     rememberWithdrawNotice({ taskId: 't', state: 'failed', message: 'нет', documentId: 'd' }, '42', 5)
-    expect(lastWithdrawNotice()).toEqual({ at: 5, taskId: 't', state: 'failed', message: 'нет', documentId: 'd', number: '42' })
+    expect(lastWithdrawNotice()).toEqual({
+      at: 5,
+      taskId: 't',
+      state: 'failed',
+      message: 'нет',
+      documentId: 'd',
+      number: '42',
+    })
     localStorage.setItem(NOTICE_KEY, '{"at":"5"}')
     expect(lastWithdrawNotice()).toBeNull()
   })
@@ -133,10 +149,31 @@ describe('the stored outcome and notice', () => {
 
 describe('texts about the last document', () => {
   it.each([
-    ['skipped with a message', 'skipped', ' кодов нет ', '42', 'ok', 'Документ №42: коды из оборота не выводились. кодов нет.'],
+    [
+      'skipped with a message',
+      'skipped',
+      ' кодов нет ',
+      '42',
+      'ok',
+      'Документ №42: коды из оборота не выводились. кодов нет.',
+    ],
     ['skipped, no number, no message', 'skipped', '', null, 'ok', 'коды из оборота не выводились.'],
-    ['expired ignores the message', 'expired', 'x', '42', 'warning', 'Документ №42: вопрос про вывод кодов остался без ответа сутки, и задача закрыта. Коды остались в обороте — если вывести их все-таки нужно, скажите поддержке.'],
-    ['failed keeps a final point', 'failed', 'ЧЗ недоступен.', null, 'warning', 'вывести коды из оборота не удалось. ЧЗ недоступен. Сервер сделал все попытки сам — дальше нужна поддержка.'],
+    [
+      'expired ignores the message',
+      'expired',
+      'x',
+      '42',
+      'warning',
+      'Документ №42: вопрос про вывод кодов остался без ответа сутки, и задача закрыта. Коды остались в обороте — если вывести их все-таки нужно, скажите поддержке.',
+    ],
+    [
+      'failed keeps a final point',
+      'failed',
+      'ЧЗ недоступен.',
+      null,
+      'warning',
+      'вывести коды из оборота не удалось. ЧЗ недоступен. Сервер сделал все попытки сам — дальше нужна поддержка.',
+    ],
     ['another state', 'cancelled', '', '42', 'warning', 'Документ №42: сервер закрыл задачу на вывод кодов.'],
   ])('notice: %s', (_name, state, message, number, level, text) => {
     expect(withdrawNoticeText({ taskId: 't', state, message }, number)).toEqual({ level, text })
@@ -144,15 +181,60 @@ describe('texts about the last document', () => {
 
   const outcome = (given: Partial<WithdrawOutcome>): WithdrawOutcome => ({ at: 1, number: '42', ...given })
   it.each([
-    ['queued offline', { sent: false, marks: 0 }, 'warning', 'Документ №42 ждет связи в очереди отправки. Вывод кодов начнется, когда документ уйдет.'],
-    ['no codes', { marks: 0, type: 'order' }, 'warning', 'Документ №42: кодов маркировки в нем не было — выводить нечего. Вывод из оборота делается по отсканированным кодам, а не по товарам.'],
-    ['an order', { marks: 3, type: 'order', queued: true }, 'warning', 'Документ №42 — это заказ покупателя. Коды из оборота выводятся только по отгрузке: по другим документам вывода не бывает, и это не поломка.'],
-    ['an unnamed type', { type: 'inventory' }, 'warning', 'Документ №42 — это документ другого вида. Коды из оборота выводятся только по отгрузке: по другим документам вывода не бывает, и это не поломка.'],
-    ['declined', { marks: 3, type: 'shipment', answer: false }, 'warning', 'Документ №42: сборщик ответил «не выводить» — коды остались в обороте.'],
-    ['service silent', { marks: 3, type: 'shipment', answer: true }, 'warning', 'Документ №42: коды ушли на сервер (3), но про вывод из оборота сервер не ответил ничего. Наша половина сделана — покажите эту строку поддержке.'],
-    ['queued', { marks: 3, queued: true }, 'ok', 'Документ №42: коды приняты на вывод из оборота. Дальше работает сервер — подпись и ответ Честного Знака приходят минутами позже.'],
-    ['not queued with a note', { queued: false, note: 'нет сертификата' }, 'warning', 'Документ №42: коды из оборота не выводились — нет сертификата.'],
-    ['not queued, no reason', { queued: false }, 'warning', 'Документ №42: коды из оборота не выводились, причину сервер не назвал.'],
+    [
+      'queued offline',
+      { sent: false, marks: 0 },
+      'warning',
+      'Документ №42 ждет связи в очереди отправки. Вывод кодов начнется, когда документ уйдет.',
+    ],
+    [
+      'no codes',
+      { marks: 0, type: 'order' },
+      'warning',
+      'Документ №42: кодов маркировки в нем не было — выводить нечего. Вывод из оборота делается по отсканированным кодам, а не по товарам.',
+    ],
+    [
+      'an order',
+      { marks: 3, type: 'order', queued: true },
+      'warning',
+      'Документ №42 — это заказ покупателя. Коды из оборота выводятся только по отгрузке: по другим документам вывода не бывает, и это не поломка.',
+    ],
+    [
+      'an unnamed type',
+      { type: 'inventory' },
+      'warning',
+      'Документ №42 — это документ другого вида. Коды из оборота выводятся только по отгрузке: по другим документам вывода не бывает, и это не поломка.',
+    ],
+    [
+      'declined',
+      { marks: 3, type: 'shipment', answer: false },
+      'warning',
+      'Документ №42: сборщик ответил «не выводить» — коды остались в обороте.',
+    ],
+    [
+      'service silent',
+      { marks: 3, type: 'shipment', answer: true },
+      'warning',
+      'Документ №42: коды ушли на сервер (3), но про вывод из оборота сервер не ответил ничего. Наша половина сделана — покажите эту строку поддержке.',
+    ],
+    [
+      'queued',
+      { marks: 3, queued: true },
+      'ok',
+      'Документ №42: коды приняты на вывод из оборота. Дальше работает сервер — подпись и ответ Честного Знака приходят минутами позже.',
+    ],
+    [
+      'not queued with a note',
+      { queued: false, note: 'нет сертификата' },
+      'warning',
+      'Документ №42: коды из оборота не выводились — нет сертификата.',
+    ],
+    [
+      'not queued, no reason',
+      { queued: false },
+      'warning',
+      'Документ №42: коды из оборота не выводились, причину сервер не назвал.',
+    ],
   ])('outcome: %s', (_name, given, level, text) => {
     expect(withdrawOutcomeNotice(outcome(given))).toEqual({ level, text })
   })
@@ -163,21 +245,43 @@ describe('texts about the last document', () => {
     const queuedAt = 1_000_000
     const at = (minutes: number, lastDocumentSignAt: number | null = null) =>
       withdrawWaitText({ queuedAt, lastDocumentSignAt, now: queuedAt + minutes * 60_000 })
-    expect(at(4)).toBe('Подписать документ сервер пока не просил (прошло 4 мин.) — первые минуты это нормально.')
+    expect(at(4)).toBe(
+      'Подписать документ сервер пока не просил (прошло 4 мин.) — первые минуты это нормально.',
+    )
     expect(at(5)).toBe(
       'Прошло 5 мин., а подписать документ сервер так и не попросил — без подписи вывод из оборота не начнется. Со стороны этого компьютера все готово: покажите эту строку поддержке.',
     )
     expect(at(-1)).toContain('(прошло 0 мин.)')
     expect(at(9, queuedAt - 1)).toContain('Прошло 9 мин.')
-    expect(at(9, queuedAt)).toBe('Документ подписан этим компьютером — дальше ответ Честного Знака идет через сервер.')
+    expect(at(9, queuedAt)).toBe(
+      'Документ подписан этим компьютером — дальше ответ Честного Знака идет через сервер.',
+    )
     expect(withdrawWaitText({ queuedAt: null, lastDocumentSignAt: 5, now: 10 })).toBeNull()
   })
 
   it.each([
-    ['asking', asking, true, 'ok', 'Включен. Перед завершением документа спросим сборщика, выводить ли коды. Выводит коды сервер'],
-    ['not asking', { withdrawOnRetail: true }, true, 'ok', 'Включен. Сборщика не спрашиваем — так настроено в кабинете. Выводит коды сервер'],
+    [
+      'asking',
+      asking,
+      true,
+      'ok',
+      'Включен. Перед завершением документа спросим сборщика, выводить ли коды. Выводит коды сервер',
+    ],
+    [
+      'not asking',
+      { withdrawOnRetail: true },
+      true,
+      'ok',
+      'Включен. Сборщика не спрашиваем — так настроено в кабинете. Выводит коды сервер',
+    ],
     ['no features sent', {}, false, 'warning', 'Сервер не прислал настроек вывода при подключении'],
-    ['switched off', { withdrawOnRetail: false }, true, 'warning', 'Работа с Честным Знаком на этой организации не подключена. Подключили — нажмите «Проверить еще раз».'],
+    [
+      'switched off',
+      { withdrawOnRetail: false },
+      true,
+      'warning',
+      'Работа с Честным Знаком на этой организации не подключена. Подключили — нажмите «Проверить еще раз».',
+    ],
   ])('setting status: %s', (_name, features, received, level, start) => {
     const status = withdrawSettingStatus(features, { received, enabled: [] })
     expect(status.level).toBe(level)

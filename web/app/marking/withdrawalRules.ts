@@ -172,7 +172,8 @@ export function withdrawOutcomeNotice(outcome: WithdrawOutcome | null): Levelled
     return warning(
       `${d} — это ${documentTypeName(outcome.type)}. Коды из оборота выводятся только по отгрузке: по другим документам вывода не бывает, и это не поломка.`,
     )
-  if (outcome.answer === false) return warning(`${d}: сборщик ответил «не выводить» — коды остались в обороте.`)
+  if (outcome.answer === false)
+    return warning(`${d}: сборщик ответил «не выводить» — коды остались в обороте.`)
   if (outcome.queued === undefined && !outcome.note && outcome.marks !== undefined)
     return warning(
       `${d}: коды ушли на сервер (${outcome.marks}), но про вывод из оборота сервер не ответил ничего. Наша половина сделана — покажите эту строку поддержке.`,
