@@ -100,6 +100,32 @@ export interface AssortmentItem {
   article?: string
 }
 
+/** Our nine status names; checkMarks words each as the service does. */
+export type MarkStatusName =
+  | 'IN_CIRCULATION'
+  | 'EMITTED'
+  | 'APPLIED'
+  | 'WITHDRAWN'
+  | 'RETIRED'
+  | 'DISAGGREGATED'
+  | 'UNKNOWN'
+  | 'NOT_CHECKED'
+  | 'REJECTED'
+
+/** How checkMarks answers a code: one of our statuses, or a whole result as the service sends it. */
+export type MarkAnswer = MarkStatusName | Record<string, unknown>
+
+export interface WithdrawTask {
+  taskId: string
+  question?: string
+  message?: string
+  documentId?: string
+  documentNumber?: string
+  /** "open" until confirmed, declined or closed by a notice (then its state). */
+  state: string
+  confirm?: boolean
+}
+
 /** A print point in the service's registry. */
 export interface PrintPoint {
   printerId: string
@@ -163,6 +189,17 @@ export interface StandInService {
   /** Replaces the goods barcodeCheck answers from. */
   assortment(change: { items: AssortmentItem[] }): void
   assortmentState(): { items: AssortmentItem[] }
+  /** How checkMarks answers codes; added to those set. defaultMark answers every other code. */
+  marks(change: { marks?: Record<string, MarkAnswer>; defaultMark?: MarkAnswer }): void
+  markingState(): {
+    marks: Record<string, MarkAnswer>
+    defaultMark: MarkAnswer
+    tasks: Record<string, WithdrawTask>
+  }
+  /** Opens a withdrawal task and sends its czWithdrawAsk.push. */
+  withdrawAsk(ask: Omit<WithdrawTask, 'state' | 'confirm'>): void
+  /** Closes a task and sends czWithdrawNotice.push. */
+  withdrawNotice(notice: { taskId: string; state: string; message?: string; documentId?: string }): void
   printPoints(): PrintPoint[]
   setPrintPoints(points: PrintPoint[]): void
   /** Files the label host serves, by path; added to those already set. */

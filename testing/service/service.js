@@ -12,6 +12,7 @@ import { NO_ANSWER, REQUESTS, replyNameOf } from './names.js'
 import { contentsPages, defaultFixtures, documentListPages, foundDocuments } from './fixtures.js'
 import { createDesk } from './documents.js'
 import { createAssortment } from './assortment.js'
+import { createMarking } from './marking.js'
 import { startLabelHost } from './labelHost.js'
 import { printPointRegistry } from './printPoints.js'
 import { defaultRules, rulesAnswer } from './rules.js'
@@ -62,6 +63,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
   let tokenAnswers = []
   const desk = createDesk()
   const assortment = createAssortment()
+  const marking = createMarking()
   const timers = new Set()
 
   const issueToken = ({ sub = randomUUID(), kind = 'device', lifetimeSeconds } = {}) => {
@@ -152,7 +154,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
 
   function defaultAnswer(socket, c, p) {
     if (NO_ANSWER.has(c) || !REQUESTS.has(c)) return null
-    const fromState = desk.answer(c, p) ?? assortment.answer(c, p)
+    const fromState = desk.answer(c, p) ?? assortment.answer(c, p) ?? marking.answer(c, p)
     if (fromState) return fromState
     const rulesPages = rulesAnswer(rules, c, p)
     if (rulesPages) return rulesPages
@@ -211,14 +213,6 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
         return [registry.list()]
       case 'printerForget':
         return [registry.forget(p)]
-      case 'checkMarks':
-        return [
-          {
-            results: (Array.isArray(p?.codes) ? p.codes : []).map((code) => ({
-              code,
-            })),
-          },
-        ]
       default:
         return [{ ok: true }]
     }
@@ -242,6 +236,16 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       assortment.change(change)
     },
     assortmentState: () => assortment.state(),
+    marks(change) {
+      marking.change(change)
+    },
+    markingState: () => marking.state(),
+    withdrawAsk(p) {
+      control.push('czWithdrawAsk.push', marking.ask(p))
+    },
+    withdrawNotice(p) {
+      control.push('czWithdrawNotice.push', marking.notice(p))
+    },
     script(name, replies) {
       scripts.set(name, [...(scripts.get(name) ?? []), ...replies])
     },
@@ -296,6 +300,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       tokenAnswers = []
       desk.reset()
       assortment.reset()
+      marking.reset()
       registry.reset()
       labelHost?.reset()
       for (const timer of timers) clearTimeout(timer)
@@ -318,6 +323,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       if (op === 'handshakes') return reply(res, 200, control.handshakes())
       if (op === 'desk') return reply(res, 200, control.deskState())
       if (op === 'assortment') return reply(res, 200, control.assortmentState())
+      if (op === 'marking') return reply(res, 200, control.markingState())
       if (op === 'print-points') return reply(res, 200, control.printPoints())
       if (op === 'label-requests') return reply(res, 200, control.labelRequests())
       if (op === 'rules') return reply(res, 200, control.rules())
@@ -367,6 +373,17 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
         break
       case 'assortment':
         control.assortment(body)
+        break
+      case 'marks':
+        control.marks(body)
+        break
+      case 'withdraw-ask':
+        if (typeof body.taskId !== 'string') return reply(res, 400, { error: 'taskId is required' })
+        control.withdrawAsk(body)
+        break
+      case 'withdraw-notice':
+        if (typeof body.taskId !== 'string') return reply(res, 400, { error: 'taskId is required' })
+        control.withdrawNotice(body)
         break
       case 'print-points':
         if (!Array.isArray(body.points)) return reply(res, 400, { error: 'points are required' })

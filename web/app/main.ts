@@ -8,6 +8,7 @@ import { installDocuments } from './documents/install'
 import { installLists } from './lists/install'
 import { installQueue } from './queue/install'
 import { installFinishing } from './finishing/install'
+import { installMarking } from './marking/install'
 import { installWorkplace } from './workplace/install'
 import { configureFrameServices } from './frame/services'
 import { startPrintJobs, stopPrintJobs } from './printing/printJobService'
@@ -21,6 +22,8 @@ configureRealtime(authRealtimeHooks((route) => void router.replace(route)))
 configureFrameServices({ startPrintJobs, stopPrintJobs })
 installDocuments()
 installFinishing()
+// Before the queue's own delivery chores, so a late delivery is remembered first.
+installMarking()
 // The durable copies of the send queue and of scan progress are back in
 // place before any screen reads them.
 installLists()

@@ -11,7 +11,6 @@ const notAvailable = () => import('../views/placeholder/NotAvailable.vue')
 const pending: [path: string, name: string][] = [
   ['/marketplaces', 'Marketplaces'],
   ['/marketplaces/ozon', 'OzonShipments'],
-  ['/sign-log', 'SignLog'],
   ['/settings', 'Settings'],
   ['/settings/product-groups', 'ProductGroups'],
   ['/settings/admin', 'AdminSettings'],

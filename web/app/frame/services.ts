@@ -2,6 +2,7 @@
 // application later (withdrawal, signing, Ozon, print jobs, place of
 // activity, send queue, caches, demo mode). Each registers its operations
 // here; until then the frame simply has nothing to start for it.
+import type { Component } from 'vue'
 import { command } from '../realtime'
 
 export interface SendQueueOutcome {
@@ -30,6 +31,8 @@ export interface FrameServices {
   selectRoles(roles: string[]): Promise<void>
   switchRole(role: string): Promise<void>
   installWithdrawalListeners(): void
+  /** The withdrawal question over every screen. */
+  withdrawalDialog: Component | null
   startSigningAgent(): void
   stopSigningAgent(): void
   startOzon(): void
@@ -57,6 +60,7 @@ const defaults: FrameServices = {
     await command('roleSwitch', { role })
   },
   installWithdrawalListeners: () => {},
+  withdrawalDialog: null,
   startSigningAgent: () => {},
   stopSigningAgent: () => {},
   startOzon: () => {},

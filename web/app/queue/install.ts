@@ -1,10 +1,13 @@
 // Plugs the completed-documents memory and the send queue into the frame:
 // their durable copies are restored before the first screen, and the frame
-// flushes the queue on every connect.
+// flushes the queue on every connect; a delivered completion's marks join the
+// sent-marks journal and its saved scan progress goes.
 import { configureFrameServices } from '../frame/services'
 import { COMPLETED_KEY, mirrorCompletedTo } from './completedDocs'
 import { durableRead, durableWrite } from './durableStore'
-import { QUEUE_KEY, flushSendQueue, queueCount } from './sendQueue'
+import { QUEUE_KEY, flushSendQueue, onQueuedDelivery, queueCount } from './sendQueue'
+import { recordSentMarks } from '../workplace/markHistory'
+import { clearScanState } from '../workplace/scanState'
 
 const RESTORE_LIMIT_MS = 2000
 
@@ -28,6 +31,11 @@ export async function installQueue(): Promise<void> {
     await durableWrite(COMPLETED_KEY, entries)
   })
   configureFrameServices({ sendQueueSize: queueCount, flushSendQueue })
+  // A queued completion that got through is done with on this device too.
+  onQueuedDelivery((entry) => {
+    recordSentMarks(entry.markIdentities)
+    clearScanState(entry.documentId)
+  })
   const restored = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)]).catch((e: unknown) =>
     console.warn('[sendQueue] копия очереди не прочитана:', e),
   )

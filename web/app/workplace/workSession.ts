@@ -61,6 +61,8 @@ export interface SessionHooks {
   queueMarkCheck(code: string): void
   /** Drops marking-code checks not sent yet, when the screen closes. */
   dropPendingMarkChecks(): void
+  /** Shows the answers about scanned codes while the session is open; returns the way to stop. */
+  watchMarkChecks(session: WorkSession): () => void
   /** After a counted scan or a plus/minus: finishing may start by itself. */
   afterCount(session: WorkSession): void
   /** The document is shown; e.g. a label is fetched ahead. */
@@ -73,6 +75,7 @@ export const noSessionHooks: SessionHooks = {
   ensureAssortmentLoaded: () => {},
   queueMarkCheck: () => {},
   dropPendingMarkChecks: () => {},
+  watchMarkChecks: () => () => {},
   afterCount: () => {},
   documentShown: () => {},
 }
@@ -119,6 +122,7 @@ export class WorkSession {
   private saveTimer: ReturnType<typeof setTimeout> | undefined
   private feedbackTimer: ReturnType<typeof setTimeout> | undefined
   private markNoteTimer: ReturnType<typeof setTimeout> | undefined
+  private stopMarkChecks: (() => void) | undefined
   private readonly lookup = createMissingCodeLookup({
     findLocal: (code) => this.hooks.findLocalAssortment(code),
     isConnected: () => useSocketStore().isConnected,
@@ -146,6 +150,7 @@ export class WorkSession {
   }
 
   async open(): Promise<void> {
+    this.stopMarkChecks ??= this.hooks.watchMarkChecks(this)
     this.lookup.reset()
     this.hooks.ensureAssortmentLoaded()
     if (this.checking) await this.loadForChecking()
@@ -277,6 +282,13 @@ export class WorkSession {
   private give(decision: ScanDecision): void {
     this.showFeedback({ type: decision.type, message: decision.message })
     playScanEffects(decision.sound, decision.vibrate)
+  }
+
+  /** Feedback that does not end a scan, e.g. a late answer about a scanned code. */
+  showWarning(message: string): void {
+    clearTimeout(this.feedbackTimer)
+    this.state.feedback = { type: 'warning', message }
+    this.feedbackTimer = setTimeout(() => (this.state.feedback = null), FEEDBACK_MS)
   }
 
   showMarkNote(note: MarkNote): void {
@@ -418,6 +430,8 @@ export class WorkSession {
   close(options: { keepPositions: boolean }): void {
     if (this.saveTimer !== undefined) this.saveNow()
     clearTimeout(this.feedbackTimer)
+    this.stopMarkChecks?.()
+    this.stopMarkChecks = undefined
     this.clearMarkNote()
     this.hooks.dropPendingMarkChecks()
     // The counters stay for the list; the positions are loaded afresh next time.

@@ -1,0 +1,105 @@
+// The service's own questions about withdrawal tasks and its notices about
+// how they ended. A question stays on screen over everything until the
+// worker answers it or the service closes the task; it lives only in the page.
+import { reactive } from 'vue'
+import { completedMap } from '../queue/completedDocs'
+import { onPush, plainCommand, type Reply } from '../realtime'
+import { rememberWithdrawNotice } from './withdrawRecords'
+import type { WithdrawAsk, WithdrawNotice } from './withdrawalRules'
+
+export const NOT_SENT_TEXT =
+  'Ответ не ушел — проверьте связь и попробуйте еще раз. Срок ответа сутки, так что время есть.'
+
+export const withdrawAskState = reactive({
+  question: null as WithdrawAsk | null,
+  sending: false,
+  error: '',
+})
+
+function optionalText(value: unknown): string | undefined {
+  return typeof value === 'string' ? value : undefined
+}
+
+function taskIdOf(value: unknown): string {
+  if (typeof value === 'string') return value
+  return typeof value === 'number' ? String(value) : ''
+}
+
+/** The number of a document the service names: its own, or the one finished here. */
+export function withdrawDocumentNumber(documentNumber?: string, documentId?: string): string | null {
+  if (documentNumber) return documentNumber
+  if (!documentId) return null
+  return completedMap().get(documentId)?.doc?.number || null
+}
+
+export function receiveWithdrawAsk(payload: Reply): void {
+  console.log('[вывод] вопрос с сервера:', payload)
+  const taskId = taskIdOf(payload.taskId)
+  if (!taskId) {
+    console.log('[вывод] вопрос без задачи — показывать не на чем')
+    return
+  }
+  withdrawAskState.error = ''
+  withdrawAskState.question = {
+    taskId,
+    question: optionalText(payload.question),
+    message: optionalText(payload.message),
+    documentId: optionalText(payload.documentId),
+    documentNumber: optionalText(payload.documentNumber),
+  }
+}
+
+export function receiveWithdrawNotice(payload: Reply): void {
+  console.log('[вывод] исход с сервера:', payload)
+  const notice: WithdrawNotice = {
+    taskId: taskIdOf(payload.taskId),
+    state: typeof payload.state === 'string' ? payload.state : '',
+    message: optionalText(payload.message),
+    documentId: optionalText(payload.documentId),
+  }
+  if (notice.taskId && withdrawAskState.question?.taskId === notice.taskId) withdrawAskState.question = null
+  rememberWithdrawNotice(notice, withdrawDocumentNumber(undefined, notice.documentId))
+}
+
+function answerText(reply: Reply): { ok: boolean; text: string } {
+  if (reply.error) return { ok: false, text: `Ответ не принят: ${String(reply.error)}` }
+  const message = typeof reply.message === 'string' ? reply.message.trim() : ''
+  if (message) return { ok: true, text: message }
+  if (reply.queued) return { ok: true, text: 'Ответ принят: коды уйдут на вывод из оборота.' }
+  return { ok: true, text: 'Ответ записан: коды остаются в обороте.' }
+}
+
+/** The worker's answer: true for "Вывести", false for "Не выводить". */
+export async function answerWithdrawAsk(confirm: boolean): Promise<void> {
+  const question = withdrawAskState.question
+  if (!question || withdrawAskState.sending) return
+  withdrawAskState.sending = true
+  withdrawAskState.error = ''
+  const stillOpen = () => withdrawAskState.question?.taskId === question.taskId
+  try {
+    const { ok, text } = answerText(
+      await plainCommand('czWithdrawConfirm', { taskId: question.taskId, confirm }),
+    )
+    if (ok) {
+      if (stillOpen()) withdrawAskState.question = null
+      console.log('[вывод] ответ принят:', text)
+    } else if (stillOpen()) withdrawAskState.error = text
+  } catch (e) {
+    console.warn('[вывод] ответ не ушел:', e)
+    if (stillOpen()) withdrawAskState.error = NOT_SENT_TEXT
+  } finally {
+    withdrawAskState.sending = false
+  }
+}
+
+let stopListening: (() => void) | null = null
+
+/** Run on every connection: the service's questions and notices reach this page. */
+export function listenWithdraw(): void {
+  stopListening?.()
+  const stops = [
+    onPush('czWithdrawAsk.push', receiveWithdrawAsk),
+    onPush('czWithdrawNotice.push', receiveWithdrawNotice),
+  ]
+  stopListening = () => stops.forEach((stop) => stop())
+}
