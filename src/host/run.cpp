@@ -44,13 +44,15 @@ bool invoke_handler(const shell::Invocation& call, const std::shared_ptr<shell::
   if (call.raw_payload) {
     answer = dispatch_command(call.name, CallArgs::raw_payload(), env);
   } else {
-    auto args = CallArgs::parse(call.args_json);
+    auto args = CallArgs::parse_for(call.name, call.args_json);
     if (!args) {
       if (!is_native_command(call.name)) return false;
-      reply->error("invalid args for command `" + call.name + "`: " + args.error());
+      reply->error(args.error());
       return true;
     }
-    answer = dispatch_command(call.name, *args, env);
+    CallArgs decoded = std::move(args).value();
+    for (const auto& [key, bytes] : call.byte_args) decoded.put_bytes(key, bytes);
+    answer = dispatch_command(call.name, decoded, env);
   }
   if (!answer) return false;
   if (const auto* value = std::get_if<nlohmann::ordered_json>(&*answer)) {
