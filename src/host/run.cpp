@@ -7,6 +7,7 @@
 #include "host/context.hpp"
 #include "host/deployment.hpp"
 #include "host/downloads.hpp"
+#include "shell/gtk/plugins/app.hpp"
 #include "shell/gtk/plugins/deep_link.hpp"
 #include "shell/gtk/plugins/events.hpp"
 #include "shell/gtk/plugins/haptics.hpp"
@@ -86,6 +87,7 @@ void run(int argc, char** argv) {
   shell::Builder builder;
   builder.plugin(std::make_unique<shell::SingleInstancePlugin>(focus_main_on_second_instance,
                                                                std::vector<std::string>(argv, argv + argc)));
+  builder.plugin(std::make_unique<shell::AppPlugin>());
   builder.plugin(std::make_unique<shell::DeepLinkPlugin>());
   builder.plugin(std::make_unique<shell::HttpPlugin>(std::move(http)));
   builder.plugin(std::make_unique<shell::OpenerPlugin>(opener_log ? shell::recording_launcher(opener_log)

@@ -46,6 +46,10 @@ class GtkShellWindow final : public Window {
   void unminimize() override { gtk_window_deiconify(GTK_WINDOW(window_)); }
   void show() override { gtk_widget_show(window_); }
   void set_focus() override { gtk_window_present(GTK_WINDOW(window_)); }
+  void run_script(const std::string& script) override {
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
   WebKitWebView* view() const { return view_; }
 
  private:
