@@ -53,7 +53,8 @@ describe('events and opener', () => {
   it('keeps the handler where the shell delivers events, until it stops listening', async () => {
     const handlers = new Map<number, { event: string; handler: (payload: unknown) => void }>()
     ;(globalThis as Globals).__VARNOKET_EVENTS__ = {
-      add: (event: string, id: number, handler: (payload: unknown) => void) => handlers.set(id, { event, handler }),
+      add: (event: string, id: number, handler: (payload: unknown) => void) =>
+        handlers.set(id, { event, handler }),
       remove: (id: number) => handlers.delete(id),
     }
     installFakeShell(async (m) => (m.cmd === 'plugin:event|listen' ? 4 : null))
