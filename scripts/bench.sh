@@ -12,6 +12,8 @@ if [[ -f bench/host_bench.mjs ]]; then
   echo "== program start-up and serving"
   xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host_bench.mjs "$build"
 fi
+echo "== bytes across the page bridge"
+VARNOKET_BIN="$build/varnoket" xvfb-run -a -s "-screen 0 1280x1024x24" node bench/bridge_bench.mjs
 echo "== document list filtering and sorting (Chromium)"
 node bench/list_bench.mjs
 echo "== workplace scan path and memory (Chromium)"

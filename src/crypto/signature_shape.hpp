@@ -26,8 +26,9 @@ struct DerElement {
 std::optional<DerElement> read_der_element(Bytes input);
 // A signature that is not DER signed data is let through unchecked.
 Result<void> check_signature_shape(Bytes signature, SignatureKind kind);
-// The signers of a signature that parses as CMS must all be the certificate
-// with this SHA-1 thumbprint; one that does not parse is let through.
+// A signature that parses as CMS must be signed data with at least one
+// signer, and every signer must be the certificate with this SHA-1
+// thumbprint; bytes that do not parse as CMS are let through.
 Result<void> check_signer(Bytes signature, std::string_view thumbprint);
 
 }  // namespace varnoket::crypto

@@ -1,6 +1,7 @@
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/x509.h>
 
 #include <array>
@@ -17,6 +18,9 @@ const char* const kWrongSigner =
     "Подпись сделана не тем сертификатом, который выбран: отпечаток сертификата подписанта не совпадает с "
     "запрошенным. Такую подпись приложение не отдаёт — проверьте, нет ли в хранилище КриптоПро другого сертификата "
     "с тем же именем.";
+
+const char* const kAdvice =
+    " Обновите приложение; если не помогло, пришлите в поддержку справку по КриптоПро из настроек.";
 
 struct BioFree {
   void operator()(BIO* b) const { BIO_free(b); }
@@ -48,8 +52,17 @@ Result<void> check_signer(Bytes signature, std::string_view thumbprint) {
   if (!bio) return {};
   std::unique_ptr<CMS_ContentInfo, CmsFree> cms(d2i_CMS_bio(bio.get(), nullptr));
   if (!cms) return {};
+  const ASN1_OBJECT* type = CMS_get0_type(cms.get());
+  if (OBJ_obj2nid(type) != NID_pkcs7_signed) {
+    std::array<char, 128> oid{};
+    OBJ_obj2txt(oid.data(), static_cast<int>(oid.size()), type, 1);
+    return fail(std::string("КриптоПро вернул не подпись: в файле CMS типа ") + oid.data() +
+                ", а не подписанные данные (1.2.840.113549.1.7.2)." + kAdvice);
+  }
   STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms.get());
-  if (signers == nullptr || sk_CMS_SignerInfo_num(signers) == 0) return fail(kWrongSigner);
+  if (signers == nullptr || sk_CMS_SignerInfo_num(signers) == 0) {
+    return fail(std::string("В подписи нет ни одного подписанта — Честный Знак такую не примет.") + kAdvice);
+  }
   std::unique_ptr<STACK_OF(X509), CertsFree> certs(CMS_get1_certs(cms.get()));
   const std::string wanted = ascii_lower(thumbprint);
   for (int i = 0; i < sk_CMS_SignerInfo_num(signers); ++i) {

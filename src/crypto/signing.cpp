@@ -61,14 +61,16 @@ bool is_signature_name(const fs::path& name) {
   return ext == "sig" || ext == "sgn" || ext == "p7s" || ext == "p7b" || ext == "sign" || ext == "p7m";
 }
 
+// Only regular files count as a signature; a folder or FIFO under a
+// signature's name is passed over.
 std::optional<fs::path> find_signature_file(const fs::path& work_dir, const fs::path& expected) {
   std::error_code ec;
-  if (fs::is_regular_file(expected, ec)) return expected;
+  if (fs::is_regular_file(fs::symlink_status(expected, ec))) return expected;
   fs::directory_iterator it(work_dir, ec);
   if (ec) return std::nullopt;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    if (is_signature_name(it->path().filename())) return it->path();
+    if (is_signature_name(it->path().filename()) && fs::is_regular_file(it->symlink_status(ec))) return it->path();
   }
   return std::nullopt;
 }
@@ -107,12 +109,18 @@ Result<void> write_data(const fs::path& path, std::span<const std::uint8_t> byte
   return {};
 }
 
+// The file is opened without waiting and read only when it is still a
+// regular file; an empty one is no signature.
 Result<std::vector<std::uint8_t>> read_signature(const fs::path& path) {
   const std::string prefix = "Не удалось прочитать подпись: ";
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return fail(prefix + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return fail(prefix + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(prefix + path.filename().string() + " — не обычный файл");
   auto bytes = read_all(fd.get());
   if (!bytes) return fail(prefix + std::strerror(errno));
+  if (bytes->empty()) return fail(prefix + "файл " + path.filename().string() + " пустой");
   return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 

@@ -66,7 +66,13 @@ CryptoStatus set_crypto_dir(const std::optional<std::string>& path, const Crypto
   std::optional<std::string> dir;
   if (path) {
     std::string trimmed = trim(*path);
-    if (!trimmed.empty()) dir = std::move(trimmed);
+    // Tools run with a work folder of their own as the current folder, so a
+    // relative name is settled against the current folder now.
+    if (!trimmed.empty()) {
+      std::error_code ec;
+      const auto absolute = std::filesystem::absolute(trimmed, ec);
+      dir = ec ? trimmed : absolute.string();
+    }
   }
   set_crypto_dir_override(std::move(dir));
   return crypto_available(config);

@@ -47,6 +47,7 @@ class ArgsBuilder {
   bool key(string_t& k) {
     if (depth_ == 1) {
       key_ = std::move(k);
+      reading_value_ = true;
     } else if (!keys_.empty()) {
       keys_.back() = std::move(k);
     }
@@ -54,6 +55,7 @@ class ArgsBuilder {
   }
   bool end_object() {
     if (depth_-- > 1) close();
+    if (depth_ == 1) reading_value_ = false;
     return true;
   }
   bool start_array(std::size_t) {
@@ -73,14 +75,18 @@ class ArgsBuilder {
       close();
     }
     --depth_;
+    if (depth_ == 1) reading_value_ = false;
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
     error_ = e.what();
+    if (reading_value_) error_key_ = key_;
     return false;
   }
 
   const std::string& error() const { return error_; }
+  // The key whose value was being read when the text turned out malformed.
+  const std::optional<std::string>& error_key() const { return error_key_; }
 
  private:
   bool in_bytes() const { return bytes_.has_value() && stack_.empty(); }
@@ -122,6 +128,7 @@ class ArgsBuilder {
 
   bool value(json v) {
     insert(std::move(v), depth_);
+    if (depth_ == 1) reading_value_ = false;
     return true;
   }
 
@@ -154,7 +161,9 @@ class ArgsBuilder {
   std::vector<json*> stack_;
   std::vector<std::string> keys_;
   int ignored_ = 0;
+  bool reading_value_ = false;
   std::string error_;
+  std::optional<std::string> error_key_;
 };
 
 Result<CallArgs> CallArgs::parse(std::string_view json_text) {
@@ -162,6 +171,18 @@ Result<CallArgs> CallArgs::parse(std::string_view json_text) {
   ArgsBuilder builder(args);
   if (!json::sax_parse(json_text, &builder)) return fail(builder.error());
   return args;
+}
+
+Result<CallArgs> CallArgs::parse_for(std::string_view command, std::string_view json_text) {
+  CallArgs args;
+  ArgsBuilder builder(args);
+  if (json::sax_parse(json_text, &builder)) return args;
+  if (builder.error_key()) return fail(refusal_text(*builder.error_key(), command, builder.error()));
+  return fail("invalid args for command `" + std::string(command) + "`: " + builder.error());
+}
+
+std::string refusal_text(std::string_view key, std::string_view command, std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
 }
 
 CallArgs CallArgs::raw_payload() {
@@ -176,7 +197,7 @@ const CallArgs::Value* CallArgs::find(std::string_view key) const {
 }
 
 Failure ArgDecoder::refuse(std::string_view key, const std::string& reason) const {
-  return fail("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason);
+  return fail(refusal_text(key, command_, reason));
 }
 
 Result<const CallArgs::Value*> ArgDecoder::lookup(std::string_view key, Presence presence) const {

@@ -22,9 +22,15 @@ class CallArgs {
  public:
   using Value = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 
-  // Parses the arguments object; anything but an object has no keys.
+  // Parses the arguments object; anything but an object has no keys. The
+  // failure is the JSON reader's description.
   static Result<CallArgs> parse(std::string_view json_text);
+  // The same, failing with the refusal the page receives: it names the
+  // command and, when the fault lies in a key's value, that key.
+  static Result<CallArgs> parse_for(std::string_view command, std::string_view json_text);
   static CallArgs raw_payload();
+  // An argument that arrived as bytes apart from the JSON text.
+  void put_bytes(std::string key, std::vector<std::uint8_t> bytes) { values_[std::move(key)] = std::move(bytes); }
 
   bool is_raw() const { return raw_; }
   // nullptr when the key is absent.
@@ -38,6 +44,9 @@ class CallArgs {
 
 // Decodes one command's arguments in order; every failure is already the
 // refusal text the page receives.
+// "invalid args `{key}` for command `{command}`: {reason}"
+std::string refusal_text(std::string_view key, std::string_view command, std::string_view reason);
+
 class ArgDecoder {
  public:
   ArgDecoder(std::string_view command, const CallArgs& args) : command_(command), args_(args) {}

@@ -27,6 +27,7 @@ shell::Permissions page_permissions() {
   for (const char* op : {"load", "get", "set", "has", "delete", "clear", "reset", "keys", "values", "entries", "length",
                          "reload", "save"})
     p.allow(std::string("plugin:store|") + op);
+  for (const char* op : {"name", "version", "identifier"}) p.allow(std::string("plugin:app|") + op);
   p.allow("plugin:deep-link|get_current");
   // Nothing of the haptics plugin is allowed.
   return p;

@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unicode/uchar.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,22 +24,15 @@ std::string home_folder() {
   return {};
 }
 
+// Letters and digits of any script: the Unicode Alphabetic property (which
+// also covers the vowel signs of Indic scripts and letters like Ⓐ) or a
+// numeric general category.
 bool allowed_char(gunichar c) {
   if (c == ' ' || c == '-' || c == '.' || c == '_') return true;
-  switch (g_unichar_type(c)) {
-    case G_UNICODE_UPPERCASE_LETTER:
-    case G_UNICODE_LOWERCASE_LETTER:
-    case G_UNICODE_TITLECASE_LETTER:
-    case G_UNICODE_MODIFIER_LETTER:
-    case G_UNICODE_OTHER_LETTER:
-    case G_UNICODE_SPACING_MARK:  // vowel signs of Indic scripts are alphabetic
-    case G_UNICODE_DECIMAL_NUMBER:
-    case G_UNICODE_LETTER_NUMBER:
-    case G_UNICODE_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
-  }
+  const auto ch = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(ch, UCHAR_ALPHABETIC)) return true;
+  const auto type = u_charType(ch);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
 std::string trim_blanks_and_dots(const std::string& s) {

@@ -7,6 +7,7 @@
 #include "host/context.hpp"
 #include "host/deployment.hpp"
 #include "host/downloads.hpp"
+#include "shell/gtk/plugins/app.hpp"
 #include "shell/gtk/plugins/deep_link.hpp"
 #include "shell/gtk/plugins/events.hpp"
 #include "shell/gtk/plugins/haptics.hpp"
@@ -44,13 +45,15 @@ bool invoke_handler(const shell::Invocation& call, const std::shared_ptr<shell::
   if (call.raw_payload) {
     answer = dispatch_command(call.name, CallArgs::raw_payload(), env);
   } else {
-    auto args = CallArgs::parse(call.args_json);
+    auto args = CallArgs::parse_for(call.name, call.args_json);
     if (!args) {
       if (!is_native_command(call.name)) return false;
-      reply->error("invalid args for command `" + call.name + "`: " + args.error());
+      reply->error(args.error());
       return true;
     }
-    answer = dispatch_command(call.name, *args, env);
+    CallArgs decoded = std::move(args).value();
+    for (const auto& [key, bytes] : call.byte_args) decoded.put_bytes(key, bytes);
+    answer = dispatch_command(call.name, decoded, env);
   }
   if (!answer) return false;
   if (const auto* value = std::get_if<nlohmann::ordered_json>(&*answer)) {
@@ -84,6 +87,7 @@ void run(int argc, char** argv) {
   shell::Builder builder;
   builder.plugin(std::make_unique<shell::SingleInstancePlugin>(focus_main_on_second_instance,
                                                                std::vector<std::string>(argv, argv + argc)));
+  builder.plugin(std::make_unique<shell::AppPlugin>());
   builder.plugin(std::make_unique<shell::DeepLinkPlugin>());
   builder.plugin(std::make_unique<shell::HttpPlugin>(std::move(http)));
   builder.plugin(std::make_unique<shell::OpenerPlugin>(opener_log ? shell::recording_launcher(opener_log)

@@ -10,8 +10,9 @@ Answer cmd_print_test_page(const OptText& printer, const OptFormat& format) {
 }
 
 Answer cmd_render_test_page(const OptFormat& format) {
-  std::string pdf = printing::render_test_page(format);
-  return RawBytes{{pdf.begin(), pdf.end()}};
+  auto pdf = printing::render_test_page(format);
+  if (!pdf) return fail(pdf.error());
+  return RawBytes{{pdf->begin(), pdf->end()}};
 }
 
 }  // namespace varnoket::host

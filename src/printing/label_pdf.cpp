@@ -183,7 +183,9 @@ Result<void> rewrite_page(Document& doc, QPDFObjectHandle page, int angle, FitMo
   if (!box) return fail("У страницы PDF нет размера (MediaBox) — печатать нечего");
   if (!((*box)[2] - (*box)[0] > 0) || !((*box)[3] - (*box)[1] > 0))
     return fail("Размер страницы PDF нулевой или отрицательный");
-  int theta = normalise_angle(normalise_angle(inherited_page_rotation(page)) + angle);
+  // /Rotate turns the page clockwise for display; the label shows the page as
+  // a viewer does, then turns it counter-clockwise by the requested angle.
+  int theta = normalise_angle(angle - normalise_angle(inherited_page_rotation(page)));
   Matrix m = label_matrix(*box, theta, mode, W, H);
   auto content = page_content(page);
   if (!content) return fail(content.error());
@@ -242,9 +244,14 @@ std::optional<PageBox> effective_page_box(QPDFObjectHandle page) {
   return media;
 }
 
+bool label_size_is_valid(double width_mm, double height_mm) {
+  // A size finite in millimetres may still overflow in points.
+  const double W = width_mm * kPointsPerMm, H = height_mm * kPointsPerMm;
+  return std::isfinite(W) && std::isfinite(H) && W > 0 && H > 0;
+}
+
 Result<std::string> fit_label_pdf(std::string_view pdf, int angle, FitMode mode, double width_mm, double height_mm) {
-  if (!std::isfinite(width_mm) || !std::isfinite(height_mm) || !(width_mm > 0) || !(height_mm > 0))
-    return fail("Размер этикетки задан неверно");
+  if (!label_size_is_valid(width_mm, height_mm)) return fail(kBadLabelSize);
   auto doc = load(pdf);
   if (!doc) return fail(doc.error());
   const int turn = normalise_angle(angle);

@@ -20,6 +20,11 @@ namespace varnoket::printing {
 // Points per millimetre (72 / 25.4).
 inline constexpr double kPointsPerMm = 2.834645669291339;
 
+inline constexpr const char* kBadLabelSize = "Размер этикетки задан неверно";
+
+// A label size is usable when it is positive and finite in points.
+bool label_size_is_valid(double width_mm, double height_mm);
+
 // llx, lly, urx, ury as the PDF stores them; corners are not reordered.
 using PageBox = std::array<double, 4>;
 

@@ -16,11 +16,16 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-set(test_page_font ${PROJECT_SOURCE_DIR}/resources/fonts/LiberationSans-Regular.ttf)
+# PT Sans Regular as Debian's fonts-paratype installs it.
+set(VARNOKET_TEST_PAGE_FONT /usr/share/fonts/truetype/paratype/PTS55F.ttf CACHE FILEPATH "PT Sans Regular")
+if(NOT EXISTS ${VARNOKET_TEST_PAGE_FONT})
+  message(FATAL_ERROR "The test page's font ${VARNOKET_TEST_PAGE_FONT} is missing (Debian package fonts-paratype)")
+endif()
+set(test_page_font ${VARNOKET_TEST_PAGE_FONT})
 set(test_page_font_source ${PROJECT_BINARY_DIR}/generated/test_page_font_data.cpp)
 add_custom_command(
   OUTPUT ${test_page_font_source}
-  COMMAND ${CMAKE_COMMAND} -DFONT=${test_page_font} -DFONT_NAME=LiberationSans-Regular.ttf
+  COMMAND ${CMAKE_COMMAND} -DFONT=${test_page_font} -DFONT_NAME=PTS55F.ttf
           -DOUTPUT=${test_page_font_source} -P ${CMAKE_CURRENT_LIST_FILE}
   DEPENDS ${test_page_font} ${CMAKE_CURRENT_LIST_FILE}
   COMMENT "Embedding the test-page font"

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+
 #include "printing/label_pdf.hpp"
 #include "printing/print_jobs.hpp"
 #include "printing/temp_file.hpp"
@@ -28,8 +30,17 @@ LabelFormat test_page_print_format(const LabelFormat& format) {
   return f;
 }
 
-std::string render_test_page(const std::optional<LabelFormat>& format) {
+namespace {
+
+bool drawable(const LabelFormat& f) {
+  return std::isfinite(f.width_mm * kPointsPerMm) && std::isfinite(f.height_mm * kPointsPerMm);
+}
+
+}  // namespace
+
+Result<std::string> render_test_page(const std::optional<LabelFormat>& format) {
   const LabelFormat f = test_page_format(format);
+  if (!drawable(f)) return fail(kBadLabelSize);
   std::string pdf = build_test_page_pdf(f);
   auto ready = prepare_label_pdf(pdf, test_page_print_format(f));
   if (!ready) return pdf;
@@ -39,6 +50,7 @@ std::string render_test_page(const std::optional<LabelFormat>& format) {
 Result<void> print_test_page(const std::optional<std::string>& printer, const std::optional<LabelFormat>& format,
                              const ProcessRunner& run) {
   const LabelFormat f = test_page_format(format);
+  if (!drawable(f)) return fail(kBadLabelSize);
   const std::string pdf = build_test_page_pdf(f);
   const auto path = temp_folder() / ("varnoket-test-" + std::to_string(::getpid()) + ".pdf");
   auto written = write_private_file(path, pdf);

@@ -20,8 +20,8 @@ LabelFormat test_page_format(const std::optional<LabelFormat>& format);
 LabelFormat test_page_print_format(const LabelFormat& format);
 
 // The page after the label pipeline, or the page as drawn when the pipeline
-// refuses it; there is always a PDF to show.
-std::string render_test_page(const std::optional<LabelFormat>& format);
+// refuses it. A size that cannot be drawn (not finite in points) is refused.
+Result<std::string> render_test_page(const std::optional<LabelFormat>& format);
 
 Result<void> print_test_page(const std::optional<std::string>& printer, const std::optional<LabelFormat>& format,
                              const ProcessRunner& run = system_runner());

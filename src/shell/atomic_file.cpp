@@ -50,7 +50,7 @@ bool write_all(int fd, std::string_view data) {
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view content) {
   const auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string tmpl = (dir / ("." + std::string(kWritePrefix) + "XXXXXX")).string();
   // mkstemp creates the file with mode 0600, so the content is never
   // readable by others, not even for a moment.
   Fd fd(::mkstemp(tmpl.data()));
@@ -75,6 +75,16 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
   Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
   return {};
+}
+
+void remove_abandoned_writes(const std::filesystem::path& dir) {
+  const std::string prefix = "." + std::string(kWritePrefix);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    if (std::filesystem::is_regular_file(it->symlink_status(ec))) ::unlink(it->path().c_str());
+  }
 }
 
 Result<void> make_private_dir(const std::filesystem::path& dir) {

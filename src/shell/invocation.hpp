@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnoket::shell {
@@ -27,6 +28,9 @@ struct Invocation {
   std::string args_json = "{}";
   // The page sent an ArrayBuffer or typed array instead of an object.
   bool raw_payload = false;
+  // Arguments that are arrays of byte values, carried apart from the JSON
+  // text; each stands for its key's value there.
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> byte_args;
 };
 
 // Answers true when it took the call (and answered or will answer it).

@@ -8,7 +8,8 @@ Result<void> check_store_name(std::string_view name) {
   if (name.size() > 255) return refuse("the name is too long");
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
     return refuse("a store name is a file name, not a path");
-  if (name.find("..") != std::string_view::npos || name == ".") return refuse("the name may not contain \"..\"");
+  if (name == ".") return refuse("the name may not be \".\"");
+  if (name.find("..") != std::string_view::npos) return refuse("the name may not contain \"..\"");
   for (unsigned char c : name) {
     if (c < 0x20 || c == 0x7f) return refuse("the name contains a control character");
   }

@@ -13,6 +13,9 @@
 #   VN_CP_USAGE     csptest usage: full (default), my-thumbprint, name, bare
 #   VN_CP_SIGN      ok (default), flip (attached<->detached), nocerts, ber,
 #                   other (signed with the "twin" certificate), garbage,
+#                   data (CMS, but plain data), nosigner (signed data with
+#                   the certificate and no signer), empty (an empty file),
+#                   fifo (a FIFO where the file belongs),
 #                   none (no file; prints VN_CP_MESSAGE), rename:NAME, hang
 #   VN_CP_MESSAGE   text printed by VN_CP_SIGN=none; VN_CP_MESSAGE_STREAM=err
 #                   sends it to standard error
@@ -42,7 +45,7 @@ pki() { printf '%s' "${VN_CP_PKI:?VN_CP_PKI is not set}"; }
 
 store_ids() { cat "$(pki)/store"; }
 
-thumbprint_of() { openssl x509 -in "$(pki)/certs/$1.pem" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g'; }
+thumbprint_of() { cat "$(pki)/certs/$1.thumbprint"; }
 
 # Certificate id with this SHA-1 thumbprint (any case), or nothing.
 id_by_thumbprint() {
@@ -64,8 +67,18 @@ id_by_name() {
 
 hang_forever() { exec sleep 100000; }
 
+# The real tools are run with the signing work folder (the folder of the
+# data file) as their current folder; anything else is a fault of the caller.
+require_work_folder() {
+  local data=$1
+  [[ $(pwd -P) == "$(cd "$(dirname "$data")" && pwd -P)" ]] && return 0
+  say_err "Not run in the work folder: current folder $(pwd), data in $(dirname "$data")"
+  exit 2
+}
+
 # sign_file ID IN OUT attached|detached WITH_CERTS(yes|no) der|ber
-# Makes real CMS signed data with OpenSSL, shaped by VN_CP_SIGN.
+# Makes real CMS signed data with OpenSSL's gost engine (GOST R 34.10-2012
+# key, GOST R 34.11-2012 digest), shaped by VN_CP_SIGN.
 sign_file() {
   local id=$1 in=$2 out=$3 mode=$4 certs=$5 form=$6
   local scenario=${VN_CP_SIGN:-ok}
@@ -75,13 +88,18 @@ sign_file() {
     ber) form=ber ;;
     other) id=twin ;;
     garbage) printf 'this is not a signature' > "$out"; return 0 ;;
+    data) openssl cms -data_create -binary -in "$in" -outform DER -out "$out"; return ;;
+    nosigner) openssl crl2pkcs7 -nocrl -certfile "$(pki)/certs/$id.pem" -outform DER -out "$out"; return ;;
+    empty) : > "$out"; return 0 ;;
+    fifo) mkfifo "$out"; return ;;
     rename:*) out="$(dirname "$out")/${scenario#rename:}" ;;
   esac
-  local args=(cms -sign -binary -md sha256 -in "$in" -signer "$(pki)/certs/$id.pem"
+  local args=(cms -engine gost -sign -binary -md md_gost12_256 -in "$in" -signer "$(pki)/certs/$id.pem"
     -inkey "$(pki)/certs/$id.key" -outform DER -out "$out")
   [[ $mode == attached ]] && args+=(-nodetach)
   [[ $certs == no ]] && args+=(-nocerts)
-  openssl "${args[@]}" || return 1
+  local errors
+  errors=$(openssl "${args[@]}" 2>&1 >/dev/null) || { printf '%s\n' "$errors" >&2; return 1; }
   [[ $form == ber ]] && to_indefinite_length "$out"
   return 0
 }

@@ -1,8 +1,12 @@
 // The bounded runner: output files, decoding, exit codes, the time limit,
 // and output files that someone else prepared in a shared folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <future>
 
 #include "crypto/runner.hpp"
 #include "crypto/text.hpp"
@@ -86,6 +90,80 @@ TEST_F(Runner, PlantedOutputFilesAreNotUsed) {
   EXPECT_EQ(r.error(), "Не удалось создать временный файл: файл " + (config_.temp_dir / "cryptcp.err").string() +
                            " принадлежит другому пользователю");
   EXPECT_EQ(read_file(config_.temp_dir / "cryptcp.err"), "someone else's");
+}
+
+// Runs fn on a thread of its own; a call that does not end within the wait
+// is unblocked by `release` so the test can fail instead of hanging.
+template <class F>
+auto within(std::chrono::seconds wait, F fn, const std::function<void()>& release) {
+  auto pending = std::async(std::launch::async, fn);
+  const bool in_time = pending.wait_for(wait) == std::future_status::ready;
+  if (!in_time) release();
+  EXPECT_TRUE(in_time) << "the call waited on something other than the tool";
+  return pending.get();
+}
+
+TEST_F(Runner, PlantedFifoIsRefusedWithoutWaiting) {
+  const auto tool = write_script(root_ / "bin", "tool", "echo secret");
+  const fs::path fifo = config_.temp_dir / "cryptcp.out";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  // A reader on the other end, as another user's process would hold it.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto r = within(
+      std::chrono::seconds(5),
+      [&] {
+        return run_crypto_tool(ToolCommand{tool, {}, std::nullopt}, config_.temp_dir, config_.time_limit);
+      },
+      [] {});
+  ::close(reader);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("Не удалось создать временный файл: ")) << r.error();
+
+  // Nobody reading: still an answer at once.
+  r = within(
+      std::chrono::seconds(5),
+      [&] {
+        return run_crypto_tool(ToolCommand{tool, {}, std::nullopt}, config_.temp_dir, config_.time_limit);
+      },
+      [&] { ::close(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK)); });
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("Не удалось создать временный файл: ")) << r.error();
+}
+
+TEST_F(Runner, ToolsSeeOnlyTheirStandardStreams) {
+  // A descriptor the process holds without close-on-exec, as the web
+  // engine's are.
+  const int leaked = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaked, 3);
+  // Lists every open descriptor above the standard streams without opening one.
+  const auto tool = write_script(root_ / "bin", "tool",
+                                 "for n in $(seq 3 1023); do [[ $n != 255 && -e /proc/$$/fd/$n ]] && echo $n; done; "
+                                 "true");
+  auto bounded = run_crypto_tool(ToolCommand{tool, {}, std::nullopt}, config_.temp_dir, config_.time_limit);
+  auto captured = run_to_end(ToolCommand{tool, {}, std::nullopt});
+  ::close(leaked);
+  ASSERT_TRUE(bounded.ok()) << bounded.error();
+  ASSERT_TRUE(captured.ok()) << captured.error();
+  // (bash keeps the script itself open on descriptor 255.)
+  EXPECT_EQ(bounded->out, "");
+  EXPECT_EQ(captured->out, "");
+}
+
+TEST_F(Runner, RunToEndEndsWithTheToolNotWithItsStreams) {
+  // The tool leaves a child behind that keeps standard output open.
+  const fs::path child_pid = root_ / "child.pid";
+  const auto tool = write_script(root_ / "bin", "tool", "sleep 60 & echo $! > \"$1\"; echo listed; exit 0");
+  auto r = within(
+      std::chrono::seconds(10),
+      [&] {
+        return run_to_end(ToolCommand{tool, {child_pid.string()}, std::nullopt});
+      },
+      [&] { ::kill(std::stoi(read_file(child_pid)), SIGKILL); });
+  ::kill(std::stoi(read_file(child_pid)), SIGKILL);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->out, "listed\n");
+  EXPECT_EQ(r->exit_status, 0);
 }
 
 TEST_F(Runner, RunToEndKeepsRawBytesAndExitStatus) {

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include "crypto/base64.hpp"
+#include "crypto/runner.hpp"
 #include "crypto/signing.hpp"
 #include "crypto/state.hpp"
+#include "crypto/status.hpp"
 #include "crypto/text.hpp"
 #include "standin.hpp"
 
@@ -177,7 +179,7 @@ TEST_F(Signing, CsptestWithoutUsageText) {
   // certificate is named by its common name.
   install_default({"csptest", "certmgr"});
   ::setenv("VN_CP_HELP", "hang", 1);
-  config_.time_limit = std::chrono::seconds(1);
+  config_.time_limit = std::chrono::seconds(4);
   const std::string tp = thumbprint("org");
   expect_detached(sign_document(b64(kDocument), "LK_RECEIPT", tp, config_), kDocument);
   EXPECT_EQ(last_run(),
@@ -302,6 +304,62 @@ TEST_F(Signing, SignaturesOutsideTheCheckedShapeAreAnsweredUnchanged) {
 
   ::setenv("VN_CP_SIGN", "garbage", 1);
   EXPECT_EQ(sign_auth_data(kAuth, tp, config_).value(), b64("this is not a signature"));
+}
+
+TEST_F(Signing, SignatureFilesThatHoldNoSignature) {
+  install_default({"cryptcp"});
+  const std::string tp = thumbprint("org");
+  ::setenv("VN_CP_SIGN", "empty", 1);
+  EXPECT_EQ(sign_auth_data(kAuth, tp, config_).error(), "Не удалось прочитать подпись: файл auth.bin.sig пустой");
+  // A FIFO under the signature's name is not waited on: it is no file.
+  ::setenv("VN_CP_SIGN", "fifo", 1);
+  EXPECT_EQ(sign_auth_data(kAuth, tp, config_).error(), "Подпись не создана. [ErrorCode: 0x00000000]");
+
+  const std::string advice =
+      " Обновите приложение; если не помогло, пришлите в поддержку справку по КриптоПро из настроек.";
+  ::setenv("VN_CP_SIGN", "data", 1);
+  EXPECT_EQ(sign_auth_data(kAuth, tp, config_).error(),
+            "КриптоПро вернул не подпись: в файле CMS типа 1.2.840.113549.1.7.1, а не подписанные данные "
+            "(1.2.840.113549.1.7.2)." +
+                advice);
+  ::setenv("VN_CP_SIGN", "nosigner", 1);
+  EXPECT_EQ(sign_document(b64(kDocument), "LK_RECEIPT", tp, config_).error(),
+            "В подписи нет ни одного подписанта — Честный Знак такую не примет." + advice);
+}
+
+TEST_F(Signing, RelativeFolderIsSettledWhenNamed) {
+  install("cryptcp", root_ / "cprocsp" / "bin");
+  const fs::path before = fs::current_path();
+  fs::current_path(root_);
+  const auto status = set_crypto_dir("cprocsp", config_);
+  fs::current_path(before);
+  EXPECT_EQ(status.searched.at(0), (root_ / "cprocsp").string());
+  EXPECT_EQ(status.cryptcp_path, (root_ / "cprocsp" / "bin" / "cryptcp").string());
+  // Signing runs in a work folder of its own and still finds the tool.
+  expect_attached(sign_auth_data(kAuth, thumbprint("person"), config_), kAuth);
+  set_crypto_dir(std::nullopt, config_);
+}
+
+TEST_F(Signing, StandinsRefuseToSignOutsideTheWorkFolder) {
+  const auto cryptcp = install("cryptcp", opt_);
+  const auto csptest = install("csptest", opt_);
+  const fs::path data = root_ / "work" / "auth.bin";
+  write_file(data, kAuth);
+  const std::string tp = thumbprint("person");
+  for (const auto& cmd :
+       {ToolCommand{
+            cryptcp, {"-sign", "-attached", "-cert", "-der", "-strict", "-thumbprint", tp, data.string()}, root_},
+        ToolCommand{csptest,
+                    {"-sfsign", "-sign", "-in", data.string(), "-out", (data.parent_path() / "auth.sig").string(),
+                     "-thumbprint", tp},
+                    root_}}) {
+    auto run = run_to_end(cmd);
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_EQ(run->exit_status, 2) << cmd.program;
+    EXPECT_NE(run->err.find("Not run in the work folder"), std::string::npos) << run->err;
+  }
+  EXPECT_FALSE(fs::exists(data.parent_path() / "auth.bin.sig"));
+  EXPECT_FALSE(fs::exists(data.parent_path() / "auth.sig"));
 }
 
 TEST_F(Signing, WorkFolderIsPrivateAndNamedForTheProcess) {

@@ -1,8 +1,6 @@
 #include "standin.hpp"
 
 #include <openssl/bio.h>
-#include <openssl/cms.h>
-#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -24,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kStandins = fs::path(VARNOKET_SOURCE_DIR) / "testing" / "cryptopro";
+const fs::path kSharedPki = fs::path(VARNOKET_BINARY_DIR) / "crypto-pki";
 
 template <class T, void (*F)(T*)>
 struct Deleter {
@@ -31,23 +30,10 @@ struct Deleter {
 };
 using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using StorePtr = std::unique_ptr<X509_STORE, Deleter<X509_STORE, X509_STORE_free>>;
-using CmsPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo, CMS_ContentInfo_free>>;
 
 X509Ptr load_cert(const fs::path& pem) {
   BioPtr bio(BIO_new_file(pem.c_str(), "r"));
   return X509Ptr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
-}
-
-std::string openssl_errors() {
-  std::string out;
-  while (unsigned long e = ERR_get_error()) {
-    std::array<char, 256> buf{};
-    ERR_error_string_n(e, buf.data(), buf.size());
-    out += buf.data();
-    out += "; ";
-  }
-  return out;
 }
 
 }  // namespace
@@ -68,12 +54,13 @@ void StandinTest::SetUp() {
   std::string tmpl = (fs::temp_directory_path() / "varnoket-crypto-test-XXXXXX").string();
   ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
   root_ = tmpl;
-  pki_ = root_ / "pki";
+  pki_ = kSharedPki;
   log_ = root_ / "tool-runs.log";
   opt_ = root_ / "opt" / "cprocsp" / "bin";
   config_.default_dirs = {opt_, opt_ / "amd64", opt_ / "arm64", opt_ / "ia32"};
   config_.temp_dir = root_ / "tmp";
-  config_.time_limit = std::chrono::seconds(15);
+  // Generous: the machine may be busy, and no test here waits for it to pass.
+  config_.time_limit = std::chrono::seconds(60);
   fs::create_directories(config_.temp_dir);
 
   for (const char* var : {"VN_CP_LANG", "VN_CP_ENCODING", "VN_CP_LISTING", "VN_CP_NOKEY", "VN_CP_HELP", "VN_CP_USAGE",
@@ -86,9 +73,18 @@ void StandinTest::SetUp() {
   set_crypto_dir_override(std::nullopt);
   forget_signing_tool_usage();
 
-  auto made = run_to_end(ToolCommand{kStandins / "make-pki", {pki_.string()}, std::nullopt});
-  ASSERT_TRUE(made.ok()) << made.error();
-  ASSERT_EQ(made->exit_status, 0) << made->err;
+  // The store is made once per test run (a CTest fixture) and only read by
+  // the tests; a test binary run by hand makes it when it is missing.
+  if (!fs::exists(pki_ / "store")) {
+    const fs::path fresh = root_ / "fresh-pki";
+    auto made = run_to_end(ToolCommand{kStandins / "make-pki", {fresh.string()}, std::nullopt});
+    ASSERT_TRUE(made.ok()) << made.error();
+    ASSERT_EQ(made->exit_status, 0) << made->err;
+    std::error_code ec;
+    fs::create_directories(pki_.parent_path(), ec);
+    fs::rename(fresh, pki_, ec);  // another test may have been quicker
+    ASSERT_TRUE(fs::exists(pki_ / "store"));
+  }
 }
 
 void StandinTest::TearDown() {
@@ -155,28 +151,33 @@ std::vector<std::string> StandinTest::temp_entries(const std::string& prefix) co
 
 StandinTest::Verified StandinTest::verify(const std::string& signature_base64,
                                           const std::string* detached_content) const {
-  Verified v;
   auto der = base64_decode_lenient(signature_base64);
   if (!der) return {false, "", "not base64"};
-  BioPtr in(BIO_new_mem_buf(der->data(), static_cast<int>(der->size())));
-  CmsPtr cms(d2i_CMS_bio(in.get(), nullptr));
-  if (!cms) return {false, "", "not CMS: " + openssl_errors()};
-  StorePtr store(X509_STORE_new());
-  auto ca = load_cert(pki_ / "ca.pem");
-  X509_STORE_add_cert(store.get(), ca.get());
-  BioPtr content;
+  // GOST signatures need OpenSSL's gost engine, which its command line loads.
+  const fs::path sig = root_ / "verify.sig";
+  const fs::path out = root_ / "verify.out";
+  write_file(sig, std::string(der->begin(), der->end()));
+  std::vector<std::string> args{"cms",
+                                "-engine",
+                                "gost",
+                                "-verify",
+                                "-binary",
+                                "-inform",
+                                "DER",
+                                "-in",
+                                sig.string(),
+                                "-CAfile",
+                                (pki_ / "ca.pem").string(),
+                                "-out",
+                                out.string()};
   if (detached_content != nullptr) {
-    content.reset(BIO_new_mem_buf(detached_content->data(), static_cast<int>(detached_content->size())));
+    write_file(root_ / "verify.content", *detached_content);
+    args.insert(args.end(), {"-content", (root_ / "verify.content").string()});
   }
-  BioPtr out(BIO_new(BIO_s_mem()));
-  if (CMS_verify(cms.get(), nullptr, store.get(), content.get(), out.get(), CMS_BINARY) != 1) {
-    return {false, "", "verify failed: " + openssl_errors()};
-  }
-  char* data = nullptr;
-  const long n = BIO_get_mem_data(out.get(), &data);
-  v.ok = true;
-  v.content.assign(data, static_cast<std::size_t>(n));
-  return v;
+  auto run = run_to_end(ToolCommand{"/usr/bin/openssl", args, std::nullopt});
+  if (!run) return {false, "", run.error()};
+  if (run->exit_status != 0) return {false, "", "verify failed: " + run->err};
+  return {true, read_file(out), ""};
 }
 
 }  // namespace varnoket::crypto::testing

@@ -110,6 +110,23 @@ describe('shell services', { timeout: 240000 }, () => {
     assert.deepEqual(await call(driver, 'plugin:os|hostname', {}), {
       ok: hostname(),
     })
+    const os = {}
+    for (const op of ['family', 'os_type', 'exe_extension', 'version', 'locale']) {
+      os[op] = (await call(driver, `plugin:os|${op}`, {})).ok
+    }
+    assert.deepEqual(
+      { family: os.family, os_type: os.os_type, exe_extension: os.exe_extension },
+      { family: 'unix', os_type: 'linux', exe_extension: '' },
+    )
+    assert.match(os.version, /^\d+/)
+    assert.ok(os.locale === null || /^[a-z]{2,3}(-[A-Za-z0-9]+)*$/.test(os.locale), os.locale)
+  })
+
+  it('names the application as its context does', async () => {
+    const app = []
+    for (const op of ['name', 'version', 'identifier'])
+      app.push((await call(driver, `plugin:app|${op}`, {})).ok)
+    assert.deepEqual(app, ['Варнокет', '0.18.0', APP_ID])
   })
 
   it('keeps store values in a private file that outlives the program', async () => {
@@ -250,6 +267,35 @@ describe('shell services', { timeout: 240000 }, () => {
     }
     assert.match(readFileSync(openerLog, 'utf8'), /^https:\/\/example\.com\/help$/m)
     assert.equal(await driver.url(), before)
+  })
+
+  it('delivers emitted events to the handlers the page listens with', async () => {
+    const got = await driver.executeAsync(`
+      const bridge = window.webkit.messageHandlers.varnoket
+      const got = []
+      const id = await bridge.postMessage({ cmd: 'plugin:event|listen', args: { event: 'varnoket://probe' } })
+      window.__VARNOKET_EVENTS__.add('varnoket://probe', id, (payload) => got.push(payload))
+      await bridge.postMessage({ cmd: 'plugin:event|emit', args: { event: 'varnoket://probe', payload: { n: 1 } } })
+      await bridge.postMessage({ cmd: 'plugin:event|emit_to', args: { target: 'main', event: 'varnoket://probe', payload: 2 } })
+      await bridge.postMessage({ cmd: 'plugin:event|emit_to', args: { target: 'other', event: 'varnoket://probe', payload: 3 } })
+      await bridge.postMessage({ cmd: 'plugin:event|emit', args: { event: 'varnoket://other', payload: 4 } })
+      for (let i = 0; i < 50 && got.length < 2; i++) await new Promise((r) => setTimeout(r, 20))
+      await new Promise((r) => setTimeout(r, 200))
+      window.__VARNOKET_EVENTS__.remove(id)
+      return got`)
+    assert.deepEqual(got, { ok: [{ n: 1 }, 2] })
+  })
+
+  it('reveals a file in its folder', async () => {
+    const file = join(home.home, 'data', APP_ID, 'shown.txt')
+    writeFileSync(file, 'x')
+    assert.deepEqual(await call(driver, 'plugin:opener|reveal_item_in_dir', { path: file }), { ok: null })
+    assert.match(
+      readFileSync(openerLog, 'utf8'),
+      new RegExp(`^file://${join(home.home, 'data', APP_ID)}$`, 'm'),
+    )
+    const missing = await call(driver, 'plugin:opener|reveal_item_in_dir', { path: '/no/such/file' })
+    assert.equal(missing.err, 'Error: path not found: /no/such/file')
   })
 
   it('lets the page listen to events and refuses haptics', async () => {

@@ -41,5 +41,26 @@ TEST(CallArgs, MalformedJsonIsAnErrorNotACrash) {
   }
 }
 
+// Text that is not valid Unicode (a lone surrogate, as JavaScript strings
+// may hold) is refused under the key whose value holds it.
+TEST(CallArgs, RefusalOfAMalformedValueNamesItsKey) {
+  struct Case {
+    const char* text;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {R"({"name":"a\ud800b","data":[1]})", "invalid args `name` for command `save_download`: "},
+      {R"({"name":"x.pdf","data":[1,{"k":"\udc00"}]})", "invalid args `data` for command `save_download`: "},
+      {R"({"name":"x.pdf","data":[1,2)", "invalid args `data` for command `save_download`: "},
+      // A malformed key names no argument.
+      {R"({"name":"x.pdf","\ud800":1})", "invalid args for command `save_download`: "},
+  };
+  for (const auto& c : cases) {
+    auto a = CallArgs::parse_for("save_download", c.text);
+    ASSERT_FALSE(a.ok()) << c.text;
+    EXPECT_TRUE(a.error().starts_with(c.prefix)) << a.error();
+  }
+}
+
 }  // namespace
 }  // namespace varnoket::host

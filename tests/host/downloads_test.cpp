@@ -49,6 +49,11 @@ TEST_F(Downloads, CleansNamesAndAnswersTheFullPath) {
       {" x.pdf. ", "x.pdf"},
       {"a\\b:c\td.txt", "a_b_c_d.txt"},
       {"東京 ٣-report_1.pdf", "東京 ٣-report_1.pdf"},
+      // Alphabetic beyond the letter categories: the Devanagari sign
+      // anusvara (a non-spacing mark) and a circled letter.
+      {"हिंदी.pdf", "हिंदी.pdf"},
+      {"Ⓐ½Ⅻ.pdf", "Ⓐ½Ⅻ.pdf"},
+      {"a+😀.pdf", "a__.pdf"},
   };
   for (const auto& c : cases) {
     std::string path = save(c.name);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "printing/label_pdf.hpp"
@@ -93,7 +94,10 @@ TEST_F(Cupsd, PrintsFittedLabelsThroughLp) {
     fs::remove(cups_state_dir() / "out" / "raw.pdf");
     auto printed = print_label_bytes(bytes, "VnRaw", f, 2, recording);
     ASSERT_TRUE(printed.ok()) << printed.error();
-    EXPECT_EQ(wait_for_raw_output(), prepare_label_pdf(wide, f).value());
+    // qpdf stamps each document it writes with an /ID made from the clock.
+    const std::regex id(R"(/ID \[<[0-9a-f]+><[0-9a-f]+>\])");
+    EXPECT_EQ(std::regex_replace(wait_for_raw_output(), id, ""),
+              std::regex_replace(prepare_label_pdf(wide, f).value(), id, ""));
     ASSERT_EQ(lp_calls.size(), 1u);
     std::vector<std::string> expected = {"lp", "-d", "VnRaw", "-n", "2"};
     expected.insert(expected.end(), c.options.begin(), c.options.end());

@@ -18,15 +18,19 @@ using testing::make_pdf;
 using testing::one_page_pdf;
 using testing::stream_object;
 
+// qpdf reads a memory file in place: the document keeps its own copy of the
+// bytes, which may come from a temporary.
 struct Loaded {
+  std::unique_ptr<const std::string> bytes;
   std::unique_ptr<QPDF> pdf = std::make_unique<QPDF>();
   std::vector<QPDFObjectHandle> pages;
 };
 
-Loaded load(const std::string& bytes) {
+Loaded load(std::string bytes) {
   Loaded l;
+  l.bytes = std::make_unique<const std::string>(std::move(bytes));
   l.pdf->setSuppressWarnings(true);
-  l.pdf->processMemoryFile("out.pdf", bytes.data(), bytes.size());
+  l.pdf->processMemoryFile("out.pdf", l.bytes->data(), l.bytes->size());
   l.pages = l.pdf->getAllPages();
   return l;
 }
@@ -128,8 +132,9 @@ TEST(FitLabelPdf, InheritedBoxesRotationAndCropBox) {
   ASSERT_TRUE(out.ok()) << out.error();
   expect_qpdf_check_clean(*out);
   auto doc = load(*out);
-  // Box 100 x 100 from x 50, turned by the inherited 90: scale 40 mm / 100.
-  EXPECT_NE(page_stream(doc.pages[0]).find("0.000000 1.133858 -1.133858 0.000000 138.897638 -56.692913 cm"),
+  // Box 100 x 100 from x 50, shown turned clockwise by the inherited 90, so
+  // the content turns by 270 counter-clockwise: scale 40 mm / 100.
+  EXPECT_NE(page_stream(doc.pages[0]).find("0.000000 -1.133858 1.133858 0.000000 25.511811 170.078740 cm"),
             std::string::npos)
       << page_stream(doc.pages[0]);
   EXPECT_EQ(doc.pages[0].getKey("/Rotate").getIntValue(), 0);

@@ -71,6 +71,37 @@ TEST(LabelRendering, CornerMarkerFollowsTheTurn) {
   }
 }
 
+// The dark corner of a rendering: 0 lower left, then counter-clockwise
+// (1 lower right, 2 upper right, 3 upper left); -1 unless exactly one is dark.
+int dark_corner(const Gray& g) {
+  const int x[4] = {4, g.width - 5, g.width - 5, 4}, y[4] = {4, 4, g.height - 5, g.height - 5};
+  int found = -1;
+  for (int i = 0; i < 4; ++i) {
+    if (!g.dark(x[i], y[i])) continue;
+    if (found >= 0) return -1;
+    found = i;
+  }
+  return found;
+}
+
+// A page that carries /Rotate is fitted as every viewer shows it (pdftoppm
+// turns it the same way), then turned by the requested angle.
+TEST(LabelRendering, RotatedSourcePageKeepsItsViewedOrientation) {
+  for (int rotate : {90, 180, 270}) {
+    // A tall page with a mark in its lower left corner; /Rotate 90 or 270
+    // makes it wide on screen.
+    const std::string page =
+        testing::one_page_pdf("/MediaBox [0 0 100 200] /Rotate " + std::to_string(rotate), "", "0 0 30 30 re f");
+    const int shown = dark_corner(render(page));
+    ASSERT_GE(shown, 0) << rotate;
+    for (int angle : {0, 90, 180, 270}) {
+      auto out = fit_label_pdf(page, angle, FitMode::Fill, 58, 40);
+      ASSERT_TRUE(out.ok()) << out.error();
+      EXPECT_EQ(dark_corner(render(*out)), (shown + angle / 90) % 4) << "/Rotate " << rotate << ", turn " << angle;
+    }
+  }
+}
+
 TEST(LabelRendering, OffsetsMoveTheMarkerRightAndUp) {
   LabelFormat f;
   f.width_mm = 58;

@@ -75,8 +75,13 @@ inline std::string read_file(const std::filesystem::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The folder of the cupsd that the test fixture starts (see testing/cups).
-inline std::filesystem::path cups_state_dir() { return std::filesystem::path(VARNOKET_BINARY_DIR) / "printing-cups"; }
+// The folder of the cupsd that the test fixture starts (see testing/cups);
+// the sanitized copy of the suite has a cupsd of its own, named by
+// VARNOKET_CUPS_STATE.
+inline std::filesystem::path cups_state_dir() {
+  const char* own = std::getenv("VARNOKET_CUPS_STATE");
+  return own && *own ? std::filesystem::path(own) : std::filesystem::path(VARNOKET_BINARY_DIR) / "printing-cups";
+}
 
 inline bool cups_running() { return std::filesystem::exists(cups_state_dir() / "cups.sock"); }
 

@@ -23,7 +23,7 @@ namespace varnoket::printing {
 namespace {
 
 constexpr double kMm = kPointsPerMm;
-const char* const kFontPath = VARNOKET_SOURCE_DIR "/resources/fonts/LiberationSans-Regular.ttf";
+const char* const kFontPath = VARNOKET_TEST_PAGE_FONT;
 
 LabelFormat format_of(double width, double height, std::optional<std::int64_t> rotation = std::nullopt) {
   LabelFormat f;
@@ -258,7 +258,19 @@ TEST(TestPagePdf, AbsurdSizesAnswerWithABoundedRuler) {
     const Ticks ticks = ticks_of(lines_of(test_page_content(f, test_page_font())));
     EXPECT_LE(ticks.bottom.size(), 508u) << size;
     EXPECT_LE(ticks.left.size(), 508u) << size;
-    EXPECT_EQ(render_test_page(f).rfind("%PDF-1.4\n", 0), 0u) << size;
+  }
+  for (double size : {1e9, 1e300}) EXPECT_EQ(render_test_page(format_of(size, 40)).value().rfind("%PDF-1.4\n", 0), 0u);
+}
+
+// A size whose points are not finite has no page to draw: the page never
+// carries "inf" or "nan".
+TEST(TestPagePdf, SizesNotFiniteInPointsAreRefused) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (auto [w, h] : std::vector<std::pair<double, double>>{{1e308, 40}, {58, -1e308}, {inf, 40}, {58, std::nan("")}}) {
+    const LabelFormat f = format_of(w, h);
+    EXPECT_EQ(render_test_page(f).error(), "Размер этикетки задан неверно") << w << " " << h;
+    EXPECT_EQ(fit_label_pdf(testing::one_page_pdf("/MediaBox [0 0 200 100]"), 0, FitMode::Fit, w, h).error(),
+              "Размер этикетки задан неверно");
   }
 }
 

@@ -72,7 +72,7 @@ TEST(TestPageRender, PageAlreadyAtTheLabelSizePassesThroughUnchanged) {
   landscape.orientation = "landscape";
   for (const std::optional<LabelFormat>& f : {std::optional<LabelFormat>(), std::optional(turned),
                                               std::optional(landscape), std::optional(label(100, 150))}) {
-    EXPECT_EQ(render_test_page(f), build_test_page_pdf(test_page_format(f)));
+    EXPECT_EQ(render_test_page(f).value(), build_test_page_pdf(test_page_format(f)));
   }
   const LabelFormat print = test_page_print_format(test_page_format(turned));
   EXPECT_EQ(print.rotation, 0);
@@ -84,7 +84,7 @@ TEST(TestPageRender, OffsetsShiftThePage) {
   LabelFormat f = label(58, 40);
   f.offset_x_mm = 2;
   f.offset_y_mm = -1;
-  const auto box = media_box(render_test_page(f));
+  const auto box = media_box(render_test_page(f).value());
   ASSERT_EQ(box.size(), 4u);
   EXPECT_NEAR(box[0], -2 * 2.8346457, 1e-3);
   EXPECT_NEAR(box[1], 2.8346457, 1e-3);
@@ -95,7 +95,15 @@ TEST(TestPageRender, OffsetsShiftThePage) {
 TEST(TestPageRender, RefusedByThePipelineAnswersThePageAsDrawn) {
   LabelFormat f = label(58, 40);
   f.offset_x_mm = 11;  // beyond the 10 mm the pipeline accepts
-  EXPECT_EQ(render_test_page(f), build_test_page_pdf(test_page_format(f)));
+  EXPECT_EQ(render_test_page(f).value(), build_test_page_pdf(test_page_format(f)));
+}
+
+TEST(TestPagePrint, SizeNotFiniteInPointsIsRefusedBeforePrinting) {
+  testing::TempDir dir;
+  TmpDirOverride tmp(dir.path());
+  std::vector<LpCall> calls;
+  EXPECT_EQ(print_test_page("Office", label(1e308, 40), recording_lp(calls)).error(), "Размер этикетки задан неверно");
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST(TestPagePrint, PrintsTheTestFileItselfWhenNothingChanges) {

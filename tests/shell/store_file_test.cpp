@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +32,8 @@ TEST(StoreNameTest, AcceptsPlainFileNamesOnly) {
     EXPECT_NE(r.error().find("invalid store name"), std::string::npos);
   }
   EXPECT_FALSE(check_store_name(std::string(256, 'a')).ok());
+  EXPECT_EQ(check_store_name(".").error(), "invalid store name \".\": the name may not be \".\"");
+  EXPECT_EQ(check_store_name("x..y").error(), "invalid store name \"x..y\": the name may not contain \"..\"");
 }
 
 TEST(StoreFormatTest, RoundTripsAnObjectKeepingKeyOrder) {
@@ -64,6 +67,15 @@ TEST(AtomicWriteTest, ReplacesTheFileWithOwnerOnlyPermissions) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST(AtomicWriteTest, AnyFileNameThatCanBeReadCanBeWritten) {
+  testing::TempDir dir;
+  for (std::size_t length : {248u, 255u}) {
+    const auto file = dir.path() / std::string(length, 'n');
+    ASSERT_TRUE(write_file_atomically(file, "{}\n").ok()) << length;
+    EXPECT_EQ(read(file), "{}\n");
+  }
+}
+
 TEST(AtomicWriteTest, FailsWhenTheFolderIsMissing) {
   testing::TempDir dir;
   EXPECT_FALSE(write_file_atomically(dir.path() / "missing" / "x.dat", "x").ok());
@@ -94,6 +106,14 @@ TEST(AtomicWriteTest, AKillDuringWritesNeverLeavesATornOrEmptyFile) {
     ASSERT_TRUE(parsed.ok());
     EXPECT_TRUE(parsed->contains("n"));
   }
+  // What the killed writes left behind goes at the next start; other files
+  // stay.
+  std::ofstream(dir.path() / ".notes.XXXXXX") << "mine";
+  remove_abandoned_writes(dir.path());
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".notes.XXXXXX", "store.dat"}));
 }
 
 }  // namespace

@@ -46,6 +46,19 @@ class StorePluginTest : public ::testing::Test {
   }
 };
 
+TEST_F(StorePluginTest, LongNamesSaveAndKilledWritesAreClearedAtStart) {
+  const std::string name(255, 's');
+  const auto rid = load(name);
+  ok("set", {{"rid", rid}, {"key", "k"}, {"value", 1}});
+  ok("save", {{"rid", rid}});
+  EXPECT_EQ(on_disk(name), Json({{"k", 1}}));
+
+  std::ofstream(file(".varnoket-write-Ab12Cd")) << "{\"half\":";
+  plugin = std::make_unique<StorePlugin>(dir.path() / "data");
+  EXPECT_FALSE(std::filesystem::exists(file(".varnoket-write-Ab12Cd")));
+  EXPECT_TRUE(std::filesystem::exists(file(name)));
+}
+
 TEST_F(StorePluginTest, WritesAShortWhileAfterTheLastChange) {
   const auto rid = load(".settings.dat");
   ok("set", {{"rid", rid}, {"key", "work"}, {"value", {{"listAutoLoad", 200}}}});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -19,10 +20,11 @@ std::uint16_t be16(const std::vector<std::uint8_t>& b, std::size_t at) {
   return static_cast<std::uint16_t>(b.at(at) << 8 | b.at(at + 1));
 }
 
-// The font the test page embeds: a real TrueType file with outlines that
-// covers every character the page sets.
+// The font the test page embeds, PT Sans Regular: a real TrueType file with
+// outlines, 1000 units per em and format 4 character maps for (3,1) and
+// (0,3), covering every character the page sets.
 TEST(ShippedFont, CoversTheTestPageTexts) {
-  const auto bytes = read_file(VARNOKET_SOURCE_DIR "/resources/fonts/LiberationSans-Regular.ttf");
+  const auto bytes = read_file(VARNOKET_TEST_PAGE_FONT);
   ASSERT_GT(bytes.size(), 10000u);
   auto parsed = parse_truetype(bytes);
   ASSERT_TRUE(parsed.ok()) << parsed.error();
@@ -35,7 +37,17 @@ TEST(ShippedFont, CoversTheTestPageTexts) {
   EXPECT_LE(info.advance_widths.size(), glyph_count);
   for (const CharGlyph& pair : info.char_map) ASSERT_LT(pair.glyph, glyph_count) << pair.code;
 
-  EXPECT_GT(info.units_per_em, 0);
+  EXPECT_EQ(info.units_per_em, 1000);
+  auto cmap = find_font_table(info, "cmap");
+  ASSERT_TRUE(cmap);
+  std::vector<std::pair<int, int>> format4;
+  for (std::size_t i = 0; i < be16(bytes, cmap->offset + 2); ++i) {
+    const std::size_t record = cmap->offset + 4 + 8 * i;
+    const std::size_t at = cmap->offset + (std::size_t(be16(bytes, record + 4)) << 16 | be16(bytes, record + 6));
+    if (be16(bytes, at) == 4) format4.emplace_back(be16(bytes, record), be16(bytes, record + 2));
+  }
+  EXPECT_NE(std::find(format4.begin(), format4.end(), std::pair(3, 1)), format4.end());
+  EXPECT_NE(std::find(format4.begin(), format4.end(), std::pair(0, 3)), format4.end());
   EXPECT_LT(info.x_min, info.x_max);
   EXPECT_LT(info.y_min, info.y_max);
   EXPECT_GT(info.ascent, 0);

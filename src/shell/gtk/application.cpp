@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include "shell/app_dirs.hpp"
+#include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/script_reply.hpp"
 
@@ -44,6 +46,10 @@ class GtkShellWindow final : public Window {
   void unminimize() override { gtk_window_deiconify(GTK_WINDOW(window_)); }
   void show() override { gtk_widget_show(window_); }
   void set_focus() override { gtk_window_present(GTK_WINDOW(window_)); }
+  void run_script(const std::string& script) override {
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
   WebKitWebView* view() const { return view_; }
 
  private:
@@ -192,8 +198,53 @@ struct Builder::State final : Shell {
     return TRUE;
   }
 
+  // Byte arguments arrive as texts of one character per byte (U+0000 to
+  // U+00FF), which reach the shell as UTF-8.
+  static std::optional<std::vector<std::uint8_t>> bytes_of_text(JSCValue* text) {
+    GBytes* utf8 = jsc_value_to_string_as_bytes(text);
+    gsize size = 0;
+    const auto* p = static_cast<const std::uint8_t*>(g_bytes_get_data(utf8, &size));
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    bool ok = true;
+    for (gsize i = 0; ok && i < size; ++i) {
+      if (p[i] < 0x80) {
+        out.push_back(p[i]);
+      } else if ((p[i] == 0xC2 || p[i] == 0xC3) && i + 1 < size && (p[i + 1] & 0xC0) == 0x80) {
+        out.push_back(static_cast<std::uint8_t>((p[i] & 0x03) << 6 | (p[i + 1] & 0x3F)));
+        ++i;
+      } else {
+        ok = false;
+      }
+    }
+    g_bytes_unref(utf8);
+    if (!ok) return std::nullopt;
+    return out;
+  }
+
+  static bool read_byte_args(JSCValue* message, Invocation& call) {
+    GObjectPtr<JSCValue> bytes(jsc_value_object_get_property(message, "bytes"));
+    if (!bytes || jsc_value_is_undefined(bytes.get())) return true;
+    if (!jsc_value_is_object(bytes.get())) return false;
+    GStrv keys = jsc_value_object_enumerate_properties(bytes.get());
+    bool ok = true;
+    for (GStrv k = keys; ok && k && *k; ++k) {
+      GObjectPtr<JSCValue> text(jsc_value_object_get_property(bytes.get(), *k));
+      auto decoded = jsc_value_is_string(text.get()) ? bytes_of_text(text.get()) : std::nullopt;
+      if (decoded) {
+        call.byte_args.emplace_back(*k, std::move(*decoded));
+      } else {
+        ok = false;
+      }
+    }
+    g_strfreev(keys);
+    return ok;
+  }
+
+  // The handler lives in the bridge's isolated world of the top frame, so
+  // every message comes from the top document, and that is the
+  // application's own page or nothing.
   void dispatch(WebKitWebView* view, JSCValue* message, const std::shared_ptr<Reply>& reply) {
-    // Only the application's own pages may reach the host.
     const char* page = webkit_web_view_get_uri(view);
     if (!page || !has_prefix(page, std::string(kAppOrigin) + "/")) {
       reply->error("calls are allowed only from the application's own pages");
@@ -211,12 +262,20 @@ struct Builder::State final : Shell {
     Invocation call;
     GCharPtr name(jsc_value_to_string(cmd.get()));
     call.name = name.get();
-    GObjectPtr<JSCValue> args(jsc_value_object_get_property(message, "args"));
-    if (args && (jsc_value_is_array_buffer(args.get()) || jsc_value_is_typed_array(args.get()))) {
+    GObjectPtr<JSCValue> raw(jsc_value_object_get_property(message, "raw"));
+    GObjectPtr<JSCValue> args(jsc_value_object_get_property(message, "argsJson"));
+    if (raw && jsc_value_to_boolean(raw.get())) {
       call.raw_payload = true;
-    } else if (args && !jsc_value_is_undefined(args.get())) {
-      GCharPtr json(jsc_value_to_json(args.get(), 0));
-      if (json) call.args_json = json.get();
+    } else if (args && jsc_value_is_string(args.get())) {
+      GBytes* text = jsc_value_to_string_as_bytes(args.get());
+      gsize size = 0;
+      const auto* data = static_cast<const char*>(g_bytes_get_data(text, &size));
+      call.args_json.assign(data ? data : "", size);
+      g_bytes_unref(text);
+      if (!read_byte_args(message, call)) {
+        reply->error("malformed call");
+        return;
+      }
     }
 
     PluginCall pc;
@@ -244,7 +303,12 @@ struct Builder::State final : Shell {
 
   void create_window(const WindowSpec& spec) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    std::vector<std::string> scripts;
+    WebKitUserScript* world = webkit_user_script_new_for_world(
+        bridge_world_script(kBridgeName).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, std::string(kBridgeWorld).c_str(), nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, world);
+    webkit_user_script_unref(world);
+    std::vector<std::string> scripts{bridge_page_script(kBridgeName)};
     for (auto& p : plugins) scripts.push_back(p->page_script());
     scripts.insert(scripts.end(), host_scripts.begin(), host_scripts.end());
     for (const auto& script : scripts) {
@@ -255,7 +319,7 @@ struct Builder::State final : Shell {
       webkit_user_script_unref(us);
     }
     webkit_user_content_manager_register_script_message_handler_with_reply(content, std::string(kBridgeName).c_str(),
-                                                                           nullptr);
+                                                                           std::string(kBridgeWorld).c_str());
 
     auto* view =
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,

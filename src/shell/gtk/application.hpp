@@ -66,6 +66,8 @@ class Window {
   virtual void unminimize() = 0;
   virtual void show() = 0;
   virtual void set_focus() = 0;
+  // Runs a script in the window's page, without waiting for its end.
+  virtual void run_script(const std::string& script) = 0;
 };
 
 class Shell {

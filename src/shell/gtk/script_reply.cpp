@@ -14,17 +14,15 @@ struct ScriptReply::Pending {
   bool is_error;
   std::string payload;
 
+  // Always a text, "v" and the JSON of the value or "e" and the failure
+  // text: a text keeps the order of an object's keys, which WebKit's own
+  // conversion of values does not, and a failure text may hold a NUL.
   void deliver() {
-    if (is_error) {
-      webkit_script_message_reply_return_error_message(reply, payload.c_str());
-    } else {
-      GObjectPtr<JSCValue> value(jsc_value_new_from_json(context, payload.c_str()));
-      if (value) {
-        webkit_script_message_reply_return_value(reply, value.get());
-      } else {
-        webkit_script_message_reply_return_error_message(reply, "the answer is not valid JSON");
-      }
-    }
+    std::string text = (is_error ? "e" : "v") + payload;
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context, bytes));
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(reply, value.get());
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
   }

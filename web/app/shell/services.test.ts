@@ -50,6 +50,23 @@ describe('events and opener', () => {
     ])
   })
 
+  it('keeps the handler where the shell delivers events, until it stops listening', async () => {
+    const handlers = new Map<number, { event: string; handler: (payload: unknown) => void }>()
+    ;(globalThis as Globals).__VARNOKET_EVENTS__ = {
+      add: (event: string, id: number, handler: (payload: unknown) => void) =>
+        handlers.set(id, { event, handler }),
+      remove: (id: number) => handlers.delete(id),
+    }
+    installFakeShell(async (m) => (m.cmd === 'plugin:event|listen' ? 4 : null))
+    const got: unknown[] = []
+    const stop = await listen<string>('deep-link://new-url', (url) => got.push(url))
+    handlers.get(4)?.handler('varnoket://open')
+    expect(got).toEqual(['varnoket://open'])
+    stop()
+    expect(handlers.size).toBe(0)
+    delete (globalThis as Globals).__VARNOKET_EVENTS__
+  })
+
   it('passes the opener refusal on', async () => {
     installFakeShell(async () => {
       throw new Error('Not allowed to open url file:///etc/passwd')

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "shell/gtk/gobject.hpp"
@@ -66,11 +67,28 @@ std::string OpenerPlugin::page_script() const {
 })())JS";
 }
 
+namespace {
+
+// Shows the folder that holds the file in the desktop's file manager.
+void reveal_item(const PluginArgs& args, const UrlLauncher& launcher, const std::shared_ptr<Reply>& reply) {
+  auto path = args.text("path");
+  if (!path) return reply->error(path.error());
+  const std::filesystem::path item(*path);
+  std::error_code ec;
+  if (!item.is_absolute() || !std::filesystem::exists(item, ec)) return reply->error("path not found: " + *path);
+  GCharPtr uri(g_filename_to_uri(item.parent_path().c_str(), nullptr, nullptr));
+  if (!uri) return reply->error("path not found: " + *path);
+  launcher(uri.get(), reply);
+}
+
+}  // namespace
+
 void OpenerPlugin::handle(std::string_view operation, const std::string& args_json,
                           const std::shared_ptr<Reply>& reply) {
-  if (operation != "open_url") return Plugin::handle(operation, args_json, reply);
+  if (operation != "open_url" && operation != "reveal_item_in_dir") return Plugin::handle(operation, args_json, reply);
   auto args = PluginArgs::parse(args_json);
   if (!args) return reply->error(args.error());
+  if (operation == "reveal_item_in_dir") return reveal_item(*args, launcher_, reply);
   auto url = args->text("url");
   if (!url) return reply->error(url.error());
   if (auto ok = check_openable_url(*url); !ok) return reply->error(ok.error());

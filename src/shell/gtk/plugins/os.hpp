@@ -1,6 +1,7 @@
 #pragma once
 // What the page may know of the computer: the platform and processor
-// architecture placed in every page before it runs, and the host name.
+// architecture placed in every page before it runs; the host name, OS
+// family, type and version, locale and executable extension on request.
 
 #include "shell/gtk/application.hpp"
 

@@ -210,12 +210,17 @@ struct StorePlugin::State {
 };
 
 StorePlugin::StorePlugin(std::filesystem::path folder, unsigned write_delay_ms)
-    : state_(std::make_unique<State>(std::move(folder), write_delay_ms)) {}
+    : state_(std::make_unique<State>(std::move(folder), write_delay_ms)) {
+  if (!state_->folder.empty()) remove_abandoned_writes(state_->folder);
+}
 
 StorePlugin::~StorePlugin() = default;
 
 Result<void> StorePlugin::setup(Shell& shell) {
-  if (state_->folder.empty()) state_->folder = app_data_dir(shell.context().identifier);
+  if (state_->folder.empty()) {
+    state_->folder = app_data_dir(shell.context().identifier);
+    remove_abandoned_writes(state_->folder);
+  }
   return {};
 }
 
