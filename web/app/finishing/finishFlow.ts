@@ -181,6 +181,8 @@ export class FinishFlow {
     if (this.counters().remaining > 0 || !this.button().enabled) return
     clearTimeout(this.autoTimer)
     this.autoTimer = setTimeout(() => {
+      // An undo meanwhile leaves something to do again.
+      if (this.counters().remaining > 0 || !this.button().enabled) return
       void this.start(!(this.role !== null && this.dialogNeeded()))
     }, AUTO_FINISH_DELAY_MS)
   }
@@ -300,6 +302,7 @@ export class FinishFlow {
       sent: false,
     })
     await this.markFinished(sent.role)
+    if (sent.role) useRolesStore().markStageAfterComplete(document.id, sent.role)
   }
 
   /** "Понятно" after the document was queued. */

@@ -196,6 +196,17 @@ describe('finishing', () => {
     expect(flow.state.questions).toMatchObject([{ id: 'n', label: 'Мест' }])
   })
 
+  it('an undo before the automatic finish fires cancels it', async () => {
+    useSettingsStore().work.autoComplete = true
+    const { session, flow } = await workplace()
+    session.handleScan('4600000000011')
+    session.handleScan('4600000000035')
+    flow.autoTrigger()
+    session.step(-1)
+    await new Promise((resolve) => setTimeout(resolve, 700))
+    expect(completions()).toHaveLength(0)
+  })
+
   it('finishes by itself 400 ms after the last scan when switched on', async () => {
     useSettingsStore().work.autoComplete = true
     useSettingsStore().work.confirmOnComplete = true

@@ -1,13 +1,20 @@
 // Plugs the completed-documents memory and the send queue into the frame:
 // their durable copies are restored before the first screen, and the frame
 // flushes the queue on every connect; a delivered completion's marks join the
-// sent-marks journal and its saved scan progress goes.
+// sent-marks journal and its saved scan progress goes, a refused one's comes back.
 import { configureFrameServices } from '../frame/services'
-import { COMPLETED_KEY, mirrorCompletedTo } from './completedDocs'
+import { COMPLETED_KEY, mirrorCompletedTo, unmarkCompleted } from './completedDocs'
 import { durableRead, durableWrite } from './durableStore'
-import { QUEUE_KEY, flushSendQueue, onQueuedDelivery, queueCount } from './sendQueue'
+import {
+  QUEUE_KEY,
+  flushSendQueue,
+  onQueuedDelivery,
+  onQueuedRefusal,
+  queueCount,
+  type SendQueueEntry,
+} from './sendQueue'
 import { recordSentMarks } from '../workplace/markHistory'
-import { clearScanState } from '../workplace/scanState'
+import { clearScanState, saveScanState, type ScanProgress } from '../workplace/scanState'
 
 const RESTORE_LIMIT_MS = 2000
 
@@ -26,6 +33,16 @@ async function restore(key: string): Promise<void> {
   }
 }
 
+function progressOf(entry: SendQueueEntry): ScanProgress {
+  const checked: Record<string, number> = {}
+  const marks: Record<string, string[]> = {}
+  for (const item of entry.items) {
+    checked[item.positionId] = item.quantity
+    if (item.marks.length > 0) marks[item.positionId] = [...item.marks]
+  }
+  return { checked, marks }
+}
+
 export async function installQueue(): Promise<void> {
   mirrorCompletedTo(async (entries) => {
     await durableWrite(COMPLETED_KEY, entries)
@@ -35,6 +52,12 @@ export async function installQueue(): Promise<void> {
   onQueuedDelivery((entry) => {
     recordSentMarks(entry.markIdentities)
     clearScanState(entry.documentId)
+  })
+  // One the service refused for good is work again: the document leaves the
+  // collected ones and its counts and marks come back from the entry.
+  onQueuedRefusal((entry) => {
+    void unmarkCompleted(entry.documentId)
+    saveScanState(entry.documentId, progressOf(entry))
   })
   const restored = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)]).catch((e: unknown) =>
     console.warn('[sendQueue] копия очереди не прочитана:', e),

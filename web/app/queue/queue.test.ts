@@ -8,6 +8,7 @@ import { connectTo, freshState, startService, waitFor, type StandInService } fro
 import { completedIds, completedMap, markCompleted } from './completedDocs'
 import { closeDurableStore, durableRead } from './durableStore'
 import { installQueue } from './install'
+import { loadScanState } from '../workplace/scanState'
 import {
   enqueueDocument,
   flushSendQueue,
@@ -119,6 +120,17 @@ describe('the send queue', () => {
     expect(readQueue()).toMatchObject([{ documentId: 'a', refused: true, attempts: 1, lastError: 'taken' }])
     expect(await flushSendQueue()).toEqual({ sent: 0, failed: 0 })
     expect(completions()).toEqual(['a', 'b'])
+  })
+
+  it('gives a refused document its scans back and takes it off the collected ones', async () => {
+    service.script('completeDocument', [
+      { payload: { errorCode: 'wrong-stage', error: 'stage', stage: 'checked' } },
+    ])
+    await enqueueDocument(entry('a', { items: [{ positionId: 'p1', quantity: 2, marks: ['m1', 'm2'] }] }))
+    await markCompleted('a', 'Иван')
+    await flushSendQueue()
+    expect(completedIds().has('a')).toBe(false)
+    expect(loadScanState('a')).toMatchObject({ checked: { p1: 2 }, marks: { p1: ['m1', 'm2'] } })
   })
 
   it('drops entries older than 30 days unsent', async () => {

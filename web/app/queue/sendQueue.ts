@@ -46,6 +46,13 @@ export function onQueuedDelivery(hook: DeliveryHook): void {
   deliveryHooks.push(hook)
 }
 
+const refusalHooks: ((entry: SendQueueEntry) => void)[] = []
+
+/** What other parts do when the service refuses a queued completion for good. */
+export function onQueuedRefusal(hook: (entry: SendQueueEntry) => void): void {
+  refusalHooks.push(hook)
+}
+
 function isEntry(value: unknown): value is SendQueueEntry {
   return (
     isRecord(value) &&
@@ -218,6 +225,13 @@ async function flushOnce(): Promise<FlushOutcome> {
       if (isKnownRefusal(e)) {
         await markRefused(entry.id, errorText(e))
         console.log(`[sendQueue] документ №${entry.documentNumber} отклонён: ${e.info.code}`)
+        for (const hook of refusalHooks) {
+          try {
+            hook(entry)
+          } catch (error) {
+            console.warn('[sendQueue] после отказа:', error)
+          }
+        }
         continue
       }
       await markFailed(entry.id, errorText(e))
