@@ -7,6 +7,7 @@ import { configureRealtime } from './realtime'
 import { installDocuments } from './documents/install'
 import { installQueue } from './queue/install'
 import { installFinishing } from './finishing/install'
+import { installSigning } from './marking/signingInstall'
 import { installWorkplace } from './workplace/install'
 import { configureFrameServices } from './frame/services'
 import { startPrintJobs, stopPrintJobs } from './printing/printJobService'
@@ -20,6 +21,7 @@ configureRealtime(authRealtimeHooks((route) => void router.replace(route)))
 configureFrameServices({ startPrintJobs, stopPrintJobs })
 installDocuments()
 installFinishing()
+installSigning()
 // The durable copies of the send queue and of scan progress are back in
 // place before any screen reads them.
 void Promise.all([installQueue(), installWorkplace()]).then(() => app.mount('#app'))
