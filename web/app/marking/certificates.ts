@@ -42,7 +42,10 @@ export const unavailableCryptoStatus = (): CryptoStatusView => ({
 const VALID_TO = /^(\d{2})[./](\d{2})[./](\d{4})(?:\s+(\d{2}):(\d{2}):(\d{2}))?/
 
 /** The end of validity is read as UTC; a form that cannot be read counts as valid. */
-export function certificateValidNow(certificate: Pick<CertificateView, 'validTo'>, now = new Date()): boolean {
+export function certificateValidNow(
+  certificate: Pick<CertificateView, 'validTo'>,
+  now = new Date(),
+): boolean {
   const { validTo } = certificate
   if (!validTo) return true
   const m = VALID_TO.exec(validTo)
@@ -108,7 +111,8 @@ export function certificatesSummary(certificates: readonly CertificateView[]): s
 }
 
 export function reportedCertificate(certificate: CertificateView, now = new Date()): ReportedCertificate {
-  const { thumbprint, subject, issuer, inn, innLe, innPersonal, validFrom, validTo, hasPrivateKey } = certificate
+  const { thumbprint, subject, issuer, inn, innLe, innPersonal, validFrom, validTo, hasPrivateKey } =
+    certificate
   return {
     thumbprint,
     subject,

@@ -1,10 +1,16 @@
 // The page's side of the host's six signing commands. Outside the
 // application host there is nothing to sign with, and the texts say so.
 import { insideShell, invoke } from '../shell/invoke'
-import { certificatesSummary, unavailableCryptoStatus, type CertificateView, type CryptoStatusView } from './certificates'
+import {
+  certificatesSummary,
+  unavailableCryptoStatus,
+  type CertificateView,
+  type CryptoStatusView,
+} from './certificates'
 import { NOT_AUTH_STRING_TEXT, isAuthDataString } from './signingRules'
 
-export const BROWSER_SIGNING_TEXT = 'Подпись работает только в установленном приложении, в браузере недоступна'
+export const BROWSER_SIGNING_TEXT =
+  'Подпись работает только в установленном приложении, в браузере недоступна'
 
 export function cryptoProSupported(): boolean {
   return insideShell()
@@ -65,7 +71,9 @@ const shortPrint = (thumbprint: string) => thumbprint.slice(0, 8)
 export async function signAuthString(data: string, thumbprint: string): Promise<string> {
   requireHost()
   if (!isAuthDataString(data)) throw new Error(NOT_AUTH_STRING_TEXT)
-  console.log(`[КриптоПро] подпись строки авторизации: ${data.length} символов, сертификат ${shortPrint(thumbprint)}…`)
+  console.log(
+    `[КриптоПро] подпись строки авторизации: ${data.length} символов, сертификат ${shortPrint(thumbprint)}…`,
+  )
   return call<string>('sign_auth_data', { data, thumbprint })
 }
 

@@ -37,6 +37,7 @@ export function innFieldError(text: string): string | null {
   const value = text.trim()
   if (value === '') return null
   if (!/^\d+$/.test(value)) return 'ИНН состоит только из цифр'
-  if (value.length !== 10 && value.length !== 12) return 'В ИНН 10 цифр у организации или 12 у предпринимателя'
+  if (value.length !== 10 && value.length !== 12)
+    return 'В ИНН 10 цифр у организации или 12 у предпринимателя'
   return null
 }

@@ -37,7 +37,10 @@ export interface TapCounter {
 }
 
 /** Counts one tap on the title; the tenth in a row without a pause of over 3 s reveals the row. */
-export function standSwitchReveal(counter: TapCounter, now: number): { counter: TapCounter; revealed: boolean } {
+export function standSwitchReveal(
+  counter: TapCounter,
+  now: number,
+): { counter: TapCounter; revealed: boolean } {
   const count = counter.count > 0 && now - counter.lastAt <= STAND_TAP_GAP_MS ? counter.count + 1 : 1
   return { counter: { count, lastAt: now }, revealed: count >= STAND_REVEAL_TAPS }
 }
@@ -65,7 +68,10 @@ export async function switchStand(stand: Stand, thumbprint: string | null): Prom
   if (reply.ok === true) {
     const named: Stand = reply.stand === 'prod' || reply.stand === 'sandbox' ? reply.stand : stand
     appendSignLog('stand', thumbprint ?? '', standName(named))
-    return { text: `✅ ${standName(named)}. Токен этого контура нужно получить заново — кнопка ниже.`, error: false }
+    return {
+      text: `✅ ${standName(named)}. Токен этого контура нужно получить заново — кнопка ниже.`,
+      error: false,
+    }
   }
   const error = typeof reply.error === 'string' && reply.error !== '' ? reply.error : null
   return { text: error ? `${NOT_SWITCHED}: ${error}` : NOT_SWITCHED, error: true }

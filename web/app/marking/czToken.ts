@@ -27,7 +27,8 @@ const noToken = (error: string): TokenStatus => ({
   error,
 })
 
-const textOrNull = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null)
+const textOrNull = (value: unknown): string | null =>
+  typeof value === 'string' && value !== '' ? value : null
 
 export async function fetchTokenStatus(online: boolean): Promise<TokenStatus> {
   if (!online) return noToken('Нет связи с сервером')
@@ -61,7 +62,8 @@ export function tokenStatusText(
   if (!status) return 'Неизвестно — сервер еще не ответил'
   if (status.error) return status.error
   if (!status.hasToken) return 'Токен не получен'
-  const tail = (status.inn ? ` · ИНН ${status.inn}` : '') + (status.stand === 'sandbox' ? ' · демо-стенд' : '')
+  const tail =
+    (status.inn ? ` · ИНН ${status.inn}` : '') + (status.stand === 'sandbox' ? ' · демо-стенд' : '')
   const expires = status.expireDate ? new Date(status.expireDate) : null
   if (!expires || Number.isNaN(expires.getTime())) return `Токен получен${tail}`
   const time = formatSignLogTime(expires.toISOString())
@@ -87,11 +89,20 @@ export async function requestToken(thumbprint: string, inn: string | null): Prom
   }
   if (reply.ok === true) {
     appendSignLog('token', thumbprint, 'Токен Честного Знака получен')
-    const status = { hasToken: true, expireDate: textOrNull(reply.expireDate), inn: textOrNull(reply.inn), stand: null, error: null }
+    const status = {
+      hasToken: true,
+      expireDate: textOrNull(reply.expireDate),
+      inn: textOrNull(reply.inn),
+      stand: null,
+      error: null,
+    }
     return `✅ Токен получен. ${tokenStatusText(status)}`
   }
   const error = textOrNull(reply.error)
   appendSignLog('refused', thumbprint, error ?? 'авторизация не прошла')
-  const stage = typeof reply.stage === 'string' && Object.hasOwn(STAGE_TEXTS, reply.stage) ? STAGE_TEXTS[reply.stage] : 'Авторизация не прошла'
+  const stage =
+    typeof reply.stage === 'string' && Object.hasOwn(STAGE_TEXTS, reply.stage)
+      ? STAGE_TEXTS[reply.stage]
+      : 'Авторизация не прошла'
   return `❌ ${stage}${error ? `: ${error}` : ''}`
 }

@@ -23,7 +23,10 @@ export function normalizeFias(text: string): string {
 
 export function placeOfActivityCheck(groups: readonly string[], fiasId: string | null): CheckLine {
   if (groups.length === 0) {
-    return { ok: false, message: 'Товарная группа не выбрана — без нее Честный Знак не примет вывод из оборота' }
+    return {
+      ok: false,
+      message: 'Товарная группа не выбрана — без нее Честный Знак не примет вывод из оборота',
+    }
   }
   const code = (fiasId ?? '').trim()
   if (code === '') {
@@ -45,7 +48,10 @@ export async function reportFias(fiasId: string): Promise<Reply | undefined> {
   const code = normalizeFias(fiasId)
   if (!isFiasId(code)) return undefined
   try {
-    const answer = await plainCommand('reportWorkplace', { fiasId: code, deviceId: await getOrCreateDeviceId() })
+    const answer = await plainCommand('reportWorkplace', {
+      fiasId: code,
+      deviceId: await getOrCreateDeviceId(),
+    })
     console.log('[мод] передан код места деятельности:', JSON.stringify(answer))
     return answer
   } catch (e) {
@@ -69,7 +75,8 @@ export function fiasReportText(answer: Reply | undefined, sent: string): CheckLi
   if (typeof answer.fiasId === 'string' && answer.fiasId !== '' && answer.fiasId !== sent) {
     return {
       ok: true,
-      message: 'Код передан, но вывод пойдет по адресу из настроек организации — он главнее кода с устройства',
+      message:
+        'Код передан, но вывод пойдет по адресу из настроек организации — он главнее кода с устройства',
     }
   }
   return { ok: true, message: 'Код передан на сервер' }

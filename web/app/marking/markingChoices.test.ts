@@ -95,7 +95,8 @@ describe('place of activity', () => {
       { fiasId: '11111111-2222-3333-4444-555555555555' },
       {
         ok: true,
-        message: 'Код передан, но вывод пойдет по адресу из настроек организации — он главнее кода с устройства',
+        message:
+          'Код передан, но вывод пойдет по адресу из настроек организации — он главнее кода с устройства',
       },
     ],
     [{ fiasId: FIAS }, { ok: true, message: 'Код передан на сервер' }],
@@ -130,10 +131,7 @@ describe('token status line', () => {
     [{ ...token, hasToken: false }, 'Токен не получен'],
     [{ ...token, inn: '7701234567', stand: 'sandbox' }, 'Токен получен · ИНН 7701234567 · демо-стенд'],
     [{ ...token, expireDate: 'soon' }, 'Токен получен'],
-    [
-      { ...token, expireDate: '2026-03-10T11:00:00Z' },
-      `Токен истек ${at('2026-03-10T11:00:00Z')}`,
-    ],
+    [{ ...token, expireDate: '2026-03-10T11:00:00Z' }, `Токен истек ${at('2026-03-10T11:00:00Z')}`],
     [
       { ...token, expireDate: '2026-03-10T22:05:00Z', inn: '500100732259' },
       `Действует до ${at('2026-03-10T22:05:00Z')} · осталось 10 ч 5 мин · ИНН 500100732259`,
@@ -171,10 +169,16 @@ describe('stand switch', () => {
     const nine = Array.from({ length: 9 }, (_, i) => 10_000 + i * 200)
     const late = nine.at(-1)! + 3001
     expect(tap([...nine, late]).at(-1)).toBe(false)
-    expect(tap([...nine, late, ...Array.from({ length: 9 }, (_, i) => late + (i + 1) * 100)]).at(-1)).toBe(true)
+    expect(tap([...nine, late, ...Array.from({ length: 9 }, (_, i) => late + (i + 1) * 100)]).at(-1)).toBe(
+      true,
+    )
   })
   it('reads the current stand from the token status', () => {
-    expect([currentStand('sandbox'), currentStand('prod'), currentStand(null)]).toEqual(['sandbox', 'prod', 'prod'])
+    expect([currentStand('sandbox'), currentStand('prod'), currentStand(null)]).toEqual([
+      'sandbox',
+      'prod',
+      'prod',
+    ])
   })
 })
 

@@ -55,7 +55,11 @@ describe('refusals of an authorisation string, first rule first', () => {
 
 describe('refusals of a document', () => {
   it.each([
-    ['an empty document before a bad thumbprint', { documentBase64: '', thumbprint: 'x' }, EMPTY_DOCUMENT_TEXT],
+    [
+      'an empty document before a bad thumbprint',
+      { documentBase64: '', thumbprint: 'x' },
+      EMPTY_DOCUMENT_TEXT,
+    ],
     ['no document at all', { thumbprint: CHOSEN }, EMPTY_DOCUMENT_TEXT],
     ['a bad thumbprint', { documentBase64: 'AAAA', thumbprint: 'x' }, BAD_THUMBPRINT_TEXT],
     ['another certificate', { documentBase64: 'AAAA', thumbprint: 'cd'.repeat(20) }, OTHER_CERTIFICATE_TEXT],
@@ -154,7 +158,9 @@ describe('cryptoStatusCode', () => {
     expect(cryptoStatusCode(found(paths))).toBe(code)
   })
   it('is nothing when available', () => {
-    expect(cryptoStatusCode({ ...found({ certmgrPath: '/m', cryptcpPath: '/c' }), available: true })).toBeNull()
+    expect(
+      cryptoStatusCode({ ...found({ certmgrPath: '/m', cryptcpPath: '/c' }), available: true }),
+    ).toBeNull()
   })
 })
 

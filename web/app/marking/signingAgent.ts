@@ -20,7 +20,8 @@ import { splitDiagnoseText } from './diagnoseText'
 import { appendSignLog } from './signLog'
 import { isConsentGranted, signAuthDataRefusal, signDocumentRefusal } from './signingRules'
 
-export const DIAGNOSE_UNSUPPORTED_TEXT = 'КриптоПро на этом устройстве не поддерживается — справку собирать нечем'
+export const DIAGNOSE_UNSUPPORTED_TEXT =
+  'КриптоПро на этом устройстве не поддерживается — справку собирать нечем'
 const DEVICE_NAME_MAX = 100
 
 let subscriptions: (() => void)[] = []
@@ -131,7 +132,8 @@ export async function answerSignDocument(request: Reply): Promise<void> {
 
 export async function answerDiagnose(request: Reply): Promise<void> {
   const requestId = request.requestId ?? ''
-  const fail = (error: string) => sendMessage('supportDiagnose.chunk', { requestId, seq: 0, total: 1, text: '', error })
+  const fail = (error: string) =>
+    sendMessage('supportDiagnose.chunk', { requestId, seq: 0, total: 1, text: '', error })
   if (!cryptoProSupported()) return fail(DIAGNOSE_UNSUPPORTED_TEXT)
   try {
     const pieces = splitDiagnoseText(await runCryptoDiagnose())

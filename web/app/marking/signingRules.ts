@@ -9,11 +9,15 @@ export const NOT_AUTH_STRING_TEXT = 'На подпись принимается 
 export const BAD_THUMBPRINT_TEXT = 'Неверный отпечаток сертификата'
 export const NO_CERTIFICATE_TEXT = 'Сертификат для Честного Знака не выбран в настройках приложения'
 export const OTHER_CERTIFICATE_TEXT = 'Запрошен сертификат, не выбранный в настройках приложения'
-export const NO_CONSENT_TEXT = 'Владелец сертификата не разрешил подписывать — разрешение отозвано или не выдано'
+export const NO_CONSENT_TEXT =
+  'Владелец сертификата не разрешил подписывать — разрешение отозвано или не выдано'
 export const EMPTY_DOCUMENT_TEXT = 'Пустой документ — подписывать нечего'
 
 /** A consent counts only under the scope the application asks for today. */
-export function isConsentGranted(consentAt: string | null | undefined, consentScope: string | null | undefined): boolean {
+export function isConsentGranted(
+  consentAt: string | null | undefined,
+  consentScope: string | null | undefined,
+): boolean {
   return Boolean(consentAt) && consentScope === requiredConsentScope
 }
 
