@@ -67,7 +67,7 @@ export function verifySignature(pki, request, signatureBase64) {
       return { verified: false, reason: String(e.stderr ?? e.message).trim() }
     }
     const signer = new X509Certificate(readFileSync(join(dir, 'signer.pem')))
-    if (!signer.equals(new X509Certificate(wanted))) {
+    if (!signer.raw.equals(new X509Certificate(wanted).raw)) {
       return { verified: false, reason: 'signed by another certificate' }
     }
     if (request.kind === 'auth' && readFileSync(join(dir, 'content.bin'), 'utf8') !== request.data) {
@@ -104,6 +104,14 @@ export function createSigningDesk(sockets) {
     return requestId
   }
 
+  function checked(request, signature) {
+    try {
+      return verifySignature(state.pki, request, signature)
+    } catch (e) {
+      return { verified: false, reason: String(e?.message ?? e) }
+    }
+  }
+
   function recordResult(p) {
     const request = state.requests.find((r) => r.requestId === p?.requestId)
     const result = {
@@ -112,7 +120,7 @@ export function createSigningDesk(sockets) {
       error: p?.error,
       known: Boolean(request),
       ...(request && typeof p?.signature === 'string'
-        ? verifySignature(state.pki, request, p.signature)
+        ? checked(request, p.signature)
         : { verified: null, reason: null }),
     }
     state.results.push(result)
