@@ -12,7 +12,6 @@ const pending: [path: string, name: string][] = [
   ['/documents', 'DocumentList'],
   ['/marketplaces', 'Marketplaces'],
   ['/marketplaces/ozon', 'OzonShipments'],
-  ['/sign-log', 'SignLog'],
   ['/settings', 'Settings'],
   ['/settings/admin', 'AdminSettings'],
   ['/settings/employees', 'RolesEmployees'],
