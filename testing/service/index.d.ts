@@ -164,6 +164,46 @@ export interface RulesState {
   fetchedAt: string
 }
 
+/** A signing request the service pushed to the pages. */
+export interface SignRequest {
+  kind: 'auth' | 'document'
+  requestId?: string
+  thumbprint: string
+  data?: string
+  documentBase64?: string
+  documentType?: string
+}
+
+/** A signResult the service received, with the OpenSSL check of its signature. */
+export interface SignResultRecord {
+  requestId: unknown
+  signature?: string
+  error?: string
+  /** The requestId is one the service asked for. */
+  known: boolean
+  /** null: no signature, or no store to check against. */
+  verified: boolean | null
+  reason: string | null
+}
+
+/** The service's side of signing for the marking system. */
+export interface SigningState {
+  /** Folder made by testing/cryptopro/make-pki; signatures are checked against it. */
+  pki: string | null
+  token: { hasToken: boolean; expireDate: string | null; inn: string | null; thumbprint: string | null }
+  stand: 'prod' | 'sandbox'
+  czSettings: { writeOff: boolean; checkMarks: boolean; organizationInn: string; thumbprint: string }
+  organizationFiasId: string | null
+  /** The FIAS code each device reported, by device id. */
+  workplaces: Record<string, string>
+  certificateReports: Record<string, unknown>[]
+  consents: Record<string, unknown>[]
+  /** Diagnosis chunks by requestId, in arrival order. */
+  diagnoses: Record<string, Record<string, unknown>[]>
+  requests: (SignRequest & { requestId: string })[]
+  results: SignResultRecord[]
+}
+
 export interface StandInService {
   url: string
   port: number
@@ -208,6 +248,10 @@ export interface StandInService {
   labelRequests(): { method: string; path: string }[]
   configureRules(change: Partial<RulesState>): void
   rules(): RulesState
+  /** Pushes a signing request to every page; answers its requestId. */
+  requestSignature(request: SignRequest): string
+  configureSigning(change: Partial<SigningState>): void
+  signingState(): SigningState
   received(): ReceivedMessage[]
   handshakes(): Handshake[]
   reset(): void

@@ -16,6 +16,7 @@ import { createMarking } from './marking.js'
 import { startLabelHost } from './labelHost.js'
 import { printPointRegistry } from './printPoints.js'
 import { defaultRules, rulesAnswer } from './rules.js'
+import { createSigningDesk } from './signing.js'
 
 const HOST = '127.0.0.1'
 const CONTROL = '/__control/'
@@ -64,6 +65,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
   const desk = createDesk()
   const assortment = createAssortment()
   const marking = createMarking()
+  const signing = createSigningDesk(() => io.of('/').sockets.values())
   const timers = new Set()
 
   const issueToken = ({ sub = randomUUID(), kind = 'device', lifetimeSeconds } = {}) => {
@@ -144,7 +146,9 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       return
     }
     const pages = defaultAnswer(socket, c, p)
-    if (pages) emitPages(socket, replyNameOf(c), pages)
+    // A request the service answers only after asking the page back.
+    if (pages instanceof Promise) pages.then((ready) => emitPages(socket, replyNameOf(c), ready))
+    else if (pages) emitPages(socket, replyNameOf(c), pages)
   }
 
   const deviceTokens = () => ({
@@ -153,6 +157,8 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
   })
 
   function defaultAnswer(socket, c, p) {
+    const signed = signing.answer(socket, c, p)
+    if (signed !== undefined) return signed
     if (NO_ANSWER.has(c) || !REQUESTS.has(c)) return null
     const fromState = desk.answer(c, p) ?? assortment.answer(c, p) ?? marking.answer(c, p)
     if (fromState) return fromState
@@ -285,6 +291,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       rules = { ...rules, ...structuredClone(change) }
     },
     rules: () => structuredClone(rules),
+    ...signing.control,
     received: () => received.map((m) => ({ ...m })),
     handshakes: () => handshakes.map((h) => ({ ...h })),
     reset() {
@@ -302,6 +309,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       assortment.reset()
       marking.reset()
       registry.reset()
+      signing.reset()
       labelHost?.reset()
       for (const timer of timers) clearTimeout(timer)
       timers.clear()
@@ -327,6 +335,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       if (op === 'print-points') return reply(res, 200, control.printPoints())
       if (op === 'label-requests') return reply(res, 200, control.labelRequests())
       if (op === 'rules') return reply(res, 200, control.rules())
+      if (op === 'signing') return reply(res, 200, control.signingState())
       return reply(res, 404, { error: 'not found' })
     }
     if (req.method !== 'POST') return reply(res, 405, { error: 'method not allowed' })
@@ -399,6 +408,11 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       case 'rules':
         control.configureRules(body)
         break
+      case 'signing':
+        control.configureSigning(body)
+        break
+      case 'sign-request':
+        return reply(res, 200, { requestId: control.requestSignature(body) })
       case 'reset':
         control.reset()
         break

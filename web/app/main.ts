@@ -9,6 +9,7 @@ import { installLists } from './lists/install'
 import { installQueue } from './queue/install'
 import { installFinishing } from './finishing/install'
 import { installMarking } from './marking/install'
+import { installSigning } from './marking/signingInstall'
 import { installWorkplace } from './workplace/install'
 import { configureFrameServices } from './frame/services'
 import { startPrintJobs, stopPrintJobs } from './printing/printJobService'
@@ -24,6 +25,7 @@ installDocuments()
 installFinishing()
 // Before the queue's own delivery chores, so a late delivery is remembered first.
 installMarking()
+installSigning()
 // The durable copies of the send queue and of scan progress are back in
 // place before any screen reads them.
 installLists()

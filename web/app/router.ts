@@ -12,7 +12,6 @@ const pending: [path: string, name: string][] = [
   ['/marketplaces', 'Marketplaces'],
   ['/marketplaces/ozon', 'OzonShipments'],
   ['/settings', 'Settings'],
-  ['/settings/product-groups', 'ProductGroups'],
   ['/settings/admin', 'AdminSettings'],
   ['/settings/employees', 'RolesEmployees'],
   ['/settings/control', 'RolesSettings'],
@@ -68,6 +67,11 @@ const routes: RouteRecordRaw[] = [
   },
   { path: '/send-queue', name: 'SendQueue', component: () => import('../views/queue/SendQueue.vue') },
   { path: '/sign-log', name: 'SignLog', component: () => import('../views/marking/SignLog.vue') },
+  {
+    path: '/settings/product-groups',
+    name: 'ProductGroups',
+    component: () => import('../views/marking/ProductGroups.vue'),
+  },
   {
     path: '/settings/connect-moysklad',
     name: 'ConnectMoysklad',

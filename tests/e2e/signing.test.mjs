@@ -1,0 +1,180 @@
+// Signing for the marking system in the real program under Xvfb: the
+// stand-in service asks the page to sign, the page asks the host, the host
+// runs the stand-in CryptoPro tools, and the service checks each signature
+// with OpenSSL against the certificate it asked for. Refusals run no tool.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { startService } from '../../testing/service/index.js'
+import { Driver, invokeScript, privateHome, sleep } from './lib/webdriver.mjs'
+
+const IDENTIFIER = 'com.dremholt.varnoket-mobile'
+const STANDINS = new URL('../../testing/cryptopro/', import.meta.url).pathname
+const OTHER_CERTIFICATE_TEXT = 'Запрошен сертификат, не выбранный в настройках приложения'
+const NO_CONSENT_TEXT = 'Владелец сертификата не разрешил подписывать — разрешение отозвано или не выдано'
+
+async function until(check, what, ms = 30000) {
+  const end = Date.now() + ms
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
+    await sleep(100)
+  }
+}
+
+describe('signing for the marking system in the program', { timeout: 240000 }, () => {
+  const home = privateHome()
+  const pki = join(home.home, 'pki')
+  const toolLog = join(home.home, 'tool-runs.log')
+  const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+  let service
+  let driver
+  let person
+  let org
+
+  const thumbprintOf = (id) =>
+    execFileSync('openssl', [
+      'x509',
+      '-in',
+      join(pki, 'certs', `${id}.pem`),
+      '-noout',
+      '-fingerprint',
+      '-sha1',
+    ])
+      .toString()
+      .replace(/.*=/, '')
+      .replaceAll(':', '')
+      .trim()
+      .toLowerCase()
+  const signingRuns = () =>
+    existsSync(toolLog)
+      ? readFileSync(toolLog, 'utf8')
+          .split('\n')
+          .filter((line) => /\t-(sign|sfsign)\b/.test(line))
+      : []
+  const resultOf = (requestId) => service.signingState().results.filter((r) => r.requestId === requestId)
+  const signLog = async () =>
+    JSON.parse((await driver.execute("return localStorage.getItem('vn_sign_log')")) ?? '[]')
+  const reports = () => service.signingState().certificateReports
+
+  function writeSettings(consentScope) {
+    writeFileSync(
+      join(data, '.settings.dat'),
+      JSON.stringify({
+        work: {
+          crypto: {
+            thumbprint: person,
+            inn: '500100732259',
+            consentAt: '2025-05-01T10:00:00.000Z',
+            consentSubject: 'Иванов Иван',
+            consentScope,
+          },
+        },
+      }),
+    )
+  }
+
+  /** Starts the program, waits for the agent's first report, then names the CryptoPro folder. */
+  async function startProgram() {
+    const before = reports().length
+    await driver.newSession()
+    await until(() => reports().length > before, 'the report on connecting')
+    const status = await driver.executeAsync(invokeScript('set_crypto_dir', { path: STANDINS }))
+    assert.equal(status.ok?.available, true, JSON.stringify(status))
+    service.push('requestCertificates.push')
+    return until(() => reports().length > before + 1 && reports().at(-1), 'the certificate report')
+  }
+
+  async function ask(request) {
+    const requestId = service.requestSignature(request)
+    await until(() => resultOf(requestId).length > 0, `the answer to ${request.kind}`)
+    await sleep(500)
+    const results = resultOf(requestId)
+    assert.equal(results.length, 1, 'exactly one answer')
+    return results[0]
+  }
+
+  before(async () => {
+    execFileSync(join(STANDINS, 'make-pki'), [pki], { stdio: 'pipe' })
+    person = thumbprintOf('person')
+    org = thumbprintOf('org')
+    service = await startService({ port: 0 })
+    service.configureSigning({ pki })
+    mkdirSync(data, { recursive: true })
+    writeFileSync(
+      join(data, 'credentials.dat'),
+      JSON.stringify({ device_jwt: service.issueToken({ sub: 'signing-device' }) }),
+    )
+    // A consent given before the application signed withdrawal documents too.
+    writeSettings('v1:auth')
+    driver = await Driver.start({
+      ...home.env,
+      VARNOKET_SERVICE_URL: service.url,
+      VARNOKET_WEB_HOST: service.url,
+      VN_CP_HOME: STANDINS,
+      VN_CP_PKI: pki,
+      VN_CP_LOG: toolLog,
+    })
+  })
+
+  after(async () => {
+    await driver?.stop()
+    await service?.close()
+    await home.remove()
+  })
+
+  it('reports the store once told where CryptoPro is, and refuses without a current consent or for another certificate', async () => {
+    const report = await startProgram()
+    assert.equal(report.crypto.available, true)
+    assert.deepEqual(
+      report.certificates.map((c) => c.thumbprint),
+      ['org', 'twin', 'person', 'dash'].map(thumbprintOf),
+    )
+    assert.equal(service.signingState().consents.at(-1).granted, false)
+
+    const refused = await ask({ kind: 'auth', data: 'a'.repeat(32), thumbprint: person })
+    assert.equal(refused.error, NO_CONSENT_TEXT)
+    const other = await ask({ kind: 'auth', data: 'a'.repeat(32), thumbprint: org })
+    assert.equal(other.error, OTHER_CERTIFICATE_TEXT)
+    assert.deepEqual(signingRuns(), [])
+    const entries = await signLog()
+    assert.deepEqual(
+      entries.map((e) => [e.event, e.thumbprint, e.note]),
+      [
+        ['refused', org, OTHER_CERTIFICATE_TEXT],
+        ['refused', person, NO_CONSENT_TEXT],
+      ],
+    )
+  })
+
+  it('signs an authorisation string and a document with the chosen certificate', async () => {
+    await driver.endSession()
+    writeSettings('v1:auth+withdrawal')
+    await startProgram()
+    assert.equal(service.signingState().consents.at(-1).granted, true)
+
+    const auth = await ask({ kind: 'auth', data: 'Ab_9-'.repeat(8), thumbprint: person.toUpperCase() })
+    assert.equal(auth.error, undefined)
+    assert.equal(auth.verified, true, auth.reason)
+    const document = await ask({
+      kind: 'document',
+      documentBase64: Buffer.from('{"action":"LK_RECEIPT","codes":["010460"]}').toString('base64'),
+      documentType: 'LK_RECEIPT',
+      thumbprint: person,
+    })
+    assert.equal(document.verified, true, document.reason)
+    assert.equal(signingRuns().length, 2)
+
+    const entries = await signLog()
+    assert.deepEqual(
+      entries.slice(0, 2).map((e) => [e.event, e.thumbprint, e.note]),
+      [
+        ['document', person, 'LK_RECEIPT'],
+        ['auth', person.toUpperCase(), undefined],
+      ],
+    )
+  })
+})

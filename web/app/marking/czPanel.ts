@@ -1,0 +1,101 @@
+// The state behind the token and stand rows of the marking settings: the
+// last token status, the token and stand results, and the hidden stand
+// row's tap counter. The section makes one and hands it to both rows.
+import { computed, ref } from 'vue'
+import { useSocketStore } from '../realtime'
+import { useSettingsStore } from '../settings/settingsStore'
+import { czReadiness } from './czReadiness'
+import {
+  currentStand,
+  standSwitchReveal,
+  switchStand,
+  type Stand,
+  type StandSwitchResult,
+  type TapCounter,
+} from './czStand'
+import { fetchTokenStatus, requestToken, type TokenStatus } from './czToken'
+import { isConsentGranted } from './signingRules'
+
+export interface CzPanelHooks {
+  /** Whether CryptoPro was found on this computer at the section's last check. */
+  cryptoAvailable: () => boolean
+  /** Runs after a sign-log entry may have been written, so the section can reread its last entries. */
+  signLogChanged?: () => void
+  now?: () => number
+}
+
+export function useCzPanel(hooks: CzPanelHooks) {
+  const settings = useSettingsStore()
+  const socket = useSocketStore()
+  const now = hooks.now ?? Date.now
+  const tokenStatus = ref<TokenStatus | null>(null)
+  const tokenResult = ref<string | null>(null)
+  const gettingToken = ref(false)
+  const taps = ref<TapCounter>({ count: 0, lastAt: 0 })
+  const standRevealed = ref(false)
+  const standResult = ref<StandSwitchResult | null>(null)
+  const switching = ref(false)
+
+  const readiness = computed(() =>
+    czReadiness({
+      online: socket.isConnected,
+      cryptoAvailable: hooks.cryptoAvailable(),
+      thumbprint: settings.crypto.thumbprint,
+      consentGranted: isConsentGranted(settings.crypto.consentAt, settings.crypto.consentScope),
+    }),
+  )
+  const stand = computed<Stand>(() => currentStand(tokenStatus.value?.stand))
+
+  async function refreshTokenStatus(): Promise<void> {
+    tokenStatus.value = await fetchTokenStatus(socket.isConnected)
+  }
+
+  async function getToken(): Promise<void> {
+    const thumbprint = settings.crypto.thumbprint
+    if (!readiness.value.ready || !thumbprint || gettingToken.value) return
+    gettingToken.value = true
+    try {
+      tokenResult.value = await requestToken(thumbprint, settings.crypto.inn)
+    } finally {
+      gettingToken.value = false
+    }
+    hooks.signLogChanged?.()
+    await refreshTokenStatus()
+  }
+
+  /** A tap on the section's title; the tenth in a row reveals the stand row until the screen closes. */
+  function tapTitle(): void {
+    const step = standSwitchReveal(taps.value, now())
+    taps.value = step.counter
+    if (step.revealed) standRevealed.value = true
+  }
+
+  async function chooseStand(next: Stand): Promise<void> {
+    if (switching.value || next === stand.value) return
+    switching.value = true
+    try {
+      standResult.value = await switchStand(next, settings.crypto.thumbprint)
+    } finally {
+      switching.value = false
+    }
+    hooks.signLogChanged?.()
+    await refreshTokenStatus()
+  }
+
+  return {
+    tokenStatus,
+    tokenResult,
+    gettingToken,
+    readiness,
+    stand,
+    standRevealed,
+    standResult,
+    switching,
+    refreshTokenStatus,
+    getToken,
+    tapTitle,
+    chooseStand,
+  }
+}
+
+export type CzPanel = ReturnType<typeof useCzPanel>
