@@ -12,6 +12,9 @@ import { NO_ANSWER, REQUESTS, replyNameOf } from './names.js'
 import { contentsPages, defaultFixtures, documentListPages } from './fixtures.js'
 import { createDesk } from './documents.js'
 import { createAssortment } from './assortment.js'
+import { createAssortmentSync } from './assortmentSync.js'
+import { createScenarioRuns } from './scenarioRuns.js'
+import { createPositionEdits } from './positionEdits.js'
 import { startLabelHost } from './labelHost.js'
 import { printPointRegistry } from './printPoints.js'
 import { defaultRules, rulesAnswer } from './rules.js'
@@ -117,6 +120,26 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     timers.add(timer)
   }
 
+  // Later parts of the service, each with its answers, its control route
+  // "/__control/<route>" and the control methods <method>(change) and <method>State().
+  const parts = [
+    { route: 'assortment-sync', method: 'assortmentSync', part: createAssortmentSync() },
+    {
+      route: 'scenarios',
+      method: 'scenarios',
+      part: createScenarioRuns({
+        push: (c, p) => io.emit('a', { c, p }),
+        later,
+        isAdmin: () => desk.state().worker.admin,
+      }),
+    },
+    {
+      route: 'position-edits',
+      method: 'positionEdits',
+      part: createPositionEdits({ fixtures: () => fixtures, permissions: () => desk.state().permissions }),
+    },
+  ]
+
   function emitPages(socket, name, pages, { delayMs = 0, duplicate = false } = {}) {
     const send = () => {
       for (const p of pages) {
@@ -141,7 +164,9 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       emitPages(socket, scripted.replyName ?? replyNameOf(c), pages, scripted)
       return
     }
-    const pages = defaultAnswer(socket, c, p)
+    const answered = defaultAnswer(socket, c, p)
+    const pages =
+      answered && parts.reduce((sent, { part }) => part.amend?.(c, p ?? {}, sent) ?? sent, answered)
     if (pages) emitPages(socket, replyNameOf(c), pages)
   }
 
@@ -152,6 +177,10 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
 
   function defaultAnswer(socket, c, p) {
     if (NO_ANSWER.has(c) || !REQUESTS.has(c)) return null
+    for (const { part } of parts) {
+      const pages = part.answer(c, p ?? {})
+      if (pages) return pages
+    }
     const fromState = desk.answer(c, p) ?? assortment.answer(c, p)
     if (fromState) return fromState
     const rulesPages = rulesAnswer(rules, c, p)
@@ -242,6 +271,12 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       assortment.change(change)
     },
     assortmentState: () => assortment.state(),
+    ...Object.fromEntries(
+      parts.flatMap(({ method, part }) => [
+        [method, (change) => part.change(change ?? {})],
+        [`${method}State`, () => part.state()],
+      ]),
+    ),
     script(name, replies) {
       scripts.set(name, [...(scripts.get(name) ?? []), ...replies])
     },
@@ -296,6 +331,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       tokenAnswers = []
       desk.reset()
       assortment.reset()
+      for (const { part } of parts) part.reset()
       registry.reset()
       labelHost?.reset()
       for (const timer of timers) clearTimeout(timer)
@@ -321,6 +357,8 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       if (op === 'print-points') return reply(res, 200, control.printPoints())
       if (op === 'label-requests') return reply(res, 200, control.labelRequests())
       if (op === 'rules') return reply(res, 200, control.rules())
+      const part = parts.find((x) => x.route === op)
+      if (part) return reply(res, 200, part.part.state())
       return reply(res, 404, { error: 'not found' })
     }
     if (req.method !== 'POST') return reply(res, 405, { error: 'method not allowed' })
@@ -385,8 +423,11 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       case 'reset':
         control.reset()
         break
-      default:
-        return reply(res, 404, { error: 'not found' })
+      default: {
+        const part = parts.find((x) => x.route === op)
+        if (!part) return reply(res, 404, { error: 'not found' })
+        part.part.change(body)
+      }
     }
     return reply(res, 200, { ok: true })
   }

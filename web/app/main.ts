@@ -5,6 +5,7 @@ import { router } from './router'
 import { authRealtimeHooks } from './auth/realtimeWiring'
 import { configureRealtime } from './realtime'
 import { installDocuments } from './documents/install'
+import { installAssortment } from './assortment/install'
 import { installQueue } from './queue/install'
 import { installFinishing } from './finishing/install'
 import { installWorkplace } from './workplace/install'
@@ -19,6 +20,7 @@ const app = createApp(App).use(createPinia()).use(router)
 configureRealtime(authRealtimeHooks((route) => void router.replace(route)))
 configureFrameServices({ startPrintJobs, stopPrintJobs })
 installDocuments()
+installAssortment()
 installFinishing()
 // The durable copies of the send queue and of scan progress are back in
 // place before any screen reads them.
