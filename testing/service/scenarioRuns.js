@@ -12,6 +12,8 @@ function defaults() {
     // A run stays "running" without ever ending.
     stuck: false,
     runs: [],
+    // The scenarios block of the account settings, as last saved.
+    settings: null,
   }
 }
 
@@ -97,8 +99,15 @@ export function createScenarioRuns({ push, later, isAdmin }) {
       if (c === 'scenarioRetry') return [retry(p)]
       return null
     },
-    /** A final accepted completion page starts the event's scenario. */
+    /** The scenarios block rides on the account settings; a final accepted completion page starts the event's scenario. */
     amend(c, p = {}, pages) {
+      if (c === 'accountSettingsGet' && Array.isArray(p.blocks) && p.blocks.includes('scenarios'))
+        return state.settings ? pages.map((page) => ({ ...page, scenarios: state.settings })) : pages
+      if (c === 'accountSettingsSet' && p.scenarios && typeof p.scenarios === 'object') {
+        if (!isAdmin()) return [{ errorCode: 'forbidden', error: 'forbidden' }]
+        state.settings = { ...p.scenarios, configured: true }
+        return pages.map((page) => ({ ...page, scenarios: state.settings }))
+      }
       if (c !== 'completeDocument' || p.final !== true) return pages
       const last = pages[pages.length - 1]
       if (!last || last.accepted !== true) return pages

@@ -8,6 +8,7 @@ import { installDocuments } from './documents/install'
 import { installAssortment } from './assortment/install'
 import { installQueue } from './queue/install'
 import { installFinishing } from './finishing/install'
+import { installScenarios } from './scenarios/install'
 import { installWorkplace } from './workplace/install'
 import { configureFrameServices } from './frame/services'
 import { startPrintJobs, stopPrintJobs } from './printing/printJobService'
@@ -22,6 +23,7 @@ configureFrameServices({ startPrintJobs, stopPrintJobs })
 installDocuments()
 installAssortment()
 installFinishing()
+installScenarios()
 // The durable copies of the send queue and of scan progress are back in
 // place before any screen reads them.
 void Promise.all([installQueue(), installWorkplace()]).then(() => app.mount('#app'))
