@@ -12,3 +12,5 @@ if [[ -f bench/host_bench.mjs ]]; then
   echo "== program start-up and serving"
   xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host_bench.mjs "$build"
 fi
+echo "== document list filtering and sorting (Chromium)"
+node bench/list_bench.mjs

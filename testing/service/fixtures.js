@@ -27,8 +27,16 @@ function chunks(items, size) {
   return out.length ? out : [[]]
 }
 
-export function documentListPages(fixtures, p) {
-  const all = fixtures.documentLists[p?.type] ?? []
+// The type's documents as the service lists them: each row as `decorate`
+// makes it, only the stages asked for (every stage when none is asked).
+export function listedDocuments(fixtures, p, decorate = (item) => item) {
+  const rows = (fixtures.documentLists[p?.type] ?? []).map(decorate)
+  const stages = Array.isArray(p?.stage) && p.stage.length ? p.stage : null
+  return stages ? rows.filter((row) => stages.includes(row.stage ?? 'new')) : rows
+}
+
+export function documentListPages(fixtures, p, decorate) {
+  const all = listedDocuments(fixtures, p, decorate)
   const start = Number.isInteger(p?.offset) && p.offset > 0 ? p.offset : 0
   const size = fixtures.pageSize
   const rest = all.slice(start)
@@ -38,10 +46,32 @@ export function documentListPages(fixtures, p) {
   return parts.map((items, i) => {
     const last = i === parts.length - 1
     const page = { items, offset, final: last, total: all.length }
+    if (typeof fixtures.ozonConfigured === 'boolean') page.ozonConfigured = fixtures.ozonConfigured
     offset += items.length
     if (last && offset < all.length) page.nextOffset = offset
     return page
   })
+}
+
+const withoutLeadingZeros = (text) =>
+  String(text ?? '')
+    .trim()
+    .replace(/^0+/, '') || '0'
+
+// The inventory system's own search by number: documents of the listed
+// statuses (inFilter) and those the account does not pick for collecting
+// (fixtures.outsideFilter, each with its stateName).
+export function foundDocuments(fixtures, p, decorate = (item) => item) {
+  const wanted = withoutLeadingZeros(p?.number)
+  const matches = (item) => withoutLeadingZeros(item.number) === wanted
+  const listed = (fixtures.documentLists[p?.type] ?? []).filter(matches).map(decorate)
+  const outside = (fixtures.outsideFilter?.[p?.type] ?? []).filter(matches)
+  return {
+    items: [
+      ...listed.map((item) => ({ ...item, inFilter: true })),
+      ...outside.map((item) => ({ ...item, inFilter: false })),
+    ],
+  }
 }
 
 export function contentsPages(fixtures, p) {

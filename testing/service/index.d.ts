@@ -30,7 +30,12 @@ export interface Handshake {
 
 export interface Fixtures {
   pageSize: number
+  /** Documents by type, as the lists name them; findDocument finds them too (inFilter true). */
   documentLists: Record<string, Record<string, unknown>[]>
+  /** Documents findDocument finds whose status is not picked for collecting, with their stateName. */
+  outsideFilter?: Record<string, Record<string, unknown>[]>
+  /** Sent with every list page when set. */
+  ozonConfigured?: boolean
   documents: Record<string, Record<string, unknown>[]>
 }
 

@@ -9,7 +9,7 @@ import { clearTimeout, setTimeout } from 'node:timers'
 import { Server } from 'socket.io'
 import { newSecret, signToken, verifyToken } from './tokens.js'
 import { NO_ANSWER, REQUESTS, replyNameOf } from './names.js'
-import { contentsPages, defaultFixtures, documentListPages } from './fixtures.js'
+import { contentsPages, defaultFixtures, documentListPages, foundDocuments } from './fixtures.js'
 import { createDesk } from './documents.js'
 import { createAssortment } from './assortment.js'
 import { createAssortmentSync } from './assortmentSync.js'
@@ -206,10 +206,9 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
         return [worker ? { ...worker, token: randomUUID() } : { error: 'wrong code' }]
       }
       case 'getDocumentList':
-        return documentListPages(fixtures, p).map((page) => ({
-          ...page,
-          items: page.items.map(withStage),
-        }))
+        return documentListPages(fixtures, p, withStage)
+      case 'findDocument':
+        return [foundDocuments(fixtures, p, withStage)]
       case 'subscribeDocument':
         return contentsPages(fixtures, p)
       case 'completeDocument':

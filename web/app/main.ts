@@ -6,6 +6,7 @@ import { authRealtimeHooks } from './auth/realtimeWiring'
 import { configureRealtime } from './realtime'
 import { installDocuments } from './documents/install'
 import { installAssortment } from './assortment/install'
+import { installLists } from './lists/install'
 import { installQueue } from './queue/install'
 import { installFinishing } from './finishing/install'
 import { installScenarios } from './scenarios/install'
@@ -26,4 +27,5 @@ installFinishing()
 installScenarios()
 // The durable copies of the send queue and of scan progress are back in
 // place before any screen reads them.
+installLists()
 void Promise.all([installQueue(), installWorkplace()]).then(() => app.mount('#app'))

@@ -9,7 +9,6 @@ const notAvailable = () => import('../views/placeholder/NotAvailable.vue')
 // Screens that later parts of the application bring; until then each opens
 // the "not available yet" placeholder.
 const pending: [path: string, name: string][] = [
-  ['/documents', 'DocumentList'],
   ['/marketplaces', 'Marketplaces'],
   ['/marketplaces/ozon', 'OzonShipments'],
   ['/sign-log', 'SignLog'],
@@ -57,6 +56,16 @@ const routes: RouteRecordRaw[] = [
     path: '/documents/:id',
     name: 'DocumentWork',
     component: () => import('../views/workplace/DocumentWork.vue'),
+  },
+  {
+    path: '/documents',
+    name: 'DocumentList',
+    component: () => import('../views/documents/DocumentList.vue'),
+  },
+  {
+    path: '/help/status-model',
+    name: 'StatusModelHelp',
+    component: () => import('../views/documents/StatusModelHelp.vue'),
   },
   { path: '/send-queue', name: 'SendQueue', component: () => import('../views/queue/SendQueue.vue') },
   { path: '/sign-log', name: 'SignLog', component: () => import('../views/marking/SignLog.vue') },

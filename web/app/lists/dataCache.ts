@@ -1,0 +1,181 @@
+// The local copy of document lists and of recently opened documents' contents,
+// so that both are there without a connection. localStorage is small: lists
+// keep their first rows only, documents the newest few, and a full storage
+// gives up the oldest documents before it gives up a write.
+import { currentAccountKey } from '../accounts/currentAccount'
+import { isRecord, own, type DocumentPosition, type StockDocument } from '../documents/records'
+
+const PREFIX = 'vn_cache:'
+const LIST = 'list:'
+const DOC = 'doc:'
+export const CACHE_LIFETIME_MS = 7 * 24 * 60 * 60 * 1000
+export const LIST_CACHE_ROWS = 500
+export const DOCUMENT_ENTRIES_MAX = 20
+const EVICT_TO = 10
+
+export interface DataCacheEntry<T> {
+  cachedAt: number
+  data: T
+}
+
+function storage(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null
+  } catch {
+    return null
+  }
+}
+
+const listKey = (type: string) => `${PREFIX}${LIST}${currentAccountKey()}:${type}`
+const documentKey = (id: string) => `${PREFIX}${DOC}${currentAccountKey()}:${id}`
+
+function parse(text: string | null): DataCacheEntry<unknown> | null {
+  if (text === null) return null
+  try {
+    const value: unknown = JSON.parse(text)
+    if (!isRecord(value)) return null
+    const cachedAt = own(value, 'cachedAt')
+    if (typeof cachedAt !== 'number' || !Number.isFinite(cachedAt)) return null
+    return { cachedAt, data: own(value, 'data') }
+  } catch {
+    return null
+  }
+}
+
+const expired = (entry: DataCacheEntry<unknown>, now: number) => now - entry.cachedAt > CACHE_LIFETIME_MS
+
+function read(key: string, now: number): DataCacheEntry<unknown> | null {
+  const store = storage()
+  if (!store) return null
+  try {
+    const entry = parse(store.getItem(key))
+    if (entry && expired(entry, now)) {
+      store.removeItem(key)
+      return null
+    }
+    return entry
+  } catch {
+    return null
+  }
+}
+
+function keysOf(store: Storage): string[] {
+  const keys: string[] = []
+  for (let i = 0; i < store.length; i++) {
+    const key = store.key(i)
+    if (key !== null && key.startsWith(PREFIX)) keys.push(key)
+  }
+  return keys
+}
+
+/** Document entries of every account, newest first; unreadable ones count as oldest. */
+function documentEntries(store: Storage): { key: string; cachedAt: number }[] {
+  return keysOf(store)
+    .filter((key) => key.startsWith(PREFIX + DOC))
+    .map((key) => ({ key, cachedAt: parse(store.getItem(key))?.cachedAt ?? -Infinity }))
+    .sort((a, b) => b.cachedAt - a.cachedAt)
+}
+
+/** Cuts the document entries to the newest `keep`, never dropping `spare`; returns how many went. */
+export function evictDocumentEntries(keep: number, spare?: string): number {
+  const store = storage()
+  if (!store) return 0
+  let removed = 0
+  try {
+    const others = documentEntries(store).filter((e) => e.key !== spare)
+    const room = spare !== undefined && store.getItem(spare) !== null ? keep - 1 : keep
+    for (const entry of others.slice(Math.max(0, room))) {
+      store.removeItem(entry.key)
+      removed++
+    }
+  } catch {
+    // What could not be removed stays; the next purge tries again.
+  }
+  return removed
+}
+
+function write(key: string, data: unknown): boolean {
+  const store = storage()
+  if (!store) return false
+  const text = JSON.stringify({ cachedAt: Date.now(), data })
+  try {
+    store.setItem(key, text)
+    return true
+  } catch (first) {
+    console.warn('[dataCache] квота переполнена, вытесняю старые записи')
+    evictDocumentEntries(EVICT_TO)
+    try {
+      store.setItem(key, text)
+      return true
+    } catch {
+      console.warn('[dataCache] не удалось сохранить даже после вытеснения:', first)
+      return false
+    }
+  }
+}
+
+export function readCachedList(type: string, now = Date.now()): DataCacheEntry<StockDocument[]> | null {
+  const entry = read(listKey(type), now)
+  if (!entry || !Array.isArray(entry.data)) return null
+  return { cachedAt: entry.cachedAt, data: entry.data.filter(isRecord) as unknown as StockDocument[] }
+}
+
+export function writeCachedList(type: string, documents: readonly StockDocument[]): boolean {
+  const rows = documents.slice(0, LIST_CACHE_ROWS).map((document) => {
+    const row: StockDocument = { ...document, products: [] }
+    delete row.unconfirmed
+    return row
+  })
+  return write(listKey(type), rows)
+}
+
+export function readCachedDocument(
+  documentId: string,
+  now = Date.now(),
+): DataCacheEntry<DocumentPosition[]> | null {
+  const entry = read(documentKey(documentId), now)
+  if (!entry || !Array.isArray(entry.data)) return null
+  return { cachedAt: entry.cachedAt, data: entry.data.filter(isRecord) as unknown as DocumentPosition[] }
+}
+
+function cachedPosition(position: DocumentPosition): DocumentPosition {
+  const copy: DocumentPosition = { ...position, checked: 0, status: 'pending' }
+  // Inline pictures would fill the storage in a few documents.
+  if (copy.imageUrl?.toLowerCase().startsWith('data:')) delete copy.imageUrl
+  return copy
+}
+
+export function writeCachedDocument(documentId: string, positions: readonly DocumentPosition[]): boolean {
+  const key = documentKey(documentId)
+  if (!write(key, positions.map(cachedPosition))) return false
+  evictDocumentEntries(DOCUMENT_ENTRIES_MAX, key)
+  return true
+}
+
+/** Before accounts were part of the key: nothing between the kind and the name. */
+function isLegacyKey(key: string): boolean {
+  const rest = key.slice(PREFIX.length)
+  for (const kind of [LIST, DOC]) if (rest.startsWith(kind)) return !rest.slice(kind.length).includes(':')
+  return false
+}
+
+/** Run once at start: legacy, expired and unreadable entries go, documents are cut to the limit. */
+export function purgeDataCache(now = Date.now()): number {
+  const store = storage()
+  if (!store) return 0
+  let removed = 0
+  try {
+    for (const key of keysOf(store)) {
+      const entry = parse(store.getItem(key))
+      if (isLegacyKey(key) || !entry || expired(entry, now)) {
+        store.removeItem(key)
+        removed++
+      }
+    }
+  } catch {
+    // A storage that cannot be read has nothing to purge.
+  }
+  removed += evictDocumentEntries(DOCUMENT_ENTRIES_MAX)
+  if (removed > 0) console.log(`[dataCache] удалено записей: ${removed}`)
+  return removed
+}

@@ -1,0 +1,39 @@
+// Plugs the local data cache into the realtime client (contents answers are
+// kept, a background fetch compares with the kept copy), into start-up, and
+// into the workplace, and into the send queue, which may take the cached
+// documents' room when full.
+import { useDocumentStore } from '../documents/documentStore'
+import type { DocumentPosition } from '../documents/records'
+import { configureFrameServices, frameServices } from '../frame/services'
+import { onStorageFull } from '../queue/sendQueue'
+import { configureRealtime } from '../realtime'
+import { configureWorkplace } from '../workplace/hooks'
+import { evictDocumentEntries, purgeDataCache, readCachedDocument, writeCachedDocument } from './dataCache'
+
+export function installLists(): void {
+  configureRealtime({
+    knownPositionCount: (documentId, silent) => {
+      if (silent) return readCachedDocument(documentId)?.data.length ?? 0
+      const open = useDocumentStore().currentDocument
+      return open?.id === documentId ? open.products.length : 0
+    },
+    cachePositions: (documentId, positions) =>
+      void writeCachedDocument(documentId, positions as DocumentPosition[]),
+  })
+  // The workplace starts on the kept contents while fresh ones load.
+  configureWorkplace({
+    cachedContents: (documentId) => {
+      const entry = readCachedDocument(documentId)
+      return entry ? { cachedAt: entry.cachedAt, positions: entry.data } : null
+    },
+  })
+  // A finished document outweighs any cached copy.
+  onStorageFull(() => void evictDocumentEntries(0))
+  const purgeOthers = frameServices.purgeStaleData
+  configureFrameServices({
+    purgeStaleData: () => {
+      purgeOthers()
+      purgeDataCache()
+    },
+  })
+}

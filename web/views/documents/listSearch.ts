@@ -1,0 +1,59 @@
+// The list's search action: a number typed or scanned opens its document,
+// and a number the list does not hold is looked up in the inventory system.
+import { ref, type Ref } from 'vue'
+import type { StockDocument } from '../../app/documents/records'
+import { findInService } from '../../app/lists/findInService'
+import { documentsNumbered, looksLikeDocumentNumber, normaliseNumber } from '../../app/lists/listView'
+
+export interface ListSearchContext {
+  search: Ref<string>
+  type(): string | null
+  /** The store's documents of the type. */
+  listed(): StockDocument[]
+  /** Outside demo mode, online, and a first page of the type was accepted. */
+  serviceSearchAllowed(): boolean
+  merge(documents: StockDocument[]): void
+  open(document: StockDocument): void
+}
+
+export function useListSearch(context: ListSearchContext) {
+  const finding = ref(false)
+  const note = ref<string | null>(null)
+  const asked = new Set<string>()
+
+  /** Whether "Найти в МоемСкладе" makes sense for the text now. */
+  function canAskService(text = context.search.value): boolean {
+    return context.serviceSearchAllowed() && looksLikeDocumentNumber(text)
+  }
+
+  async function askService(again = false): Promise<void> {
+    const type = context.type()
+    const text = context.search.value
+    if (!type || !canAskService(text) || finding.value) return
+    const key = `${type}:${normaliseNumber(text)}`
+    if (asked.has(key) && !again) return
+    asked.add(key)
+    finding.value = true
+    note.value = null
+    try {
+      const result = await findInService(type, text)
+      if (context.search.value !== text) return
+      if (result.documents.length) context.merge(result.documents)
+      note.value = result.note
+      if (result.documents.length === 1) context.open(result.documents[0]!)
+    } finally {
+      finding.value = false
+    }
+  }
+
+  /** Enter, a scan, or the text left alone for the set delay. */
+  function run(): void {
+    const text = context.search.value.trim()
+    if (!text) return
+    const matches = documentsNumbered(context.listed(), text)
+    if (matches.length === 1) return context.open(matches[0]!)
+    if (matches.length === 0) void askService()
+  }
+
+  return { finding, note, canAskService, askService, run }
+}
