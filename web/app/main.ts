@@ -10,6 +10,7 @@ import { installLists } from './lists/install'
 import { installQueue } from './queue/install'
 import { installFinishing } from './finishing/install'
 import { installScenarios } from './scenarios/install'
+import { installPositionEdits } from './positions/install'
 import { installWorkplace } from './workplace/install'
 import { configureFrameServices } from './frame/services'
 import { startPrintJobs, stopPrintJobs } from './printing/printJobService'
@@ -25,6 +26,7 @@ installDocuments()
 installAssortment()
 installFinishing()
 installScenarios()
+installPositionEdits()
 // The durable copies of the send queue and of scan progress are back in
 // place before any screen reads them.
 installLists()

@@ -26,6 +26,10 @@ export interface WorkplaceHooks {
   documentShown(document: StockDocument): void
   /** Shown under the work area with the session and the way back (the finish button and its dialogs). */
   panel: Component | null
+  /** Whether positions offer their edit button in this session. */
+  positionEditVisible(session: WorkSession): boolean
+  /** Shown with the session and the position being edited (null when none); emits close. */
+  positionEditor: Component | null
 }
 
 const defaults: WorkplaceHooks = {
@@ -37,6 +41,8 @@ const defaults: WorkplaceHooks = {
   afterCount: () => {},
   documentShown: () => {},
   panel: null,
+  positionEditVisible: () => false,
+  positionEditor: null,
 }
 
 export const workplaceHooks: WorkplaceHooks = { ...defaults }
