@@ -240,6 +240,7 @@ export function createDesk() {
     identity,
     /** Documents' stages as they stand, for list answers and for tests. */
     stageOf: (id) => (desk.stages[id] ? { ...desk.stages[id] } : null),
+    rolesEnabled: () => desk.rolesEnabled,
     state: () => structuredClone(desk),
     change(given) {
       const next = { ...desk, ...given }

@@ -256,7 +256,8 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
   // A list row carries the stage the document has reached here.
   function withStage(item) {
     const doc = desk.stageOf(item.id)
-    if (!doc) return item
+    // With roles every row has a stage; a document nobody touched is new.
+    if (!doc) return desk.rolesEnabled() && item.stage === undefined ? { ...item, stage: 'new' } : item
     const { releases: _releases, ...stage } = doc
     return { ...item, ...stage }
   }

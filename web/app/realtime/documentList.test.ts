@@ -30,7 +30,9 @@ describe('paged document lists', () => {
   })
 
   it('sends stage, offset, maxPages and source only when given', async () => {
-    service.setFixtures({ documentLists: { demand: [doc('a'), doc('b'), doc('c')] } })
+    // The service lists only the stages asked for.
+    const collected = (id: string) => ({ ...doc(id), stage: 'collected' })
+    service.setFixtures({ documentLists: { demand: [collected('a'), collected('b'), collected('c')] } })
     const answer = await getDocumentList({
       type: 'demand',
       stage: ['collected'],
@@ -38,7 +40,7 @@ describe('paged document lists', () => {
       maxPages: 1,
       source: 'ms',
     })
-    expect(answer).toEqual({ items: [doc('b'), doc('c')], total: 3 })
+    expect(answer).toEqual({ items: [collected('b'), collected('c')], total: 3 })
     await getDocumentList({ type: 'demand', stage: [], offset: 0 })
     expect(sentLists().map((m) => m.p)).toEqual([
       { type: 'demand', pages: true, stage: ['collected'], offset: 1, maxPages: 1, source: 'ms' },

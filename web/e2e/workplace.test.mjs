@@ -1,0 +1,195 @@
+// The workplace in Chromium against the stand-in service, as a worker uses
+// it: open a document from the list, scan with the keyboard as a wedge
+// scanner types, leave and come back, finish offline.
+import assert from 'node:assert/strict'
+import { after, afterEach, before, describe, test } from 'node:test'
+import { startHarness, waitForReceived, waitForRoute } from './support/harness.mjs'
+
+const GS = '\u001d'
+const GTIN = '04601234567890'
+const mark = (serial) => `01${GTIN}21${serial}${GS}93abcd`
+const items = [
+  { id: 'cup', name: 'Кружка', code: 'K-1', barcodes: ['4600000000011'], quantity: 2 },
+  { id: 'tea', name: 'Чай', code: 'T-2', barcodes: [GTIN], quantity: 1, markable: true },
+]
+const order = {
+  id: 'o1',
+  type: 'order',
+  number: '00001',
+  date: '2026-01-10T09:00:00',
+  counterparty: 'Покупатель',
+  status: 'pending',
+}
+
+let h
+
+before(async () => {
+  h = await startHarness()
+})
+after(async () => {
+  await h?.close()
+})
+afterEach(() => h.service.reset())
+
+function fixtures() {
+  h.service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: items } })
+}
+
+// A hand scanner typing as a keyboard; the work settings add to it.
+const wedge = (work = {}) => ({ '.settings.dat': { work: { scannerMode: 'wedge', ...work } } })
+
+async function signIn({ work, sub = 'workplace' } = {}) {
+  const token = h.service.issueToken({ sub })
+  const opened = await h.open({ stores: { 'credentials.dat': { device_jwt: token }, ...wedge(work) } })
+  await waitForRoute(opened.page, '/menu')
+  return opened
+}
+
+async function openDocument(page) {
+  if (!new URL(page.url()).hash.startsWith('#/documents')) {
+    await page.locator('[data-type="order"]').click()
+    await waitForRoute(page, '/documents')
+  }
+  await page.locator('[data-test="doc-card"]:visible').first().click()
+  await waitForRoute(page, '/documents/o1')
+  await page.locator('[data-test="progress-line"]').waitFor()
+}
+
+/** Types a code and Enter, as a keyboard-wedge scanner does. */
+async function scan(page, code) {
+  for (const ch of code) {
+    if (ch === GS) await page.keyboard.press('Control+]')
+    else await page.keyboard.type(ch)
+  }
+  await page.keyboard.press('Enter')
+}
+
+const progress = (page) => page.locator('[data-test="progress-line"]').innerText()
+
+async function back(page) {
+  await page.locator('[data-test="back"]').click()
+}
+
+describe('the workplace', () => {
+  test('scanning counts, refuses a repeated mark and shows the progress; reopening restores it', async () => {
+    fixtures()
+    const { page, context } = await signIn()
+    await openDocument(page)
+    await scan(page, '4600000000011')
+    await scan(page, mark('SERIAL0000001'))
+    await page.locator('[data-test="feedback"]', { hasText: '✅ Чай (1/1)' }).waitFor()
+    await scan(page, mark('SERIAL0000001'))
+    await page.locator('[data-test="feedback"]', { hasText: 'Этот код уже сканировали: Чай' }).waitFor()
+    assert.equal(await progress(page), 'Собрано 1 из 2 позиций')
+    await back(page)
+    await waitForRoute(page, '/documents')
+    await openDocument(page)
+    await page.locator('[data-test="tab-list"]').click()
+    const counts = await page.locator('[data-test="row-count"]:visible').allInnerTexts()
+    assert.deepEqual(counts.sort(), ['1/1', '1/2'])
+    await scan(page, mark('SERIAL0000001'))
+    await page.locator('[data-test="feedback"]', { hasText: 'Этот код уже сканировали: Чай' }).waitFor()
+    await context.close()
+  })
+
+  test('offline on the cached contents: the document is scanned to its end and queued, then sent once', async () => {
+    fixtures()
+    const { page, context } = await signIn()
+    await openDocument(page)
+    await back(page)
+    await waitForRoute(page, '/documents')
+    h.service.setOffline(true)
+    await openDocument(page)
+    await page.getByText('Нет связи — работаем офлайн').waitFor({ timeout: 20000 })
+    for (const code of ['4600000000011', '4600000000011', mark('OFFLINE00001')]) await scan(page, code)
+    assert.equal(await progress(page), 'Собрано 2 из 2 позиций')
+    await page.locator('[data-test="finish"]').click()
+    await page.locator('[data-test="confirm-finish"] [data-test="finish-confirm"]').click()
+    // The first page waits its 15 s for an answer before the document is queued.
+    await page
+      .locator('[data-test="queued-note"]', {
+        hasText: '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.',
+      })
+      .waitFor({ timeout: 30000 })
+    await page.locator('[data-test="acknowledge"]').click()
+    await waitForRoute(page, '/documents')
+    await page.locator('[data-test="queue-banner"]').click()
+    await waitForRoute(page, '/send-queue')
+    assert.equal(await page.locator('[data-test="queue-count"]').innerText(), 'Ждут отправки: 1')
+    h.service.setOffline(false)
+    // The queue screen follows the flush that the returning connection starts.
+    await page.locator('[data-test="queue-empty"]').waitFor({ timeout: 30000 })
+    const sent = await waitForReceived(h.service, 'completeDocument')
+    assert.equal(sent.length, 1)
+    assert.deepEqual(sent[0].p.items, [
+      { positionId: 'cup', quantity: 2, marks: [] },
+      { positionId: 'tea', quantity: 1, marks: [mark('OFFLINE00001')] },
+    ])
+    await new Promise((r) => setTimeout(r, 1000))
+    assert.equal(h.service.received().filter((m) => m.c === 'completeDocument').length, 1)
+    await context.close()
+  })
+
+  test('without drafts, leaving after a scan asks first', async () => {
+    fixtures()
+    const { page, context } = await signIn({ work: { saveDraft: false } })
+    await openDocument(page)
+    await back(page)
+    await waitForRoute(page, '/documents')
+    await openDocument(page)
+    await scan(page, '4600000000011')
+    await back(page)
+    const dialog = page.locator('[data-test="confirm-dialog"]')
+    await dialog.getByText('Выйти без сохранения?').waitFor()
+    await dialog.locator('[data-test="cancel"]').click()
+    assert.equal(await page.locator('[data-test="confirm-dialog"]').count(), 0)
+    await back(page)
+    await dialog.locator('[data-test="confirm"]').click()
+    await waitForRoute(page, '/documents')
+    await context.close()
+  })
+
+  test("leaving releases a collector's document with releaseOnExit, not a checker's", async () => {
+    fixtures()
+    h.service.desk({
+      rolesEnabled: true,
+      permissions: ['collect', 'control'],
+      worker: { id: 'w1', roles: ['collector'], activeRole: 'collector' },
+      controlSettings: { releaseOnExit: true },
+    })
+    const { page, context } = await signIn({ sub: 'w1' })
+    await page.locator('[data-type="order"]').click()
+    await waitForRoute(page, '/documents')
+    await page.locator('[data-test="doc-card"]:visible').first().click()
+    await waitForRoute(page, '/documents/o1')
+    await waitForReceived(h.service, 'documentStart')
+    await back(page)
+    const released = await waitForReceived(h.service, 'documentRelease')
+    assert.deepEqual(
+      released.map((m) => m.p),
+      [{ documentId: 'o1', type: 'order', auto: true }],
+    )
+    await context.close()
+
+    h.service.reset()
+    fixtures()
+    h.service.desk({
+      rolesEnabled: true,
+      permissions: ['collect', 'control'],
+      worker: { id: 'w2', roles: ['checker'], activeRole: 'checker' },
+      controlSettings: { releaseOnExit: true },
+      stages: { o1: { stage: 'collected', collector: { id: 'w1', name: 'Иван' } } },
+    })
+    h.service.setFixtures({ documentLists: { order: [{ ...order, stage: 'collected' }] } })
+    const checker = await h.open({
+      stores: { 'credentials.dat': { device_jwt: h.service.issueToken({ sub: 'w2' }) } },
+    })
+    await waitForRoute(checker.page, '/menu')
+    await openDocument(checker.page)
+    await back(checker.page)
+    await waitForRoute(checker.page, '/documents')
+    await new Promise((r) => setTimeout(r, 500))
+    assert.equal(h.service.received().filter((m) => m.c === 'documentRelease').length, 0)
+    await checker.context.close()
+  })
+})
