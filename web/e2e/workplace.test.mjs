@@ -3,6 +3,7 @@
 // scanner types, leave and come back, finish offline.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, describe, test } from 'node:test'
+import { setTimeout } from 'node:timers'
 import { startHarness, waitForReceived, waitForRoute } from './support/harness.mjs'
 
 const GS = '\u001d'
