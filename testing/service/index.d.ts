@@ -228,7 +228,10 @@ export interface StandInService {
   }
   /** Scenario runs started by completions; scenarioRunStatus, scenarioRetry, scenarioRun.push. */
   scenarios(change: ScenariosChange): void
-  scenariosState(): Required<Omit<ScenariosChange, never>> & { runs: ScenarioRunState[] }
+  scenariosState(): Required<ScenariosChange> & {
+    runs: ScenarioRunState[]
+    settings: Record<string, unknown> | null
+  }
   positionEdits(change?: Record<string, never>): void
   /** Edits the service took (documentPositionQuantity, documentPositionDelete). */
   positionEditsState(): {
