@@ -204,6 +204,60 @@ export interface SigningState {
   results: SignResultRecord[]
 }
 
+/** A good of the assortment download; updatedAt is stamped by the service when absent. */
+export interface SyncGood {
+  assortmentId: string
+  name?: string
+  code?: string
+  article?: string
+  barcodes?: string[]
+  markable?: boolean
+  updatedAt?: string
+}
+
+export interface AssortmentSyncChange {
+  /** The whole assortment anew; goods left out count as removed. */
+  items?: SyncGood[]
+  /** Goods added or changed. */
+  put?: SyncGood[]
+  /** Ids taken out of the assortment. */
+  remove?: string[]
+  /** Made-up goods "<prefix>-000001"... with one barcode each. */
+  generate?: { count: number; prefix?: string }
+  /** How many next requests are answered "too-soon". */
+  tooSoon?: number
+  retryAfterSec?: number
+  /** Goods per page at most (the page's own limit still applies). */
+  pageSize?: number
+}
+
+export interface ScenarioPlanAction {
+  type: string
+  /** For an "answer" action: the question's label. */
+  label?: string
+  /** The action fails with this error text (once: a retry succeeds). */
+  fail?: string
+}
+
+export interface ScenarioRunState {
+  runId: string
+  documentId: string
+  event: string
+  status: string
+  actions: { idx: number; type: string; status: string; attempts: number; error?: string }[]
+}
+
+export interface ScenariosChange {
+  /** Actions run after a completion, by event ("collected" without a checker role, "checked" for one). */
+  plans?: Record<string, ScenarioPlanAction[]>
+  /** Time between the steps of a run. */
+  stepMs?: number
+  /** False: the run's progress is only told through scenarioRunStatus. */
+  pushes?: boolean
+  /** True: runs stay "running". */
+  stuck?: boolean
+}
+
 export interface StandInService {
   url: string
   port: number
@@ -240,6 +294,32 @@ export interface StandInService {
   withdrawAsk(ask: Omit<WithdrawTask, 'state' | 'confirm'>): void
   /** Closes a task and sends czWithdrawNotice.push. */
   withdrawNotice(notice: { taskId: string; state: string; message?: string; documentId?: string }): void
+  /** Changes the goods assortmentSync serves, and its too-soon answers. */
+  assortmentSync(change: AssortmentSyncChange): void
+  assortmentSyncState(): {
+    items: Required<SyncGood>[]
+    removals: { assortmentId: string; at: string }[]
+    tooSoon: number
+    retryAfterSec: number
+    pageSize: number
+  }
+  /** Scenario runs started by completions; scenarioRunStatus, scenarioRetry, scenarioRun.push. */
+  scenarios(change: ScenariosChange): void
+  scenariosState(): Required<ScenariosChange> & {
+    runs: ScenarioRunState[]
+    settings: Record<string, unknown> | null
+  }
+  positionEdits(change?: Record<string, never>): void
+  /** Edits the service took (documentPositionQuantity, documentPositionDelete). */
+  positionEditsState(): {
+    edits: {
+      documentId: string
+      positionId: string
+      quantity?: number
+      reason?: string | null
+      deleted?: boolean
+    }[]
+  }
   printPoints(): PrintPoint[]
   setPrintPoints(points: PrintPoint[]): void
   /** Files the label host serves, by path; added to those already set. */

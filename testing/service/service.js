@@ -13,6 +13,9 @@ import { contentsPages, defaultFixtures, documentListPages, foundDocuments } fro
 import { createDesk } from './documents.js'
 import { createAssortment } from './assortment.js'
 import { createMarking } from './marking.js'
+import { createAssortmentSync } from './assortmentSync.js'
+import { createScenarioRuns } from './scenarioRuns.js'
+import { createPositionEdits } from './positionEdits.js'
 import { startLabelHost } from './labelHost.js'
 import { printPointRegistry } from './printPoints.js'
 import { defaultRules, rulesAnswer } from './rules.js'
@@ -121,6 +124,26 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     timers.add(timer)
   }
 
+  // Later parts of the service, each with its answers, its control route
+  // "/__control/<route>" and the control methods <method>(change) and <method>State().
+  const parts = [
+    { route: 'assortment-sync', method: 'assortmentSync', part: createAssortmentSync() },
+    {
+      route: 'scenarios',
+      method: 'scenarios',
+      part: createScenarioRuns({
+        push: (c, p) => io.emit('a', { c, p }),
+        later,
+        isAdmin: () => desk.state().worker.admin,
+      }),
+    },
+    {
+      route: 'position-edits',
+      method: 'positionEdits',
+      part: createPositionEdits({ fixtures: () => fixtures, permissions: () => desk.state().permissions }),
+    },
+  ]
+
   function emitPages(socket, name, pages, { delayMs = 0, duplicate = false } = {}) {
     const send = () => {
       for (const p of pages) {
@@ -145,10 +168,15 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       emitPages(socket, scripted.replyName ?? replyNameOf(c), pages, scripted)
       return
     }
-    const pages = defaultAnswer(socket, c, p)
+    const answered = defaultAnswer(socket, c, p)
     // A request the service answers only after asking the page back.
-    if (pages instanceof Promise) pages.then((ready) => emitPages(socket, replyNameOf(c), ready))
-    else if (pages) emitPages(socket, replyNameOf(c), pages)
+    if (answered instanceof Promise) {
+      answered.then((ready) => emitPages(socket, replyNameOf(c), ready))
+      return
+    }
+    const pages =
+      answered && parts.reduce((sent, { part }) => part.amend?.(c, p ?? {}, sent) ?? sent, answered)
+    if (pages) emitPages(socket, replyNameOf(c), pages)
   }
 
   const deviceTokens = () => ({
@@ -160,6 +188,10 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     const signed = signing.answer(socket, c, p)
     if (signed !== undefined) return signed
     if (NO_ANSWER.has(c) || !REQUESTS.has(c)) return null
+    for (const { part } of parts) {
+      const pages = part.answer(c, p ?? {})
+      if (pages) return pages
+    }
     const fromState = desk.answer(c, p) ?? assortment.answer(c, p) ?? marking.answer(c, p)
     if (fromState) return fromState
     const rulesPages = rulesAnswer(rules, c, p)
@@ -252,6 +284,12 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     withdrawNotice(p) {
       control.push('czWithdrawNotice.push', marking.notice(p))
     },
+    ...Object.fromEntries(
+      parts.flatMap(({ method, part }) => [
+        [method, (change) => part.change(change ?? {})],
+        [`${method}State`, () => part.state()],
+      ]),
+    ),
     script(name, replies) {
       scripts.set(name, [...(scripts.get(name) ?? []), ...replies])
     },
@@ -308,6 +346,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       desk.reset()
       assortment.reset()
       marking.reset()
+      for (const { part } of parts) part.reset()
       registry.reset()
       signing.reset()
       labelHost?.reset()
@@ -336,6 +375,8 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       if (op === 'label-requests') return reply(res, 200, control.labelRequests())
       if (op === 'rules') return reply(res, 200, control.rules())
       if (op === 'signing') return reply(res, 200, control.signingState())
+      const part = parts.find((x) => x.route === op)
+      if (part) return reply(res, 200, part.part.state())
       return reply(res, 404, { error: 'not found' })
     }
     if (req.method !== 'POST') return reply(res, 405, { error: 'method not allowed' })
@@ -416,8 +457,11 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       case 'reset':
         control.reset()
         break
-      default:
-        return reply(res, 404, { error: 'not found' })
+      default: {
+        const part = parts.find((x) => x.route === op)
+        if (!part) return reply(res, 404, { error: 'not found' })
+        part.part.change(body)
+      }
     }
     return reply(res, 200, { ok: true })
   }

@@ -5,11 +5,14 @@ import { router } from './router'
 import { authRealtimeHooks } from './auth/realtimeWiring'
 import { configureRealtime } from './realtime'
 import { installDocuments } from './documents/install'
+import { installAssortment } from './assortment/install'
 import { installLists } from './lists/install'
 import { installQueue } from './queue/install'
 import { installFinishing } from './finishing/install'
 import { installMarking } from './marking/install'
 import { installSigning } from './marking/signingInstall'
+import { installScenarios } from './scenarios/install'
+import { installPositionEdits } from './positions/install'
 import { installWorkplace } from './workplace/install'
 import { configureFrameServices } from './frame/services'
 import { startPrintJobs, stopPrintJobs } from './printing/printJobService'
@@ -22,10 +25,13 @@ const app = createApp(App).use(createPinia()).use(router)
 configureRealtime(authRealtimeHooks((route) => void router.replace(route)))
 configureFrameServices({ startPrintJobs, stopPrintJobs })
 installDocuments()
+installAssortment()
 installFinishing()
 // Before the queue's own delivery chores, so a late delivery is remembered first.
 installMarking()
 installSigning()
+installScenarios()
+installPositionEdits()
 // The durable copies of the send queue and of scan progress are back in
 // place before any screen reads them.
 installLists()

@@ -2,6 +2,7 @@
 // marking system, sending marking checks still waiting, the scenario run
 // after success and the Ozon shipment. Until they register, finishing goes
 // without them.
+import type { Component } from 'vue'
 import type { CompletionAnswer } from '../realtime'
 import type { StockDocument } from '../documents/records'
 import type { WorkSession } from '../workplace/workSession'
@@ -30,6 +31,8 @@ export interface FinishingHooks {
   scenarioStarted(session: WorkSession, answer: CompletionAnswer, answeredLabels: string[]): boolean
   /** The document was completed; e.g. an Ozon posting is shipped. */
   documentCompleted(document: StockDocument): Promise<void>
+  /** Shown with the finish panel for what follows a finished document; given the session, it emits leave to go back. */
+  afterFinish: Component | null
 }
 
 const defaults: FinishingHooks = {
@@ -39,6 +42,7 @@ const defaults: FinishingHooks = {
   flushMarkChecks: async () => {},
   scenarioStarted: () => false,
   documentCompleted: async () => {},
+  afterFinish: null,
 }
 
 export const finishingHooks: FinishingHooks = { ...defaults }

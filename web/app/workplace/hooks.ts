@@ -3,16 +3,25 @@
 // checks, finishing and the Ozon bar. Each registers here at start-up;
 // until then the workplace simply goes without.
 import type { Component } from 'vue'
-import { noSessionHooks, type SessionHooks } from './workSession'
+import { noSessionHooks, type SessionHooks, type WorkSession } from './workSession'
 
 export type { CachedContents } from './workSession'
 
 export interface WorkplaceHooks extends SessionHooks {
   /** Shown under the work area with the session and the way back (the finish button and its dialogs). */
   panel: Component | null
+  /** Whether positions offer their edit button in this session. */
+  positionEditVisible(session: WorkSession): boolean
+  /** Shown with the session and the position being edited (null when none); emits close. */
+  positionEditor: Component | null
 }
 
-const defaults: WorkplaceHooks = { ...noSessionHooks, panel: null }
+const defaults: WorkplaceHooks = {
+  ...noSessionHooks,
+  panel: null,
+  positionEditVisible: () => false,
+  positionEditor: null,
+}
 
 export const workplaceHooks: WorkplaceHooks = { ...defaults }
 

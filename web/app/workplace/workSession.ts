@@ -231,8 +231,9 @@ export class WorkSession {
 
   /** After a position was deleted or edited elsewhere. */
   positionsChanged(): void {
-    for (const id of [...this.counts.keys()])
-      if (!this.positions.some((p) => p.assortmentId === id)) this.counts.delete(id)
+    // An edit may have lowered a count as well as removed a position.
+    this.counts.clear()
+    for (const p of this.positions) this.noteCount(p.assortmentId, p.checked)
     this.reindex()
     this.scheduleSave()
   }

@@ -1,0 +1,286 @@
+// The account's assortment kept on this device: the database copy, the
+// in-memory map that answers scans at once, the download runs and the
+// status the settings show. A copy belongs to one account only.
+import { reactive } from 'vue'
+import { plainCommand, type Reply } from '../realtime'
+import { parseMarkCode, withoutLeadingZeros } from '../scanning/markCode'
+import {
+  clearEverything,
+  countItems,
+  deleteNotSyncedAt,
+  readEverything,
+  readSince,
+  storePage,
+  writeMeta,
+} from './database'
+import { itemBytes, lookupKeys, readItem, type AssortmentItem } from './items'
+import { statusLine, type AssortmentStatus } from './statusText'
+import { PAGE_LIMIT, PAGE_SIZE, answerMessage, decideSyncStep } from './syncStep'
+
+export const FULL_SYNC_AFTER_MS = 7 * 24 * 3600 * 1000
+export const LOAD_FAILED = 'локальная база не открылась'
+
+const status = reactive<AssortmentStatus>({
+  count: 0,
+  lastSyncAt: null,
+  syncing: false,
+  waitingSec: null,
+  error: null,
+  bytes: 0,
+})
+
+/** Every item by id with its size, and the lookup keys pointing at items. */
+const byId = new Map<string, { item: AssortmentItem; bytes: number }>()
+const lookup = new Map<string, AssortmentItem>()
+let lastFullSyncAt: number | null = null
+let storedScope: string | null = null
+let loading: Promise<void> | null = null
+let running: Promise<void> | null = null
+let preparing = 0
+/** Grows with every clearing, so that a run begun before it stores nothing after it. */
+let generation = 0
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
+
+function putInMap(item: AssortmentItem): void {
+  const before = byId.get(item.assortmentId)
+  if (before) takeOutOfMap(before.item)
+  byId.set(item.assortmentId, { item, bytes: itemBytes(item) })
+  for (const key of lookupKeys(item)) lookup.set(key, item)
+}
+
+function takeOutOfMap(item: AssortmentItem): void {
+  byId.delete(item.assortmentId)
+  for (const key of lookupKeys(item)) if (lookup.get(key) === item) lookup.delete(key)
+}
+
+function mapBytes(): number {
+  let sum = 0
+  for (const entry of byId.values()) sum += entry.bytes
+  return sum
+}
+
+export function assortmentStatus(): AssortmentStatus {
+  return status
+}
+
+export function assortmentStatusText(now: number): string {
+  return statusLine(status, now)
+}
+
+/** Opens the database and fills the map, once per page life. */
+export function ensureAssortmentLoaded(): Promise<void> {
+  loading ??= (async () => {
+    try {
+      const { items, meta } = await readEverything()
+      for (const item of items) putInMap(item)
+      status.count = items.length
+      status.lastSyncAt = meta.lastSyncAt ?? null
+      status.bytes = mapBytes()
+      lastFullSyncAt = meta.lastFullSyncAt ?? null
+      storedScope = meta.scope ?? null
+      console.log(`[справочник] в локальной базе товаров: ${items.length}`)
+    } catch (e) {
+      console.warn('[справочник] база не загрузилась:', e)
+      status.error = LOAD_FAILED
+    }
+  })()
+  return loading
+}
+
+export function findLocalAssortment(code: string): AssortmentItem | null {
+  // Until identification has confirmed the account, the copy may be another's.
+  if (lookup.size === 0 || preparing > 0) return null
+  const keys = [code, withoutLeadingZeros(code)]
+  const mark = parseMarkCode(code)
+  if (mark) keys.push(mark.gtin, mark.gtinRaw)
+  for (const key of keys) {
+    if (!key) continue
+    const item = lookup.get(key)
+    if (item) return item
+  }
+  return null
+}
+
+export async function clearAssortmentBase(): Promise<void> {
+  generation += 1
+  await clearEverything()
+  byId.clear()
+  lookup.clear()
+  lastFullSyncAt = null
+  storedScope = null
+  Object.assign(status, { count: 0, lastSyncAt: null, waitingSec: null, error: null, bytes: 0 })
+}
+
+/** After each identification: the copy is kept only when allowed, and only for this account. */
+export async function prepareAssortment(options: { allowed: boolean; scope: unknown }): Promise<void> {
+  preparing += 1
+  try {
+    await ensureAssortmentLoaded()
+    if (!options.allowed) {
+      if (byId.size > 0) {
+        console.log('[справочник] возможность выключена — убираем локальную копию')
+        await clearAssortmentBase()
+      }
+      return
+    }
+    const scope = typeof options.scope === 'string' ? options.scope : ''
+    if (!scope || scope === storedScope) return
+    if (storedScope !== null) {
+      console.log('[справочник] сменился аккаунт — локальную копию убираем')
+      await clearAssortmentBase()
+    }
+    await writeMeta({ scope })
+    storedScope = scope
+  } catch (e) {
+    console.warn('[справочник] подготовка не удалась:', e)
+    status.error = e instanceof Error ? e.message : String(e)
+  } finally {
+    preparing -= 1
+  }
+}
+
+/** One download run; calls made while a run is going share it. */
+export function syncAssortmentNow(full = false): Promise<void> {
+  running ??= downloadRun(full).finally(() => (running = null))
+  return running
+}
+
+class RunStopped extends Error {}
+
+async function downloadRun(askedFull: boolean): Promise<void> {
+  try {
+    await ensureAssortmentLoaded()
+    const started = generation
+    const t = Date.now()
+    const full =
+      askedFull || byId.size === 0 || lastFullSyncAt === null || t - lastFullSyncAt >= FULL_SYNC_AFTER_MS
+    Object.assign(status, { syncing: true, waitingSec: null, error: null })
+    let since = full ? undefined : await readSince()
+    let cursor: string | undefined
+    let pages = 0
+    let records = 0
+    let retries = 0
+    let reachedEnd = false
+    while (pages < PAGE_LIMIT) {
+      const answer = await plainCommand('assortmentSync', { since, cursor, limit: PAGE_SIZE })
+      if (generation !== started) throw new RunStopped()
+      const step = decideSyncStep(answer, retries)
+      if (step.kind === 'fail') {
+        status.error = answerMessage(answer) || step.text
+        status.syncing = false
+        console.warn('[справочник] выгрузка остановлена:', status.error)
+        return
+      }
+      if (step.kind === 'wait') {
+        retries += 1
+        status.waitingSec = Math.ceil(step.seconds)
+        console.log(
+          `[справочник] ждём ${status.waitingSec} с и повторяем ту же страницу (попытка ${retries})`,
+        )
+        await sleep(step.seconds * 1000)
+        status.waitingSec = null
+        if (generation !== started) throw new RunStopped()
+        continue
+      }
+      retries = 0
+      const stored = await storeAnswerPage(answer, t)
+      records += stored.count
+      since = nextSince(answer, stored.items, since)
+      pages += 1
+      if (step.kind === 'done') {
+        reachedEnd = true
+        break
+      }
+      cursor = answer.cursor as string
+    }
+    if (!reachedEnd) {
+      console.log(`[справочник] остановились на ${pages} страницах — сервер продолжает отдавать курсор`)
+    }
+    if (full && reachedEnd) {
+      const removed = await deleteNotSyncedAt(t)
+      for (const id of removed) {
+        const entry = byId.get(id)
+        if (entry) takeOutOfMap(entry.item)
+      }
+      if (removed.length > 0) console.log(`[справочник] убрано исчезнувших товаров: ${removed.length}`)
+    }
+    let count = status.count
+    try {
+      count = await countItems()
+    } catch (e) {
+      console.warn('[справочник] число товаров не прочитано:', e)
+    }
+    const end = Date.now()
+    if (full && reachedEnd) lastFullSyncAt = end
+    await writeMeta({ since, lastSyncAt: end, lastFullSyncAt: lastFullSyncAt ?? undefined })
+    Object.assign(status, {
+      count,
+      lastSyncAt: end,
+      bytes: mapBytes(),
+      syncing: false,
+      waitingSec: null,
+      error: null,
+    })
+    const seconds = Math.round((end - t) / 100) / 10
+    console.log(
+      `[справочник] ${full ? 'полная выгрузка' : 'подкачка'}: страниц ${pages}, записей ${records}, всего товаров ${count}, заняла ${seconds} с`,
+    )
+  } catch (e) {
+    if (e instanceof RunStopped) {
+      console.log('[справочник] копия убрана во время выгрузки — выгрузка остановлена')
+      Object.assign(status, { syncing: false, waitingSec: null })
+      return
+    }
+    status.error = e instanceof Error ? e.message : String(e)
+    status.syncing = false
+    status.waitingSec = null
+    console.warn('[справочник] подкачка не удалась:', e)
+  }
+}
+
+async function storeAnswerPage(
+  answer: Reply,
+  t: number,
+): Promise<{ count: number; items: AssortmentItem[] }> {
+  const items = (Array.isArray(answer.items) ? answer.items : [])
+    .map((raw) => readItem(raw, t))
+    .filter((item) => item !== null)
+  const deleted = (Array.isArray(answer.deleted) ? answer.deleted : []).filter(
+    (id): id is string => typeof id === 'string' && id !== '',
+  )
+  await storePage(items, deleted)
+  for (const id of deleted) {
+    const entry = byId.get(id)
+    if (entry) takeOutOfMap(entry.item)
+  }
+  for (const item of items) putInMap(item)
+  return { count: items.length, items }
+}
+
+function nextSince(answer: Reply, items: AssortmentItem[], since: string | undefined): string | undefined {
+  if (typeof answer.serverTime === 'string' && answer.serverTime) return answer.serverTime
+  let latest = ''
+  for (const item of items) if (item.updatedAt > latest) latest = item.updatedAt
+  return latest || since
+}
+
+/** Back to a page that never loaded anything; for tests. */
+export function resetAssortmentForTests(): void {
+  byId.clear()
+  lookup.clear()
+  lastFullSyncAt = null
+  storedScope = null
+  loading = null
+  running = null
+  preparing = 0
+  generation += 1
+  Object.assign(status, {
+    count: 0,
+    lastSyncAt: null,
+    syncing: false,
+    waitingSec: null,
+    error: null,
+    bytes: 0,
+  })
+}

@@ -1,0 +1,11 @@
+// Shows the scenario run after a finished document.
+import ScenarioRunDialog from '../../views/scenarios/ScenarioRunDialog.vue'
+import { configureFinishing } from '../finishing/hooks'
+import { scenarioStarted } from './runDialog'
+
+export function installScenarios(): void {
+  configureFinishing({
+    scenarioStarted: (session, answer) => scenarioStarted(session, answer),
+    afterFinish: ScenarioRunDialog,
+  })
+}

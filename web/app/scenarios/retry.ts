@@ -1,0 +1,22 @@
+// An administrator's retry of a failed scenario run.
+import { RefusalError, command, refusalText } from '../realtime'
+
+export const RETRY_QUEUED_TEXT = 'Повтор поставлен в очередь, ждем результат'
+const NO_ANSWER = 'Нет ответа. Проверьте связь и нажмите «Повторить» еще раз.'
+
+const REFUSALS: Readonly<Record<string, string>> = {
+  forbidden: 'Повторить сценарий может только администратор.',
+  'not-found': 'Этот запуск уже не найден на сервере. Проверьте документ в МоемСкладе.',
+  invalid: 'Запуск уже не в ошибке — повторять нечего. Обновите документ.',
+}
+
+export async function retryScenarioRun(runId: string): Promise<void> {
+  await command('scenarioRetry', { runId })
+}
+
+export function retryErrorText(error: unknown): string {
+  if (!(error instanceof RefusalError)) return NO_ANSWER
+  const { code, message } = error.info
+  if (Object.hasOwn(REFUSALS, code)) return REFUSALS[code]!
+  return message || refusalText(error.info)
+}

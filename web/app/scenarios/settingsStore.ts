@@ -1,0 +1,33 @@
+// Loading and saving the account's scenario settings, and the texts for
+// their failures. The settings are not kept on the device: each visit of the
+// settings screen asks the service.
+import { settingsErrorText } from '../admin/appSettings'
+import { RefusalError, command } from '../realtime'
+import type { ScenarioSettings } from './model'
+import { normaliseScenarioSettings, serialiseScenarioSettings } from './settingsRules'
+
+export async function loadScenarioSettings(): Promise<ScenarioSettings> {
+  const answer = await command('accountSettingsGet', { blocks: ['scenarios'] })
+  return normaliseScenarioSettings(answer.scenarios)
+}
+
+/** What the service now holds, or the saved settings marked configured when it did not say. */
+export async function saveScenarioSettings(settings: ScenarioSettings): Promise<ScenarioSettings> {
+  const answer = await command('accountSettingsSet', { scenarios: serialiseScenarioSettings(settings) })
+  if (answer.scenarios !== null && typeof answer.scenarios === 'object')
+    return normaliseScenarioSettings(answer.scenarios)
+  return { ...structuredClone(settings), configured: true }
+}
+
+const REFUSALS: Readonly<Record<string, string>> = {
+  forbidden: 'Менять сценарии может только администратор.',
+  'ms-not-connected': 'МойСклад не подключен — списки статусов и полей получить нельзя.',
+  'ms-rate-limited': 'МойСклад просит подождать. Повторите через минуту.',
+}
+
+export function scenarioSettingsErrorText(error: unknown): string {
+  const code = error instanceof RefusalError ? error.info.code : ''
+  return Object.hasOwn(REFUSALS, code) ? REFUSALS[code]! : settingsErrorText(error)
+}
+
+export const NOT_ADMIN_TEXT = 'Этот раздел доступен администратору аккаунта.'

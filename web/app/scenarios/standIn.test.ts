@@ -1,0 +1,128 @@
+// @vitest-environment happy-dom
+// Scenario runs, retries and settings against the stand-in service over a
+// real connection.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { useRolesStore } from '../documents/rolesStore'
+import { completeDocument, textErrorCommand } from '../realtime'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import type { WorkSession } from '../workplace/workSession'
+import { emptyScenarioSettings } from './model'
+import { canRetry, closeRunDialog, retryRun, runDialogOf, scenarioStarted } from './runDialog'
+import type { ScenarioRunView } from './runs'
+import { loadScenarioSettings, saveScenarioSettings, scenarioSettingsErrorText } from './settingsStore'
+import { watchScenarioRun } from './watcher'
+
+let service: StandInService
+
+beforeAll(async () => {
+  service = await startService()
+})
+afterAll(() => service.close())
+beforeEach(async () => {
+  localStorage.clear()
+  freshState()
+  await connectTo(service)
+})
+afterEach(() => {
+  freshState()
+  service.reset()
+})
+
+function complete(documentId: string, role?: string) {
+  return completeDocument({ documentId, type: 'order', items: [], timeline: {}, role })
+}
+
+async function signIn(admin: boolean) {
+  service.desk({ worker: { admin } })
+  useRolesStore().applyIdentification(await textErrorCommand('deviceWhoAmI'))
+}
+
+describe('a scenario run after completion', () => {
+  it('is watched through pushes until it is done', async () => {
+    service.scenarios({ plans: { collected: [{ type: 'documentState' }, { type: 'apply' }] } })
+    const answer = await complete('order-1')
+    expect(answer.scenario).toEqual({ runId: 'run-1', queued: 2 })
+    const views: ScenarioRunView[] = []
+    watchScenarioRun('order-1', 'run-1', (v) => views.push(v))
+    await waitFor(() => views.at(-1)?.tone === 'ok', 'the finished run')
+    expect(views.at(-1)!.text).toBe('Сценарий: статус поставлен, документ проведен')
+    expect(views[0]).toEqual({ tone: 'wait', text: 'Сценарий выполняется: сделано 1 из 2' })
+    expect(service.received().some((m) => m.c === 'scenarioRunStatus')).toBe(false)
+  })
+
+  it('is watched by polling when no push comes', async () => {
+    service.scenarios({ pushes: false, plans: { checked: [{ type: 'answer', label: 'Вес' }] } })
+    const answer = await complete('order-2', 'checker')
+    const views: ScenarioRunView[] = []
+    watchScenarioRun('order-2', (answer.scenario as { runId: string }).runId, (v) => views.push(v))
+    await waitFor(() => views.length > 0, 'the first poll', 8000)
+    expect(views).toEqual([{ tone: 'ok', text: 'Сценарий: ответ «Вес» записан' }])
+    expect(
+      service
+        .received()
+        .filter((m) => m.c === 'scenarioRunStatus')
+        .map((m) => m.p),
+    ).toEqual([{ documentId: 'order-2' }])
+  }, 15000)
+
+  it('lets an administrator retry a failed run, and tells a worker who may not', async () => {
+    await signIn(true)
+    service.scenarios({
+      plans: { collected: [{ type: 'documentState' }, { type: 'print', fail: 'принтер не отвечает' }] },
+    })
+    const session = { document: { id: 'order-3' } } as WorkSession
+    expect(scenarioStarted(session, await complete('order-3'))).toBe(true)
+    const dialog = runDialogOf(session)!
+    expect(dialog.line).toEqual({ tone: 'wait', text: 'Сценарий: 2 действия в очереди' })
+    await waitFor(() => dialog.line.tone === 'error', 'the failed run')
+    expect(dialog.line.text).toBe(
+      'Сценарий: статус поставлен. Не получилось: печать не ушла — принтер не отвечает',
+    )
+    expect(canRetry(dialog)).toBe(true)
+
+    await retryRun(session)
+    expect(dialog.retryError).toBeNull()
+    expect(dialog.line.tone).toBe('wait')
+    await waitFor(() => dialog.line.tone === 'ok', 'the retried run')
+    expect(dialog.line.text).toBe('Сценарий: статус поставлен, печать ушла')
+    expect(service.scenariosState().runs[0]!.actions[1]!.attempts).toBe(1)
+    closeRunDialog(session)
+    expect(runDialogOf(session)).toBeUndefined()
+
+    await signIn(false)
+    const worker = { document: { id: 'order-4' } } as WorkSession
+    service.scenarios({ plans: { collected: [{ type: 'apply', fail: 'нет прав' }] } })
+    scenarioStarted(worker, await complete('order-4'))
+    const failed = runDialogOf(worker)!
+    await waitFor(() => failed.line.tone === 'error', 'the failed run')
+    expect(canRetry(failed)).toBe(false)
+    await retryRun(worker)
+    expect(failed.retryError).toBe('Повторить сценарий может только администратор.')
+    closeRunDialog(worker)
+  })
+
+  it('starts nothing when the service queued no action', async () => {
+    const session = { document: { id: 'order-5' } } as WorkSession
+    expect(scenarioStarted(session, await complete('order-5'))).toBe(false)
+    expect(runDialogOf(session)).toBeUndefined()
+  })
+})
+
+describe('scenario settings at the service', () => {
+  it('saves and loads the settings, refused to a worker who is not an administrator', async () => {
+    expect(await loadScenarioSettings()).toEqual(emptyScenarioSettings())
+    service.desk({ worker: { admin: true } })
+    const settings = emptyScenarioSettings()
+    Object.assign(settings.events.collected[0]!, { enabled: true, stateId: 'st-1' })
+    settings.ask.collected = [
+      { id: 'q1', type: 'attribute', label: 'Вес', stateIds: [], attributeId: 'at-1', required: false },
+    ]
+    const saved = await saveScenarioSettings(settings)
+    expect(saved).toEqual({ ...settings, configured: true })
+    expect(await loadScenarioSettings()).toEqual(saved)
+
+    service.desk({ worker: { admin: false } })
+    const refused = await saveScenarioSettings(settings).catch((e: unknown) => e)
+    expect(scenarioSettingsErrorText(refused)).toBe('Менять сценарии может только администратор.')
+  })
+})
