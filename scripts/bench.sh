@@ -18,3 +18,5 @@ echo "== document list filtering and sorting (Chromium)"
 node bench/list_bench.mjs
 echo "== workplace scan path and memory (Chromium)"
 node bench/workplace_bench.mjs
+echo "== finishing a 5,000-item document against the stand-in at 20 ms a message"
+(cd web && npx vitest bench --run app/finishing)

@@ -62,6 +62,8 @@ export interface ServiceConfig {
   whoAmI: Record<string, unknown>
   /** Files of "/docs/download/desktop", by name. */
   versionFiles: Record<string, string>
+  /** Milliseconds added to every answer. */
+  latencyMs: number
 }
 
 export interface DeskPerson {

@@ -48,6 +48,8 @@ function defaultConfig() {
     whoAmI: { fullName: 'Иван Петров', moysklad: true },
     // Files of the download folder "/docs/download/desktop", by name.
     versionFiles: {},
+    // Added to every answer, as a slow network would.
+    latencyMs: 0,
   }
 }
 
@@ -144,7 +146,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     },
   ]
 
-  function emitPages(socket, name, pages, { delayMs = 0, duplicate = false } = {}) {
+  function emitPages(socket, name, pages, { delayMs = config.latencyMs, duplicate = false } = {}) {
     const send = () => {
       for (const p of pages) {
         socket.emit('a', { c: name, p })
