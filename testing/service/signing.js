@@ -54,7 +54,18 @@ export function verifySignature(pki, request, signatureBase64) {
   const dir = mkdtempSync(join(tmpdir(), 'vn-service-sig-'))
   try {
     writeFileSync(join(dir, 'sig.der'), Buffer.from(signatureBase64, 'base64'))
-    const args = ['cms', '-verify', '-binary', '-inform', 'DER', '-in', join(dir, 'sig.der')]
+    // The stand-in tools sign with GOST keys, which OpenSSL reads through the gost engine.
+    const args = [
+      'cms',
+      '-engine',
+      'gost',
+      '-verify',
+      '-binary',
+      '-inform',
+      'DER',
+      '-in',
+      join(dir, 'sig.der'),
+    ]
     args.push('-CAfile', join(pki, 'ca.pem'), '-purpose', 'any')
     args.push('-signer', join(dir, 'signer.pem'), '-out', join(dir, 'content.bin'))
     if (request.kind === 'document') {

@@ -3,7 +3,7 @@
 // certificate authority, the opener, OS values, events and haptics.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync, readFileSync, statSync } from 'node:fs'
+import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:https'
 import { hostname } from 'node:os'
 import { join } from 'node:path'
@@ -68,7 +68,11 @@ async function get(driver, url) {
 
 async function startApp(driver) {
   await driver.newSession()
-  await driver.waitFor('return document.readyState === "complete"')
+  // The application's own start-up (stores, connection) is over once it shows a screen.
+  await driver.waitFor(
+    'return document.querySelector("#app")?.children.length > 0 && location.hash.length > 1',
+    30000,
+  )
 }
 
 describe('shell services', { timeout: 240000 }, () => {
