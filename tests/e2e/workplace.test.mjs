@@ -40,7 +40,7 @@ function killProgram(driver) {
 
 /** Types into the focused window through the X server, key by key, then Enter. */
 function typeCode(code) {
-  execFileSync('xdotool', ['type', '--delay', '15', '--', code])
+  execFileSync('xdotool', ['type', '--delay', '5', '--', code])
   execFileSync('xdotool', ['key', 'Return'])
 }
 
@@ -162,7 +162,13 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
     let driver = await startProgram(home)
     try {
       await openDocument(driver)
-      for (let i = 0; i < 3; i++) typeCode('4600000000011')
+      // As a worker does: the next code once the last one was taken.
+      for (let i = 1; i <= 3; i++) {
+        typeCode('4600000000011')
+        await driver.waitFor(
+          `return document.querySelector('[data-test="feedback"]')?.innerText === '✅ Кружка (${i}/3)'`,
+        )
+      }
       await driver.waitFor(
         `return document.querySelector('[data-test="progress-line"]').innerText === 'Собрано 1 из 1 позиций'`,
       )
