@@ -44,6 +44,24 @@ function typeCode(code) {
   execFileSync('xdotool', ['key', 'Return'])
 }
 
+/**
+ * Scans until the program answers as expected, as a worker scans again when
+ * no beep came: keys typed while the window is still taking the focus can
+ * be lost on a busy machine.
+ */
+async function scanUntil(driver, code, feedback) {
+  const seen = `return document.querySelector('[data-test="feedback"]')?.innerText === ${JSON.stringify(feedback)}`
+  for (let attempt = 0; ; attempt++) {
+    typeCode(code)
+    try {
+      return await driver.waitFor(seen, 5000)
+    } catch (e) {
+      if (attempt >= 2) throw e
+      focusWindow()
+    }
+  }
+}
+
 function focusWindow() {
   const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', 'Варнокет'], {
     encoding: 'utf8',
@@ -116,10 +134,7 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
     let driver = await startProgram(home)
     try {
       await openDocument(driver)
-      typeCode('4600000000011')
-      await driver.waitFor(
-        `return document.querySelector('[data-test="feedback"]')?.innerText === '✅ Кружка (1/3)'`,
-      )
+      await scanUntil(driver, '4600000000011', '✅ Кружка (1/3)')
       for (const code of ['4600000000011', `01${GTIN}21SERIALXVFB01`]) typeCode(code)
       await driver.waitFor(
         `return document.querySelector('[data-test="feedback"]')?.innerText === '✅ Чай (1/2)'`,
@@ -163,7 +178,8 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
     try {
       await openDocument(driver)
       // As a worker does: the next code once the last one was taken.
-      for (let i = 1; i <= 3; i++) {
+      await scanUntil(driver, '4600000000011', '✅ Кружка (1/3)')
+      for (let i = 2; i <= 3; i++) {
         typeCode('4600000000011')
         await driver.waitFor(
           `return document.querySelector('[data-test="feedback"]')?.innerText === '✅ Кружка (${i}/3)'`,
