@@ -135,17 +135,12 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
     try {
       await openDocument(driver)
       await scanUntil(driver, '4600000000011', '✅ Кружка (1/3)')
-      for (const code of ['4600000000011', `01${GTIN}21SERIALXVFB01`]) typeCode(code)
-      await driver.waitFor(
-        `return document.querySelector('[data-test="feedback"]')?.innerText === '✅ Чай (1/2)'`,
-      )
+      await scanUntil(driver, '4600000000011', '✅ Кружка (2/3)')
+      await scanUntil(driver, `01${GTIN}21SERIALXVFB01`, '✅ Чай (1/2)')
       // Long enough for the engine's own delayed write of localStorage; the
       // last scan then has only the durable copy to survive the kill.
       await sleep(2500)
-      typeCode(`01${GTIN}21SERIALXVFB02`)
-      await driver.waitFor(
-        `return document.querySelector('[data-test="feedback"]')?.innerText === '✅ Чай (2/2)'`,
-      )
+      await scanUntil(driver, `01${GTIN}21SERIALXVFB02`, '✅ Чай (2/2)')
       await sleep(300)
       driver = await restart(driver, home, { loseLocalStorage: true })
       await openDocument(driver)
@@ -156,10 +151,7 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
       assert.deepEqual(counts, ['2/2', '2/3'])
       // The marks came back too: the same mark is refused as a repeat.
       focusWindow()
-      typeCode(`01${GTIN}21SERIALXVFB02`)
-      await driver.waitFor(
-        `return document.querySelector('[data-test="feedback"]')?.innerText === 'Этот код уже сканировали: Чай'`,
-      )
+      await scanUntil(driver, `01${GTIN}21SERIALXVFB02`, 'Этот код уже сканировали: Чай')
     } finally {
       await driver.stop()
       await home.remove()
@@ -178,13 +170,7 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
     try {
       await openDocument(driver)
       // As a worker does: the next code once the last one was taken.
-      await scanUntil(driver, '4600000000011', '✅ Кружка (1/3)')
-      for (let i = 2; i <= 3; i++) {
-        typeCode('4600000000011')
-        await driver.waitFor(
-          `return document.querySelector('[data-test="feedback"]')?.innerText === '✅ Кружка (${i}/3)'`,
-        )
-      }
+      for (let i = 1; i <= 3; i++) await scanUntil(driver, '4600000000011', `✅ Кружка (${i}/3)`)
       await driver.waitFor(
         `return document.querySelector('[data-test="progress-line"]').innerText === 'Собрано 1 из 1 позиций'`,
       )
