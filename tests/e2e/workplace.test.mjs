@@ -57,15 +57,21 @@ async function scanUntil(driver, code, feedback) {
       return await driver.waitFor(seen, 5000)
     } catch (e) {
       if (attempt >= 2) throw e
-      focusWindow()
+      focusWindow(driver)
     }
   }
 }
 
-function focusWindow() {
-  const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', 'Варнокет'], {
-    encoding: 'utf8',
-  })
+/** Gives the keyboard to this driver's program, not to a window an earlier one left. */
+function focusWindow(driver) {
+  const pid = execFileSync('pgrep', ['-n', '-f', '--', driver.marker], { encoding: 'utf8' }).trim()
+  const id = execFileSync(
+    'xdotool',
+    ['search', '--sync', '--onlyvisible', '--pid', pid, '--name', 'Варнокет'],
+    {
+      encoding: 'utf8',
+    },
+  )
     .trim()
     .split('\n')[0]
   execFileSync('xdotool', ['windowfocus', '--sync', id])
@@ -110,7 +116,7 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
       `return !!document.querySelector('[data-test="progress-line"]') && !document.querySelector('[data-test="loading"]')`,
       30000,
     )
-    focusWindow()
+    focusWindow(driver)
   }
 
   /**
@@ -150,7 +156,7 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
       )
       assert.deepEqual(counts, ['2/2', '2/3'])
       // The marks came back too: the same mark is refused as a repeat.
-      focusWindow()
+      focusWindow(driver)
       await scanUntil(driver, `01${GTIN}21SERIALXVFB02`, 'Этот код уже сканировали: Чай')
     } finally {
       await driver.stop()
