@@ -25,7 +25,9 @@ function sign(id: string, content: string, attached: boolean): string {
   const input = join(dir, 'in.bin')
   const out = join(dir, 'out.der')
   writeFileSync(input, content)
-  const args = ['cms', '-sign', '-binary', '-md', 'sha256', '-in', input, '-outform', 'DER', '-out', out]
+  // The store's keys are GOST keys, as the real ones are.
+  const args = ['cms', '-engine', 'gost', '-sign', '-binary', '-md', 'md_gost12_256', '-in', input]
+  args.push('-outform', 'DER', '-out', out)
   args.push('-signer', join(pki, 'certs', `${id}.pem`), '-inkey', join(pki, 'certs', `${id}.key`))
   if (attached) args.push('-nodetach')
   execFileSync('openssl', args, { stdio: 'pipe' })
