@@ -18,4 +18,4 @@ echo "== web units (Vitest)"
 (cd web && npx vitest run)
 
 echo "== web end to end (headless Chromium against the built page and the stand-in service)"
-(cd web && node --test e2e/)
+(cd web && node --test --test-concurrency=4 e2e/)

@@ -145,6 +145,8 @@ describe('wedge scanner in the browser', () => {
 describe('worker sign-in by camera', () => {
   test('a QR badge read by the camera signs the worker in', async () => {
     const { page, context } = await h.open({ on: cameras.qr, permissions: ['camera'] })
+    // Start-up routes first; the sign-in screen is opened after it.
+    await waitForRoute(page, '/device-auth')
     await page.evaluate(() => (globalThis.location.hash = '#/worker-auth'))
     await waitForRoute(page, '/worker-auth')
     await page.getByRole('button', { name: '📷 Сканировать камерой' }).click()

@@ -37,7 +37,11 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
   })
 
   function focus() {
-    field.value?.focus()
+    const input = field.value
+    // Keys taken while the focus was elsewhere stay the start of the code:
+    // what is typed into the field from now on follows them.
+    if (input && mode.value === 'wedge' && input.value !== buffer.value) input.value = buffer.value
+    input?.focus()
   }
 
   function refocusLater() {
