@@ -1,5 +1,6 @@
 // The scenario's questions asked when a document is finished, and the
 // checks of the worker's answers.
+import { frameServices } from '../frame/services'
 import { command, useSocketStore } from '../realtime'
 import { isRecord, own } from './records'
 import type { Role } from './roles'
@@ -176,6 +177,7 @@ export async function fetchFinishQuestions(
   type: string,
   role: Role | null,
 ): Promise<FinishQuestion[]> {
-  if (!useSocketStore().isConnected) return []
+  // A demo answers its questions itself, without a connection.
+  if (!useSocketStore().isConnected && !frameServices.isDemoMode()) return []
   return readQuestions(await command('finishQuestions', { documentId, type, event: finishEvent(role) }))
 }

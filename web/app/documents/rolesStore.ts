@@ -29,6 +29,7 @@ import {
   type Role,
   type RoleState,
 } from './roles'
+import { workStorage } from '../storage/workStorage'
 
 const SETTINGS_KEY = 'vn_roles_settings'
 export const RELEASE_REASON_MAX = 255
@@ -37,7 +38,7 @@ type DocumentChange = Partial<Pick<StockDocument, 'stage' | 'collector' | 'check
 
 function cachedSettings(): ControlSettings | null {
   try {
-    const stored: unknown = JSON.parse(globalThis.localStorage.getItem(SETTINGS_KEY) ?? 'null')
+    const stored: unknown = JSON.parse(workStorage().getItem(SETTINGS_KEY) ?? 'null')
     return isRecord(stored) ? normaliseControlSettings({ ...defaultControlSettings(), ...stored }) : null
   } catch {
     return null
@@ -46,7 +47,7 @@ function cachedSettings(): ControlSettings | null {
 
 function cacheSettings(settings: ControlSettings): void {
   try {
-    globalThis.localStorage.setItem(SETTINGS_KEY, JSON.stringify(settings))
+    workStorage().setItem(SETTINGS_KEY, JSON.stringify(settings))
   } catch {
     // The cache only helps offline starts.
   }

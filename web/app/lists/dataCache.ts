@@ -4,6 +4,7 @@
 // gives up the oldest documents before it gives up a write.
 import { currentAccountKey } from '../accounts/currentAccount'
 import { isRecord, own, type DocumentPosition, type StockDocument } from '../documents/records'
+import { workStorage } from '../storage/workStorage'
 
 const PREFIX = 'vn_cache:'
 const LIST = 'list:'
@@ -20,7 +21,7 @@ export interface DataCacheEntry<T> {
 
 function storage(): Storage | null {
   try {
-    return globalThis.localStorage ?? null
+    return workStorage() ?? null
   } catch {
     return null
   }

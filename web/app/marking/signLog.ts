@@ -2,6 +2,7 @@
 // permission or stand changes, so the certificate's owner can see what this
 // computer signed in their name. The service keeps its own journal; this one
 // is a convenience copy of this computer's browser storage only.
+import { workStorage } from '../storage/workStorage'
 
 const KEY = 'vn_sign_log'
 /** Where a stored journal that cannot be read is kept when a new one replaces it. */
@@ -47,7 +48,7 @@ interface Stored {
 function readStored(): Stored {
   let text: string | null
   try {
-    text = globalThis.localStorage.getItem(KEY)
+    text = workStorage().getItem(KEY)
   } catch {
     return { entries: [], damaged: null }
   }
@@ -75,10 +76,10 @@ export function appendSignLog(event: string, thumbprint: string, note?: string):
   try {
     const { entries, damaged } = readStored()
     // A journal that cannot be read is set aside rather than lost; the first one stays.
-    if (damaged !== null && globalThis.localStorage.getItem(DAMAGED_KEY) === null) {
-      globalThis.localStorage.setItem(DAMAGED_KEY, damaged)
+    if (damaged !== null && workStorage().getItem(DAMAGED_KEY) === null) {
+      workStorage().setItem(DAMAGED_KEY, damaged)
     }
-    globalThis.localStorage.setItem(KEY, JSON.stringify([entry, ...entries].slice(0, LIMIT)))
+    workStorage().setItem(KEY, JSON.stringify([entry, ...entries].slice(0, LIMIT)))
   } catch (e) {
     console.warn('[ЧЗ] не удалось записать в журнал подписей:', e)
   }
@@ -86,8 +87,8 @@ export function appendSignLog(event: string, thumbprint: string, note?: string):
 
 export function clearSignLog(): void {
   try {
-    globalThis.localStorage.removeItem(KEY)
-    globalThis.localStorage.removeItem(DAMAGED_KEY)
+    workStorage().removeItem(KEY)
+    workStorage().removeItem(DAMAGED_KEY)
   } catch {
     // Nothing to do: the journal stays as it was.
   }

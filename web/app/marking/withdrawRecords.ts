@@ -2,6 +2,7 @@
 // service answered to the last finished document, and how its last task ended.
 import type { CompletionAnswer } from '../realtime'
 import type { StoredWithdrawNotice, WithdrawNotice, WithdrawOutcome } from './withdrawalRules'
+import { workStorage } from '../storage/workStorage'
 
 export const OUTCOME_KEY = 'vn_withdraw_outcome'
 export const NOTICE_KEY = 'vn_withdraw_notice'
@@ -15,7 +16,7 @@ export interface OutcomeContext {
 
 function readJson(key: string): Record<string, unknown> | null {
   try {
-    const value: unknown = JSON.parse(globalThis.localStorage.getItem(key) ?? 'null')
+    const value: unknown = JSON.parse(workStorage().getItem(key) ?? 'null')
     return value !== null && typeof value === 'object' && !Array.isArray(value)
       ? (value as Record<string, unknown>)
       : null
@@ -40,7 +41,7 @@ export function rememberWithdrawOutcome(
   }
   console.log('[вывод]', JSON.stringify(outcome))
   try {
-    globalThis.localStorage.setItem(OUTCOME_KEY, JSON.stringify(outcome))
+    workStorage().setItem(OUTCOME_KEY, JSON.stringify(outcome))
   } catch (e) {
     console.warn('[вывод] не удалось запомнить ответ сервера:', e)
   }
@@ -58,7 +59,7 @@ export function rememberWithdrawNotice(
 ): void {
   const stored: StoredWithdrawNotice = { at: now, ...notice, number }
   try {
-    globalThis.localStorage.setItem(NOTICE_KEY, JSON.stringify(stored))
+    workStorage().setItem(NOTICE_KEY, JSON.stringify(stored))
   } catch (e) {
     console.warn('[вывод] не удалось запомнить исход:', e)
   }

@@ -3,6 +3,7 @@
 // service still reports them as pending.
 import { currentAccountKey } from '../accounts/currentAccount'
 import { isRecord, own, type StockDocument } from '../documents/records'
+import { workStorage } from '../storage/workStorage'
 
 export const COMPLETED_KEY = 'vn_completed_docs'
 export const COMPLETED_LIFETIME_MS = 3 * 24 * 60 * 60 * 1000
@@ -60,7 +61,7 @@ export function readAllCompleted(now = Date.now()): Map<string, CompletedEntry> 
   const entries = new Map<string, CompletedEntry>()
   let stored: unknown
   try {
-    stored = JSON.parse(globalThis.localStorage.getItem(COMPLETED_KEY) ?? 'null')
+    stored = JSON.parse(workStorage().getItem(COMPLETED_KEY) ?? 'null')
   } catch {
     return entries
   }
@@ -98,7 +99,7 @@ export function mirrorCompletedTo(write: typeof mirror): void {
 export function writeAllCompleted(entries: Map<string, CompletedEntry>): Promise<void> {
   const plain = Object.fromEntries(entries)
   try {
-    globalThis.localStorage.setItem(COMPLETED_KEY, JSON.stringify(plain))
+    workStorage().setItem(COMPLETED_KEY, JSON.stringify(plain))
   } catch (e) {
     console.warn('[completedDocs] не удалось сохранить:', e)
   }

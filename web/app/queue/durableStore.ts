@@ -2,6 +2,7 @@
 // it: this engine writes localStorage to disk only in delayed batches, while
 // an IndexedDB transaction that has completed is on disk.
 import { openDB, type IDBPDatabase } from 'idb'
+import { memoryDurable } from '../storage/workStorage'
 
 const DB_NAME = 'varnoket_durable'
 const STORE = 'kv'
@@ -24,6 +25,11 @@ function database(): Promise<IDBPDatabase | null> {
 
 /** Resolves once the value is on disk; false when there is no durable storage here. */
 export async function durableWrite(key: string, value: unknown): Promise<boolean> {
+  const memory = memoryDurable()
+  if (memory) {
+    memory.set(key, structuredClone(value))
+    return true
+  }
   const db = await database()
   if (!db) return false
   const tx = db.transaction(STORE, 'readwrite')
@@ -32,17 +38,27 @@ export async function durableWrite(key: string, value: unknown): Promise<boolean
 }
 
 export async function durableRead(key: string): Promise<unknown> {
+  const memory = memoryDurable()
+  if (memory) return structuredClone(memory.get(key))
   const db = await database()
   return db ? db.get(STORE, key) : undefined
 }
 
 export async function durableDelete(key: string): Promise<void> {
+  const memory = memoryDurable()
+  if (memory) {
+    memory.delete(key)
+    return
+  }
   const db = await database()
   if (db) await db.delete(STORE, key)
 }
 
 /** Every stored key that starts with the prefix, with its value. */
 export async function durableEntries(prefix: string): Promise<[string, unknown][]> {
+  const memory = memoryDurable()
+  if (memory)
+    return [...memory].filter(([key]) => key.startsWith(prefix)).map(([k, v]) => [k, structuredClone(v)])
   const db = await database()
   if (!db) return []
   const range = IDBKeyRange.bound(prefix, prefix + '\uffff')

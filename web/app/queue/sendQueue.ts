@@ -7,6 +7,7 @@ import { isKnownRefusal } from '../documents/completion'
 import { isRecord } from '../documents/records'
 import { completeDocument, type CompletionAnswer } from '../realtime'
 import { durableWrite } from './durableStore'
+import { workStorage } from '../storage/workStorage'
 
 export const QUEUE_KEY = 'vn_send_queue'
 export const QUEUE_LIFETIME_MS = 30 * 24 * 60 * 60 * 1000
@@ -65,7 +66,7 @@ function isEntry(value: unknown): value is SendQueueEntry {
 
 function readStored(): SendQueueEntry[] {
   try {
-    const stored: unknown = JSON.parse(globalThis.localStorage.getItem(QUEUE_KEY) ?? '[]')
+    const stored: unknown = JSON.parse(workStorage().getItem(QUEUE_KEY) ?? '[]')
     return Array.isArray(stored) ? stored.filter(isEntry) : []
   } catch {
     return []
@@ -81,7 +82,7 @@ export function onStorageFull(relieve: () => void): void {
 
 function store(text: string): boolean {
   try {
-    globalThis.localStorage.setItem(QUEUE_KEY, text)
+    workStorage().setItem(QUEUE_KEY, text)
     return true
   } catch (e) {
     if (!relieveStorage) {
@@ -91,7 +92,7 @@ function store(text: string): boolean {
   }
   relieveStorage()
   try {
-    globalThis.localStorage.setItem(QUEUE_KEY, text)
+    workStorage().setItem(QUEUE_KEY, text)
     return true
   } catch (e) {
     console.warn('[sendQueue] не удалось сохранить очередь:', e)

@@ -4,6 +4,7 @@
 import { getServiceSocket } from './connection'
 import type { MessageName } from '../catalogue/catalogue'
 import { timeoutError } from './errors'
+import { localAnswerer } from './localAnswers'
 import type { ServiceMessage } from './envelope'
 import type { Withdraw } from './serviceSocket'
 
@@ -28,6 +29,8 @@ export function pagedExchange<T>(options: {
   onPage(message: ServiceMessage, control: PageControl<T>): void
   decorateFailure?(error: unknown): unknown
 }): Promise<T> {
+  const local = localAnswerer()
+  if (local) return localPages(options, local(options.name, options.payload))
   const socket = getServiceSocket()
   return new Promise<T>((resolve, reject) => {
     let timer: ReturnType<typeof setTimeout> | undefined
@@ -63,6 +66,36 @@ export function pagedExchange<T>(options: {
     control.restartTimer(options.firstLimitMs)
     // The timer can only fire after this line has run.
     const withdraw: Withdraw = socket.send(options.name, options.payload)
+  })
+}
+
+/** The same page handling over pages answered on the page itself; no answer fails as an expired wait. */
+function localPages<T>(
+  options: Parameters<typeof pagedExchange<T>>[0],
+  answered: Promise<Record<string, unknown>[]> | null,
+): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    let done = false
+    const control: PageControl<T> = {
+      restartTimer() {},
+      finish(value) {
+        if (done) return
+        done = true
+        resolve(value)
+      },
+      fail(error) {
+        if (done) return
+        done = true
+        reject(options.decorateFailure ? options.decorateFailure(error) : error)
+      },
+    }
+    void (answered ?? Promise.resolve([])).then(
+      (pages) => {
+        for (const p of pages) if (!done) options.onPage({ c: options.replyName, p }, control)
+        control.fail(timeoutError())
+      },
+      (error: unknown) => control.fail(error),
+    )
   })
 }
 

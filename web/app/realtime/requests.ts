@@ -10,14 +10,24 @@ import {
   type RequestName,
 } from '../catalogue/catalogue'
 import { getServiceSocket, peekServiceSocket } from './connection'
-import { PhoneAuthError, failOnTextError, refusalFromReply, replyError } from './errors'
+import { PhoneAuthError, failOnTextError, refusalFromReply, replyError, timeoutError } from './errors'
+import { localAnswerer, onLocalPush } from './localAnswers'
 import { exchangeOn, limitOf, type Reply } from './waitReply'
 
 export type { Reply }
 
 /** Sends a built payload over the current connection object and waits for its reply. */
 export function exchange(name: MessageName, payload: Reply, limitMs: number): Promise<Reply> {
+  const local = localAnswerer()
+  if (local) return answerHere(local(name, payload))
   return exchangeOn(getServiceSocket(), name, payload, limitMs)
+}
+
+// A name without a local answer fails as an unanswered request would.
+async function answerHere(pages: Promise<Reply[]> | null): Promise<Reply> {
+  const reply = pages ? (await pages)[0] : undefined
+  if (!reply) throw timeoutError()
+  return reply
 }
 
 /** The general request: a refusal in the reply fails it with a `RefusalError`. */
@@ -84,6 +94,7 @@ export async function deauthorizeDevice(): Promise<void> {
 
 /** A message without a reply; dropped when no connection object exists. */
 export function sendMessage<N extends FireAndForgetName>(name: N, values: PayloadOf<N>): void {
+  if (localAnswerer()) return
   const socket = peekServiceSocket()
   if (!socket) return
   socket.send(name, buildPayload(name, values))
@@ -91,8 +102,12 @@ export function sendMessage<N extends FireAndForgetName>(name: N, values: Payloa
 
 /** Passes the payload of every message of a push name (and its other name) to the callback. */
 export function onPush(name: PushName, callback: (payload: Reply) => void): () => void {
-  const socket = getServiceSocket()
   const names = pushAliases[name] ?? [name]
+  if (localAnswerer()) {
+    const removers = names.map((n) => onLocalPush(n, callback))
+    return () => removers.forEach((remove) => remove())
+  }
+  const socket = getServiceSocket()
   const removers = names.map((n) => socket.onCommand(n, (message) => callback(message.p)))
   return () => removers.forEach((remove) => remove())
 }

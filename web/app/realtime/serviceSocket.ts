@@ -27,6 +27,13 @@ export function resolveErrorMessage(text: string): string {
   return ''
 }
 
+let sealedFromNow = false
+
+/** Connection objects made from now on never connect and drop every message (true), or work normally (false). */
+export function sealServiceSockets(on: boolean): void {
+  sealedFromNow = on
+}
+
 export class ServiceSocket {
   readonly socket: Socket
   readonly eventName = EVENT_NAME
@@ -36,6 +43,7 @@ export class ServiceSocket {
   private wired = false
   private retryTimer: ReturnType<typeof setTimeout> | null = null
   private retries = 0
+  private readonly sealed = sealedFromNow
 
   constructor(
     url: string,
@@ -50,6 +58,7 @@ export class ServiceSocket {
       transports: ['polling', 'websocket'],
       auth: { token },
       forceNew: true,
+      autoConnect: !this.sealed,
     })
   }
 
@@ -78,7 +87,7 @@ export class ServiceSocket {
    * after a lost transport, but not after the service refused the handshake.
    */
   retryHandshake(): void {
-    if (this.retryTimer !== null || this.socket.active) return
+    if (this.sealed || this.retryTimer !== null || this.socket.active) return
     const delay = retryDelayMs(this.retries)
     this.retries += 1
     this.retryTimer = setTimeout(() => {
@@ -97,6 +106,10 @@ export class ServiceSocket {
   }
 
   send(name: string, payload: Record<string, unknown>, route: number = ROUTE_TO_BACK): Withdraw {
+    if (this.sealed) {
+      console.log('[service-socket] не отправлено (страница отвечает сама):', name)
+      return () => false
+    }
     const buffer = this.socket.sendBuffer
     const before = buffer.length
     this.socket.emit(EVENT_NAME, { c: name, p: payload, r: route })

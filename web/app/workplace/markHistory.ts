@@ -1,5 +1,6 @@
 // A record of the marking codes sent to the service, by GTIN and serial.
 import { isRecord } from '../documents/records'
+import { workStorage } from '../storage/workStorage'
 
 const KEY = 'vn_mark_history'
 export const MARK_HISTORY_LIFETIME_MS = 90 * 24 * 60 * 60 * 1000
@@ -8,7 +9,7 @@ type History = Record<string, Record<string, number>>
 
 function read(): History {
   try {
-    const stored: unknown = JSON.parse(globalThis.localStorage.getItem(KEY) ?? '{}')
+    const stored: unknown = JSON.parse(workStorage().getItem(KEY) ?? '{}')
     return isRecord(stored) ? (stored as History) : {}
   } catch {
     return {}
@@ -17,7 +18,7 @@ function read(): History {
 
 function write(history: History): void {
   try {
-    globalThis.localStorage.setItem(KEY, JSON.stringify(history))
+    workStorage().setItem(KEY, JSON.stringify(history))
   } catch (e) {
     console.warn('[markHistory] не удалось сохранить:', e)
   }

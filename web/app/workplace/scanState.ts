@@ -5,6 +5,7 @@
 // to disk only in delayed batches.
 import { isRecord } from '../documents/records'
 import { durableDelete, durableEntries, durableWrite } from '../queue/durableStore'
+import { workStorage } from '../storage/workStorage'
 
 export const SCAN_STATE_PREFIX = 'vn_scan_state:'
 export const SCAN_STATE_LIFETIME_MS = 30 * 24 * 60 * 60 * 1000
@@ -38,7 +39,7 @@ export function loadScanState(documentId: string, now = Date.now()): ScanState |
   const key = SCAN_STATE_PREFIX + documentId
   let state: ScanState | null
   try {
-    state = parse(globalThis.localStorage.getItem(key))
+    state = parse(workStorage().getItem(key))
   } catch {
     return null
   }
@@ -85,7 +86,7 @@ export function saveScanState(documentId: string, progress: ScanProgress): void 
   const state: ScanState = { checked: progress.checked, marks: progress.marks, updatedAt: Date.now() }
   const text = JSON.stringify(state)
   try {
-    globalThis.localStorage.setItem(key, text)
+    workStorage().setItem(key, text)
   } catch (e) {
     console.warn('[scanState] не удалось сохранить состояние:', e)
   }
@@ -96,7 +97,7 @@ export function saveScanState(documentId: string, progress: ScanProgress): void 
 export function clearScanState(documentId: string): void {
   const key = SCAN_STATE_PREFIX + documentId
   try {
-    globalThis.localStorage.removeItem(key)
+    workStorage().removeItem(key)
   } catch {
     // Nothing to keep.
   }
@@ -107,7 +108,7 @@ export function clearScanState(documentId: string): void {
 /** At start: drops unreadable and expired states; returns how many went. */
 export function purgeStaleScanStates(now = Date.now()): number {
   let removed = 0
-  const storage = globalThis.localStorage
+  const storage = workStorage()
   for (let i = storage.length - 1; i >= 0; i--) {
     const key = storage.key(i)
     if (!key?.startsWith(SCAN_STATE_PREFIX)) continue
@@ -129,10 +130,10 @@ export async function restoreScanStates(): Promise<void> {
   for (const [key, value] of await durableEntries(SCAN_STATE_PREFIX)) {
     const saved = typeof value === 'string' ? parse(value) : readState(value)
     if (!saved) continue
-    const local = parse(globalThis.localStorage.getItem(key))
+    const local = parse(workStorage().getItem(key))
     if (local && local.updatedAt >= saved.updatedAt) continue
     try {
-      globalThis.localStorage.setItem(key, JSON.stringify(saved))
+      workStorage().setItem(key, JSON.stringify(saved))
     } catch (e) {
       console.warn('[scanState] не удалось восстановить состояние:', e)
     }

@@ -195,12 +195,13 @@ export async function startHarness({ fixtures = [] } = {}) {
     path = '/#/',
     on = browser,
     permissions = [],
+    serviceUrl = service.url,
   } = {}) {
     const context = await on.newContext({ viewport: { width: 1100, height: 800 }, permissions })
     const tab = await context.newPage()
     const consoleLines = []
     tab.on('console', (message) => consoleLines.push(message.text()))
-    await tab.addInitScript(installFakeShell, { serviceUrl: service.url, stores, localStorage, slowReads })
+    await tab.addInitScript(installFakeShell, { serviceUrl, stores, localStorage, slowReads })
     await tab.goto(`${page.url}${path}`)
     return { page: tab, context, consoleLines }
   }
@@ -214,6 +215,15 @@ export async function startHarness({ fixtures = [] } = {}) {
   }
 
   return { service, open, launchBrowser, close, temp }
+}
+
+/** An address on this machine where nothing listens: a service that is not there. */
+export async function absentServiceUrl() {
+  const server = createServer()
+  await new Promise((r) => server.listen(0, '127.0.0.1', r))
+  const { port } = server.address()
+  await new Promise((r) => server.close(r))
+  return `http://127.0.0.1:${port}`
 }
 
 /** The route part of the page's address. */

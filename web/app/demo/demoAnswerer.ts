@@ -1,0 +1,22 @@
+// The one place a demo answers the page's requests, by catalogue name.
+import type { LocalAnswerer } from '../realtime'
+import { accountAnswers } from './answers/accountAnswers'
+import type { AnswerTable, Reply } from './answers/answerTable'
+import { documentAnswers } from './answers/documentAnswers'
+import { ozonAnswers } from './answers/ozonAnswers'
+import { reportAnswers } from './answers/reportAnswers'
+import { scenarioAnswers } from './answers/scenarioAnswers'
+
+export const demoAnswers: AnswerTable = {
+  ...documentAnswers,
+  ...scenarioAnswers,
+  ...accountAnswers,
+  ...reportAnswers,
+  ...ozonAnswers,
+}
+
+export const demoAnswerer: LocalAnswerer = (name, payload) => {
+  const answer = demoAnswers[name]
+  if (!answer) return null
+  return Promise.resolve(answer(payload)).then((reply): Reply[] => (Array.isArray(reply) ? reply : [reply]))
+}

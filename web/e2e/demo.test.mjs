@@ -1,0 +1,165 @@
+// Demo mode in Chromium as a newcomer meets it: no service anywhere, the
+// demo button on the activation screen, a sample document assembled by
+// scanning and finished, the other screens looked at, the demo left. The
+// real send queue, completed documents and scan progress are untouched, and
+// not one request goes to the service's address.
+import assert from 'node:assert/strict'
+import { after, before, describe, test } from 'node:test'
+import { absentServiceUrl, startHarness, waitForRoute } from './support/harness.mjs'
+
+// Real work saved on this computer before the demo.
+const REAL_WORK = {
+  vn_send_queue: JSON.stringify([
+    {
+      id: 'q-real',
+      documentId: 'real-1',
+      documentNumber: '00042',
+      documentType: 'order',
+      items: [{ positionId: 'p1', quantity: 1, marks: [] }],
+      timeline: {},
+      queuedAt: Date.now(),
+      attempts: 0,
+      markIdentities: [],
+    },
+  ]),
+  vn_completed_docs: JSON.stringify({ 'real-2': { at: Date.now(), by: 'Кладовщик' } }),
+  'vn_scan_state:real-3': JSON.stringify({ checked: { p1: 2 }, marks: {}, savedAt: Date.now() }),
+}
+
+// Every sample position of the demo document and how many it needs.
+const SAMPLE_SCANS = [
+  ['4601234567890', 3],
+  ['4601234567891', 5],
+  ['4601234567892', 2],
+  ['4601234567893', 4],
+  ['4601234567894', 1],
+  ['4601234567895', 6],
+  ['4601234567896', 2],
+]
+
+// Screens a demo walk looks at once they exist; each a route and what shows it is real.
+const SCREENS = [{ route: '/send-queue', ready: '[data-test="queue-empty"], main' }]
+
+let h
+let serviceUrl
+
+before(async () => {
+  h = await startHarness()
+  serviceUrl = await absentServiceUrl()
+})
+after(async () => {
+  await h?.close()
+})
+
+/** What the page keeps of the worker's work: localStorage keys and the durable copy. */
+function savedWork(page) {
+  return page.evaluate(async () => {
+    const local = {}
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i)
+      if (/^vn_(send_queue|completed_docs|scan_state:|sign_log|mark_history)/.test(key))
+        local[key] = JSON.parse(localStorage.getItem(key))
+    }
+    const durable = await new Promise((resolve) => {
+      const open = indexedDB.open('varnoket_durable')
+      open.onsuccess = () => {
+        const db = open.result
+        if (!db.objectStoreNames.contains('kv')) return resolve({})
+        const store = db.transaction('kv').objectStore('kv')
+        const keys = store.getAllKeys()
+        const values = store.getAll()
+        values.onsuccess = () => {
+          db.close()
+          resolve(Object.fromEntries(keys.result.map((k, i) => [k, values.result[i]])))
+        }
+      }
+    })
+    return { local, durable }
+  })
+}
+
+async function scan(page, code) {
+  await page.keyboard.type(code)
+  await page.keyboard.press('Enter')
+}
+
+async function donePositions(page) {
+  const line = await page.locator('[data-test="progress-line"]').innerText()
+  return Number(/(\d+) из \d+/.exec(line)?.[1] ?? -1)
+}
+
+/** Scans a position full; on a busy machine a keystroke may be lost, so a position that stays short is scanned again. */
+async function scanFull(page, code, times, doneAfter) {
+  for (let i = 0; i < times; i++) await scan(page, code)
+  for (let attempt = 0; attempt < 5; attempt++) {
+    const until = Date.now() + 3000
+    while (Date.now() < until) {
+      if ((await donePositions(page)) >= doneAfter) return
+      await page.waitForTimeout(100)
+    }
+    await scan(page, code)
+  }
+  assert.fail(`${code} was not counted in full`)
+}
+
+describe('demo mode without a service', () => {
+  test('a newcomer assembles and finishes a sample document; the real work is as it was', async () => {
+    const { page, context } = await h.open({
+      serviceUrl,
+      localStorage: REAL_WORK,
+      stores: { '.settings.dat': { work: { scannerMode: 'wedge' } } },
+    })
+    await waitForRoute(page, '/device-auth')
+    // The durable copy is written when the page starts; from here on both must stay.
+    await page.waitForTimeout(500)
+    const before = await savedWork(page)
+    assert.ok(before.local.vn_send_queue.length === 1)
+
+    // Recorded while the demo plays; leaving it looks for the service again.
+    let playing = true
+    const toService = []
+    context.on('request', (request) => {
+      if (playing && request.url().startsWith(serviceUrl)) toService.push(request.url())
+    })
+    const frames = []
+    page.on('websocket', (socket) => socket.on('framesent', (frame) => playing && frames.push(frame.payload)))
+
+    await page.getByRole('button', { name: '👁 Демо-режим' }).click()
+    await waitForRoute(page, '/menu')
+    await page.getByText('👁 Демо-режим — данные ненастоящие').waitFor()
+    // All five types are offered, with the counts of the nine sample documents.
+    for (const type of ['receiving', 'order', 'shipment', 'transfer', 'customer_return'])
+      await page.locator(`[data-type="${type}"]`).waitFor()
+
+    await page.locator('[data-type="receiving"]').click()
+    await waitForRoute(page, '/documents')
+    await page.locator('[data-test="doc-card"]', { hasText: 'АО Рога и Копыта' }).click()
+    await waitForRoute(page, '/documents/demo-7')
+    await page.getByText('ETR-01 Разъём с плоскими контактами').first().waitFor()
+    assert.match(await page.locator('[data-test="progress-line"]').innerText(), /0 из 7/)
+
+    let done = 0
+    for (const [code, times] of SAMPLE_SCANS) await scanFull(page, code, times, ++done)
+    await page.locator('[data-test="finish"]').click()
+    await page.locator('[data-test="confirm-finish"] [data-test="finish-confirm"]').click()
+    await waitForRoute(page, '/documents')
+
+    for (const screen of SCREENS) {
+      await page.evaluate((route) => (location.hash = `#${route}`), screen.route)
+      await waitForRoute(page, screen.route)
+      await page.locator(screen.ready).first().waitFor()
+    }
+
+    await page.evaluate(() => (location.hash = '#/menu'))
+    await waitForRoute(page, '/menu')
+    await page.getByRole('button', { name: 'Выйти' }).click()
+    playing = false
+    await page.locator('[data-test="exit-dialog"]').getByRole('button', { name: 'Выйти' }).click()
+    await waitForRoute(page, '/device-auth')
+
+    assert.deepEqual(toService, [], 'the demo asked the service for something')
+    assert.deepEqual(frames, [], 'the demo sent something over a socket')
+    assert.deepEqual(await savedWork(page), before)
+    await context.close()
+  })
+})
