@@ -55,13 +55,13 @@ after(async () => {
 function savedWork(page) {
   return page.evaluate(async () => {
     const local = {}
-    for (let i = 0; i < localStorage.length; i++) {
-      const key = localStorage.key(i)
+    for (let i = 0; i < globalThis.localStorage.length; i++) {
+      const key = globalThis.localStorage.key(i)
       if (/^vn_(send_queue|completed_docs|scan_state:|sign_log|mark_history)/.test(key))
-        local[key] = JSON.parse(localStorage.getItem(key))
+        local[key] = JSON.parse(globalThis.localStorage.getItem(key))
     }
     const durable = await new Promise((resolve) => {
-      const open = indexedDB.open('varnoket_durable')
+      const open = globalThis.indexedDB.open('varnoket_durable')
       open.onsuccess = () => {
         const db = open.result
         if (!db.objectStoreNames.contains('kv')) return resolve({})
@@ -145,12 +145,12 @@ describe('demo mode without a service', () => {
     await waitForRoute(page, '/documents')
 
     for (const screen of SCREENS) {
-      await page.evaluate((route) => (location.hash = `#${route}`), screen.route)
+      await page.evaluate((route) => (globalThis.location.hash = `#${route}`), screen.route)
       await waitForRoute(page, screen.route)
       await page.locator(screen.ready).first().waitFor()
     }
 
-    await page.evaluate(() => (location.hash = '#/menu'))
+    await page.evaluate(() => (globalThis.location.hash = '#/menu'))
     await waitForRoute(page, '/menu')
     await page.getByRole('button', { name: 'Выйти' }).click()
     playing = false
