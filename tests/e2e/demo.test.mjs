@@ -1,0 +1,126 @@
+// The demo in the real program, as a newcomer takes it on a machine with no
+// service to reach: the activation screen, the demo button, a sample
+// document scanned through the window with a keyboard-wedge scanner, and
+// finished. Screenshots of the list, the workplace and the other screens
+// are kept as artefacts.
+import { describe, it } from 'node:test'
+import { execFileSync } from 'node:child_process'
+import { mkdirSync, writeFileSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { join } from 'node:path'
+import { Driver, privateHome } from './lib/webdriver.mjs'
+
+const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
+
+// The sample positions of an empty demo document: barcode, name, how many.
+const SAMPLE = [
+  ['4601234567890', 'ETR-01 Разъём с плоскими контактами', 3],
+  ['4601234567891', 'BTK-220 Кабель HDMI 2м', 5],
+  ['4601234567892', 'VLT-08 Блок питания 12V', 2],
+  ['4601234567893', 'USB-hub 7-port активный', 4],
+  ['4601234567894', 'USB накопитель 256 Gb', 1],
+  ['4601234567895', 'Мышь беспроводная Logitech M185', 6],
+  ['4601234567896', 'Клавиатура механическая Cherry MX', 2],
+]
+
+// Further screens of the walk, each a route and a file name for its picture.
+const SCREENS = [['/send-queue', 'demo-send-queue.png']]
+
+const routeIs = (path) =>
+  `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
+
+async function absentServiceUrl() {
+  const server = createServer()
+  await new Promise((r) => server.listen(0, '127.0.0.1', r))
+  const { port } = server.address()
+  await new Promise((r) => server.close(r))
+  return `http://127.0.0.1:${port}`
+}
+
+async function screenshot(driver, name) {
+  // Let screen transitions finish and the window repaint first.
+  await new Promise((r) => setTimeout(r, 2000))
+  mkdirSync(ARTIFACTS, { recursive: true })
+  writeFileSync(join(ARTIFACTS, name), Buffer.from(await driver.screenshot(), 'base64'))
+}
+
+function focusWindow(driver) {
+  const pid = execFileSync('pgrep', ['-n', '-f', '--', driver.marker], { encoding: 'utf8' }).trim()
+  const id = execFileSync(
+    'xdotool',
+    ['search', '--sync', '--onlyvisible', '--pid', pid, '--name', 'Варнокет'],
+    { encoding: 'utf8' },
+  )
+    .trim()
+    .split('\n')[0]
+  execFileSync('xdotool', ['windowfocus', '--sync', id])
+}
+
+/** Scans until the program answers, as a worker scans again when no beep came. */
+async function scanUntil(driver, code, feedback) {
+  const seen = `return document.querySelector('[data-test="feedback"]')?.innerText === ${JSON.stringify(feedback)}`
+  for (let attempt = 0; ; attempt++) {
+    execFileSync('xdotool', ['type', '--delay', '5', '--', code])
+    execFileSync('xdotool', ['key', 'Return'])
+    try {
+      return await driver.waitFor(seen, 5000)
+    } catch (e) {
+      if (attempt >= 2) throw e
+      focusWindow(driver)
+    }
+  }
+}
+
+const clickText = (selector, text) =>
+  `const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.innerText.includes(${JSON.stringify(text)})); if (el) el.click(); return !!el`
+
+describe('the demo in the program', { timeout: 240000 }, () => {
+  it('takes a newcomer from the activation screen through a scanned and finished sample document', async () => {
+    const home = privateHome()
+    const nowhere = await absentServiceUrl()
+    Object.assign(home.env, { VARNOKET_SERVICE_URL: nowhere, VARNOKET_WEB_HOST: nowhere })
+    mkdirSync(join(home.env.XDG_DATA_HOME, 'com.dremholt.varnoket-mobile'), { recursive: true })
+    writeFileSync(
+      join(home.env.XDG_DATA_HOME, 'com.dremholt.varnoket-mobile', '.settings.dat'),
+      JSON.stringify({ work: { scannerMode: 'wedge' } }),
+    )
+    const driver = await Driver.start(home.env)
+    try {
+      await driver.newSession()
+      await driver.waitFor(routeIs('/device-auth'), 30000)
+      await driver.waitFor(clickText('button', 'Демо-режим'))
+      await driver.waitFor(routeIs('/menu'), 15000)
+      await driver.waitFor(`return document.body.innerText.includes('👁 Демо-режим — данные ненастоящие')`)
+      await driver.execute(`document.querySelector('[data-type="receiving"]').click()`)
+      await driver.waitFor(routeIs('/documents'))
+      await driver.waitFor(`return document.querySelectorAll('[data-test="doc-card"]').length === 2`)
+      await screenshot(driver, 'demo-list.png')
+      await driver.waitFor(clickText('[data-test="doc-card"]', 'АО Рога и Копыта'))
+      await driver.waitFor(routeIs('/documents/demo-7'))
+      await driver.waitFor(
+        `return !!document.querySelector('[data-test="progress-line"]') && !document.querySelector('[data-test="loading"]')`,
+        30000,
+      )
+      focusWindow(driver)
+      for (const [code, name, times] of SAMPLE)
+        for (let i = 1; i <= times; i++) await scanUntil(driver, code, `✅ ${name} (${i}/${times})`)
+      await screenshot(driver, 'demo-workplace.png')
+      await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
+      await driver.waitFor(
+        `return !!document.querySelector('[data-test="confirm-finish"] [data-test="finish-confirm"]')`,
+      )
+      await driver.execute(
+        `document.querySelector('[data-test="confirm-finish"] [data-test="finish-confirm"]').click()`,
+      )
+      await driver.waitFor(routeIs('/documents'), 15000)
+      for (const [route, picture] of SCREENS) {
+        await driver.execute(`location.hash = '#${route}'`)
+        await driver.waitFor(routeIs(route))
+        await screenshot(driver, picture)
+      }
+    } finally {
+      await driver.stop()
+      await home.remove()
+    }
+  })
+})
