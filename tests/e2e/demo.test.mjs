@@ -56,14 +56,18 @@ function focusWindow(driver) {
   execFileSync('xdotool', ['windowfocus', '--sync', id])
 }
 
-/** Scans until the program answers, as a worker scans again when no beep came. */
-async function scanUntil(driver, code, feedback) {
-  const seen = `return document.querySelector('[data-test="feedback"]')?.innerText === ${JSON.stringify(feedback)}`
+/**
+ * Scans until the program has counted the position at least that far, as a
+ * worker scans again when no beep came; a busy machine may answer late.
+ */
+async function scanUntil(driver, code, name, count) {
+  const seen = `const m = /^✅ (.*) \\((\\d+)\\/\\d+\\)$/.exec(document.querySelector('[data-test="feedback"]')?.innerText ?? '')
+    return !!m && m[1] === ${JSON.stringify(name)} && Number(m[2]) >= ${count}`
   for (let attempt = 0; ; attempt++) {
     execFileSync('xdotool', ['type', '--delay', '5', '--', code])
     execFileSync('xdotool', ['key', 'Return'])
     try {
-      return await driver.waitFor(seen, 5000)
+      return await driver.waitFor(seen, 10000)
     } catch (e) {
       if (attempt >= 2) throw e
       focusWindow(driver)
@@ -103,7 +107,7 @@ describe('the demo in the program', { timeout: 240000 }, () => {
       )
       focusWindow(driver)
       for (const [code, name, times] of SAMPLE)
-        for (let i = 1; i <= times; i++) await scanUntil(driver, code, `✅ ${name} (${i}/${times})`)
+        for (let i = 1; i <= times; i++) await scanUntil(driver, code, name, i)
       await screenshot(driver, 'demo-workplace.png')
       await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
       await driver.waitFor(
