@@ -12,7 +12,7 @@ import {
   validateControlSettings,
   type ControlSettings,
 } from './controlSettings'
-import { employeeName, employeeSubtitle, readEmployees, searchEmployees } from './employees'
+import { employeeDisplayName, employeeRolesLine, readEmployees, searchRoleEmployees } from './employees'
 import { toListDocument, type StockDocument } from './records'
 import {
   canCloseShort,
@@ -374,14 +374,14 @@ describe('employees', () => {
 
   it('reads, names and finds employees', () => {
     expect(list.map((e) => e.id)).toEqual(['e1', 'phone:79004445566', 'e3'])
-    expect(list.map(employeeName)).toEqual(['Ира', '+79004445566', 'Без имени'])
-    expect(list.map(employeeSubtitle)).toEqual([
+    expect(list.map(employeeDisplayName)).toEqual(['Ира', '+79004445566', 'Без имени'])
+    expect(list.map(employeeRolesLine)).toEqual([
       '+79001112233 · контролер',
       'роль не выбрана',
       'роль не выбрана',
     ])
-    expect(searchEmployees(list, 'ир').map((e) => e.id)).toEqual(['e1'])
-    expect(searchEmployees(list, '445-5').map((e) => e.id)).toEqual(['phone:79004445566'])
-    expect(searchEmployees(list, '  ')).toHaveLength(3)
+    expect(searchRoleEmployees(list, 'ир').map((e) => e.id)).toEqual(['e1'])
+    expect(searchRoleEmployees(list, '445-5').map((e) => e.id)).toEqual(['phone:79004445566'])
+    expect(searchRoleEmployees(list, '  ')).toHaveLength(3)
   })
 })
