@@ -1,6 +1,6 @@
 // Employees as the roles screen lists them.
 import { isRecord, own } from './records'
-import { readRoles, rolesText, type Role } from './roles'
+import { inCanonicalOrder, readRoles, rolesText, type Role } from './roles'
 
 export interface RoleEmployee {
   id: string
@@ -47,7 +47,7 @@ export function employeeDisplayName(employee: RoleEmployee): string {
 }
 
 export function employeeRolesLine(employee: RoleEmployee): string {
-  const roles = employee.roles.length === 0 ? 'роль не выбрана' : rolesText(employee.roles)
+  const roles = employee.roles.length === 0 ? 'роль не выбрана' : rolesText(inCanonicalOrder(employee.roles))
   if (employee.phone && employee.name.trim()) return `${shownPhone(employee.phone)} · ${roles}`
   return roles
 }
