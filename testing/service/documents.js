@@ -70,7 +70,19 @@ export function createDesk() {
     }
   }
 
-  function identity() {
+  /** A device signed in by one of the account's employees speaks for that employee. */
+  function identity(sub) {
+    const employee = desk.employees.find((e) => e.id === sub && e.id !== desk.worker.id)
+    if (employee) {
+      return {
+        userId: employee.id,
+        role: 'user',
+        roles: rolesOnly(employee.roles),
+        activeRole: employee.roles.length === 1 ? employee.roles[0] : null,
+        permissions: desk.permissions,
+        features: { roles: desk.rolesEnabled },
+      }
+    }
     return {
       userId: desk.worker.id,
       role: desk.worker.admin ? 'admin' : 'user',
@@ -146,6 +158,7 @@ export function createDesk() {
   }
 
   function settingsSet(p) {
+    if (!desk.worker.admin) return refusal('forbidden', 'Только администратор аккаунта')
     const answer = {}
     if (p.roles && typeof p.roles === 'object') {
       const reasons = [...(p.roles.shortfallReasons ?? []), ...(p.roles.releaseReasons ?? [])]
@@ -170,6 +183,7 @@ export function createDesk() {
   }
 
   function setEmployeeRoles(p) {
+    if (!desk.worker.admin) return refusal('forbidden', 'Только администратор аккаунта')
     const employee =
       typeof p.employeeId === 'string'
         ? desk.employees.find((e) => e.id === p.employeeId)

@@ -164,6 +164,16 @@ export interface RulesState {
   reference: Record<string, unknown>
   /** Sent with every reference answer; a refresh sets it to the current time. */
   fetchedAt: string
+  /** The account's switches; accountOptionsSave (administrators only) changes one at a time. */
+  options: {
+    assortmentSearch: boolean
+    photos: boolean
+    assortmentNightly: boolean
+    configured: boolean
+    notes?: { assortmentSearch?: string; photos?: string }
+  }
+  /** When clearBarcodeCache last ran (ISO), or null. */
+  cacheClearedAt: string | null
 }
 
 /** A signing request the service pushed to the pages. */

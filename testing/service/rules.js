@@ -59,7 +59,30 @@ export function defaultRules() {
       ],
     },
     fetchedAt: '2026-01-10T08:00:00.000Z',
+    /** The account's switches accountOptionsGet/Save answer with; notes are the service's texts under them. */
+    options: {
+      assortmentSearch: true,
+      photos: false,
+      assortmentNightly: false,
+      configured: true,
+      notes: { assortmentSearch: 'Поиск по номенклатуре входит в ваш тариф' },
+    },
+    /** When the cache of answers about barcodes was last cleared (ISO), or null. */
+    cacheClearedAt: null,
   }
+}
+
+const SWITCHES = ['assortmentSearch', 'photos', 'assortmentNightly']
+const forbidden = () => [{ errorCode: 'forbidden', error: 'Только администратор аккаунта' }]
+
+/** Exactly one known switch with a boolean; search switched off takes the nightly copy with it. */
+function saveOption(rules, p) {
+  const keys = Object.keys(p ?? {})
+  if (keys.length !== 1 || !SWITCHES.includes(keys[0]) || typeof p[keys[0]] !== 'boolean')
+    return { errorCode: 'invalid', error: 'one switch with true or false' }
+  rules.options = { ...rules.options, [keys[0]]: p[keys[0]] }
+  if (!rules.options.assortmentSearch) rules.options.assortmentNightly = false
+  return structuredClone(rules.options)
 }
 
 function isPlainObject(value) {
@@ -95,12 +118,22 @@ export function rulesAnswer(rules, c, p) {
     case 'appSettingsGet':
       return [settingsAnswer(rules)]
     case 'appSettingsSave':
-      if (!rules.isAdmin) return [{ errorCode: 'forbidden', error: 'Только администратор аккаунта' }]
+      if (!rules.isAdmin) return forbidden()
       if (!isPlainObject(p?.settings)) return [{ errorCode: 'invalid', error: 'settings must be an object' }]
       rules.settings = structuredClone(p.settings)
       return [settingsAnswer(rules)]
     case 'msReferenceGet':
       return [referenceAnswer(rules, p)]
+    case 'accountOptionsGet':
+      return [structuredClone(rules.options)]
+    case 'accountOptionsSave':
+      return rules.isAdmin ? [saveOption(rules, p)] : forbidden()
+    case 'getBarcodeCacheInfo':
+      return [rules.cacheClearedAt ? { clearedAt: rules.cacheClearedAt } : {}]
+    case 'clearBarcodeCache':
+      if (!rules.isAdmin) return forbidden()
+      rules.cacheClearedAt = new Date().toISOString()
+      return [{ clearedAt: rules.cacheClearedAt }]
     default:
       return null
   }

@@ -17,7 +17,31 @@ function defaults() {
   }
 }
 
-export function createScenarioRuns({ push, later, isAdmin }) {
+const VALUE_TYPES = ['long', 'double', 'string', 'text', 'boolean']
+
+/** A configured question as finishQuestions asks it: statuses named, the field's value type given. */
+function askedQuestion(question, reference) {
+  const base = {
+    id: question.id,
+    type: question.type,
+    label: question.label,
+    required: question.required === true,
+  }
+  if (question.type === 'state') {
+    const states = Object.values(reference.states ?? {}).flat()
+    const options = (question.stateIds ?? []).map((id) => ({
+      id,
+      name: states.find((s) => s.id === id)?.name ?? id,
+    }))
+    return { ...base, options }
+  }
+  const field = Object.values(reference.attributes ?? {})
+    .flat()
+    .find((a) => a.id === question.attributeId)
+  return { ...base, valueType: VALUE_TYPES.includes(field?.type) ? field.type : 'string' }
+}
+
+export function createScenarioRuns({ push, later, isAdmin, reference = () => ({}) }) {
   let state = defaults()
   let counter = 0
 
@@ -107,6 +131,11 @@ export function createScenarioRuns({ push, later, isAdmin }) {
         if (!isAdmin()) return [{ errorCode: 'forbidden', error: 'forbidden' }]
         state.settings = { ...p.scenarios, configured: true }
         return pages.map((page) => ({ ...page, scenarios: state.settings }))
+      }
+      // Once scenarios are saved, their questions are the ones asked when finishing.
+      if (c === 'finishQuestions' && state.settings) {
+        const ask = state.settings.events?.[p.event]?.ask ?? []
+        return [{ questions: ask.map((q) => askedQuestion(q, reference())) }]
       }
       if (c !== 'completeDocument' || p.final !== true) return pages
       const last = pages[pages.length - 1]

@@ -137,6 +137,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
         push: (c, p) => io.emit('a', { c, p }),
         later,
         isAdmin: () => desk.state().worker.admin,
+        reference: () => rules.reference,
       }),
     },
     {
@@ -239,7 +240,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       case 'deviceWhoAmI':
         return [
           {
-            ...desk.identity(),
+            ...desk.identity(socket.data.claims?.sub),
             ...config.whoAmI,
             uid: socket.data.claims?.sub ?? null,
             kind: socket.data.claims?.kind ?? null,

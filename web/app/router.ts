@@ -6,21 +6,25 @@ import { rootTarget } from './frame/rootGuard'
 
 const notAvailable = () => import('../views/placeholder/NotAvailable.vue')
 
+// The administration area; each screen checks by itself that the worker is the administrator.
+const adminScreens = {
+  AdminSettings: () => import('../views/admin/AdminSettings.vue'),
+  RolesEmployees: () => import('../views/admin/RolesEmployees.vue'),
+  RolesSettings: () => import('../views/admin/RolesSettings.vue'),
+  ScenarioSettings: () => import('../views/admin/ScenarioSettings.vue'),
+  AccountSettings: () => import('../views/admin/AccountSettings.vue'),
+  AccountDocuments: () => import('../views/admin/AccountDocuments.vue'),
+  AccountGeneral: () => import('../views/admin/AccountGeneral.vue'),
+}
+
 // Screens that later parts of the application bring; until then each opens
 // the "not available yet" placeholder.
 const pending: [path: string, name: string][] = [
   ['/marketplaces', 'Marketplaces'],
   ['/marketplaces/ozon', 'OzonShipments'],
   ['/settings', 'Settings'],
-  ['/settings/admin', 'AdminSettings'],
-  ['/settings/employees', 'RolesEmployees'],
-  ['/settings/control', 'RolesSettings'],
-  ['/settings/scenarios', 'ScenarioSettings'],
   ['/settings/account/devices', 'AccountDevices'],
   ['/settings/account/marketplaces', 'AccountMarketplaces'],
-  ['/settings/account', 'AccountSettings'],
-  ['/settings/account/documents', 'AccountDocuments'],
-  ['/settings/account/general', 'AccountGeneral'],
   ['/settings/reports', 'Reports'],
   ['/settings/timesheet', 'Timesheet'],
   ['/help/status-model', 'StatusModelHelp'],
@@ -77,6 +81,17 @@ const routes: RouteRecordRaw[] = [
     name: 'ConnectMoysklad',
     component: () => import('../views/admin/ConnectMoysklad.vue'),
   },
+  ...(
+    [
+      ['/settings/admin', 'AdminSettings'],
+      ['/settings/employees', 'RolesEmployees'],
+      ['/settings/control', 'RolesSettings'],
+      ['/settings/scenarios', 'ScenarioSettings'],
+      ['/settings/account', 'AccountSettings'],
+      ['/settings/account/documents', 'AccountDocuments'],
+      ['/settings/account/general', 'AccountGeneral'],
+    ] as const
+  ).map(([path, name]): RouteRecordRaw => ({ path, name, component: adminScreens[name] })),
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]
 

@@ -6,6 +6,12 @@ import { setCurrentAccount } from '../accounts/currentAccount'
 import { memoryLocalStorage } from '../auth/testFakes'
 import { configureFrameServices, frameServices } from '../frame/services'
 import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import {
+  clearBarcodeCache,
+  loadAccountOptions,
+  loadBarcodeCacheInfo,
+  switchAccountOption,
+} from './accountOptions'
 import { appSettingsErrorText, loadAppSettings, saveAppSettings } from './appSettings'
 import { checkRulesFromSettings } from './checkRules'
 import { plugDemoRules } from './demoRules'
@@ -221,5 +227,35 @@ describe('demo mode', () => {
     expect(held).not.toBe(sent)
     expect(saved.settings).not.toBe(held)
     expect(service.received().filter((m) => m.c.startsWith('appSettings'))).toEqual([])
+  })
+})
+
+describe('account options', () => {
+  it('switches one option at a time; search off takes the nightly copy with it', async () => {
+    const before = await loadAccountOptions()
+    expect(before).toMatchObject({ assortmentSearch: true, assortmentNightly: false, photos: false })
+    const nightly = await switchAccountOption(before, 'assortmentNightly')
+    expect(nightly.assortmentNightly).toBe(true)
+    const off = await switchAccountOption(nightly, 'assortmentSearch')
+    expect(off).toMatchObject({ assortmentSearch: false, assortmentNightly: false })
+    expect(off.notes).toEqual(before.notes)
+    const sent = service.received().filter((m) => m.c === 'accountOptionsSave')
+    expect(sent.map((m) => m.p)).toEqual([{ assortmentNightly: true }, { assortmentSearch: false }])
+  })
+
+  it('clears the barcode cache, and refuses both changes to a worker who is not the administrator', async () => {
+    expect(await loadBarcodeCacheInfo()).toBeNull()
+    const cleared = await clearBarcodeCache()
+    expect(cleared).toMatch(/^\d{4}-/)
+    expect(await loadBarcodeCacheInfo()).toBe(cleared)
+    service.configureRules({ isAdmin: false })
+    for (const change of [
+      () => clearBarcodeCache(),
+      async () => switchAccountOption(await loadAccountOptions(), 'photos'),
+    ])
+      expect(appSettingsErrorText(await change().catch((e: unknown) => e))).toBe(
+        'Менять настройки аккаунта может только администратор.',
+      )
+    expect((await loadAccountOptions()).photos).toBe(false)
   })
 })

@@ -1,6 +1,6 @@
 // Employees as the roles screen lists them.
 import { isRecord, own } from './records'
-import { readRoles, rolesText, type Role } from './roles'
+import { inCanonicalOrder, readRoles, rolesText, type Role } from './roles'
 
 export interface RoleEmployee {
   id: string
@@ -40,19 +40,19 @@ function shownPhone(phone: string): string {
   return '+' + phone.replace(/^\+/, '')
 }
 
-export function employeeName(employee: RoleEmployee): string {
+export function employeeDisplayName(employee: RoleEmployee): string {
   const name = employee.name.trim()
   if (name) return name
   return employee.phone ? shownPhone(employee.phone) : 'Без имени'
 }
 
-export function employeeSubtitle(employee: RoleEmployee): string {
-  const roles = employee.roles.length === 0 ? 'роль не выбрана' : rolesText(employee.roles)
+export function employeeRolesLine(employee: RoleEmployee): string {
+  const roles = employee.roles.length === 0 ? 'роль не выбрана' : rolesText(inCanonicalOrder(employee.roles))
   if (employee.phone && employee.name.trim()) return `${shownPhone(employee.phone)} · ${roles}`
   return roles
 }
 
-export function searchEmployees(employees: readonly RoleEmployee[], query: string): RoleEmployee[] {
+export function searchRoleEmployees(employees: readonly RoleEmployee[], query: string): RoleEmployee[] {
   const q = query.trim().toLowerCase()
   if (!q) return [...employees]
   const digits = q.replace(/\D/g, '')
@@ -61,6 +61,7 @@ export function searchEmployees(employees: readonly RoleEmployee[], query: strin
   )
 }
 
-export function noCheckerAssigned(employees: readonly RoleEmployee[]): boolean {
-  return !employees.some((e) => e.roles.includes('checker'))
+/** The note shown while nobody of the list checks; empty otherwise. */
+export function noCheckerWarning(employees: readonly RoleEmployee[]): string {
+  return employees.some((e) => e.roles.includes('checker')) ? '' : NO_CHECKER_NOTE
 }

@@ -12,7 +12,13 @@ import {
   validateControlSettings,
   type ControlSettings,
 } from './controlSettings'
-import { employeeName, employeeSubtitle, readEmployees, searchEmployees } from './employees'
+import {
+  employeeDisplayName,
+  employeeRolesLine,
+  noCheckerWarning,
+  readEmployees,
+  searchRoleEmployees,
+} from './employees'
 import { toListDocument, type StockDocument } from './records'
 import {
   canCloseShort,
@@ -25,6 +31,7 @@ import {
   roleStateFromIdentification,
   rolesText,
   workMode,
+  type Role,
   type RoleState,
 } from './roles'
 import { completedInRole, showOnTab, stageNote, stageTabs } from './stages'
@@ -374,14 +381,38 @@ describe('employees', () => {
 
   it('reads, names and finds employees', () => {
     expect(list.map((e) => e.id)).toEqual(['e1', 'phone:79004445566', 'e3'])
-    expect(list.map(employeeName)).toEqual(['Ира', '+79004445566', 'Без имени'])
-    expect(list.map(employeeSubtitle)).toEqual([
+    expect(list.map(employeeDisplayName)).toEqual(['Ира', '+79004445566', 'Без имени'])
+    expect(list.map(employeeRolesLine)).toEqual([
       '+79001112233 · контролер',
       'роль не выбрана',
       'роль не выбрана',
     ])
-    expect(searchEmployees(list, 'ир').map((e) => e.id)).toEqual(['e1'])
-    expect(searchEmployees(list, '445-5').map((e) => e.id)).toEqual(['phone:79004445566'])
-    expect(searchEmployees(list, '  ')).toHaveLength(3)
+    expect(searchRoleEmployees(list, 'ир').map((e) => e.id)).toEqual(['e1'])
+    expect(searchRoleEmployees(list, '445-5').map((e) => e.id)).toEqual(['phone:79004445566'])
+    expect(searchRoleEmployees(list, '  ')).toHaveLength(3)
+  })
+
+  it.each([
+    [[], 'Пока не назначен ни один контролер — повторная проверка у сотрудников не включится'],
+    [
+      [['collector'], []],
+      'Пока не назначен ни один контролер — повторная проверка у сотрудников не включится',
+    ],
+    [[['collector'], ['collector', 'checker']], ''],
+  ])('roles %j warn %j', (roles, warning) => {
+    const people = roles.map((r, i) => ({ id: `e${i}`, name: '', phone: '', roles: r as Role[] }))
+    expect(noCheckerWarning(people)).toBe(warning)
+  })
+
+  it('a stored plus is not doubled, and a name with a phone shows both', () => {
+    const [plus, both] = readEmployees([
+      { id: 'a', name: ' ', phone: '+79001112233' },
+      { id: 'b', name: 'Оля', phone: '79004445566', roles: ['checker', 'collector'] },
+    ])
+    expect([employeeDisplayName(plus!), employeeRolesLine(plus!)]).toEqual([
+      '+79001112233',
+      'роль не выбрана',
+    ])
+    expect(employeeRolesLine(both!)).toBe('+79004445566 · сборщик и контролер')
   })
 })

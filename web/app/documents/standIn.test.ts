@@ -25,8 +25,12 @@ afterEach(() => {
   service.reset()
 })
 
-async function signInAs(roles: string[], activeRole: string | null = null) {
-  service.desk({ rolesEnabled: true, permissions: ['collect', 'control'], worker: { roles, activeRole } })
+async function signInAs(roles: string[], activeRole: string | null = null, admin = false) {
+  service.desk({
+    rolesEnabled: true,
+    permissions: ['collect', 'control'],
+    worker: { roles, activeRole, admin },
+  })
   const store = useRolesStore()
   store.applyIdentification(await textErrorCommand('deviceWhoAmI'))
   await store.loadRolesSettings()
@@ -106,7 +110,7 @@ describe('roles and stages through the service', () => {
   })
 
   it('keeps the control settings across a lost service', async () => {
-    const roles = await signInAs(['collector'])
+    const roles = await signInAs(['collector'], null, true)
     const saved = await roles.saveRolesSettings({
       ...roles.settings,
       shortfallReasons: ['брак', ' Брак ', ''],
@@ -121,7 +125,7 @@ describe('roles and stages through the service', () => {
   })
 
   it('sets an employee known only by phone by the phone', async () => {
-    const roles = await signInAs(['collector'])
+    const roles = await signInAs(['collector'], null, true)
     const { items } = await roles.loadEmployees()
     expect(items.map((e) => e.id)).toEqual(['w1', 'w2'])
     service.desk({ employees: [{ id: 'phone:79005550000', name: '', phone: '79005550000', roles: [] }] })

@@ -225,6 +225,7 @@ describe('edits at the service', () => {
   })
 
   it('reads and saves the roles allowed to edit', async () => {
+    service.desk({ worker: { admin: true } })
     expect(await loadEditQuantitySettings()).toEqual({ roles: [], configured: false })
     expect(await saveEditQuantitySettings({ roles: ['checker'], configured: false })).toEqual({
       roles: ['checker'],
