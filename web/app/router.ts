@@ -21,8 +21,6 @@ const pending: [path: string, name: string][] = [
   ['/settings/account', 'AccountSettings'],
   ['/settings/account/documents', 'AccountDocuments'],
   ['/settings/account/general', 'AccountGeneral'],
-  ['/settings/reports', 'Reports'],
-  ['/settings/timesheet', 'Timesheet'],
   ['/help/status-model', 'StatusModelHelp'],
   ['/help/print-setup', 'PrintSetupHelp'],
 ]
@@ -76,6 +74,12 @@ const routes: RouteRecordRaw[] = [
     path: '/settings/connect-moysklad',
     name: 'ConnectMoysklad',
     component: () => import('../views/admin/ConnectMoysklad.vue'),
+  },
+  { path: '/settings/reports', name: 'Reports', component: () => import('../views/reports/ReportsView.vue') },
+  {
+    path: '/settings/timesheet',
+    name: 'Timesheet',
+    component: () => import('../views/reports/TimesheetView.vue'),
   },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]
