@@ -25,21 +25,27 @@ const orders = [
     status: 'pending',
   },
 ]
+const CUP = '4600000000011'
+const POT = '4600000000028'
 const contents = {
-  o1: [{ id: 'cup', name: 'Кружка', code: 'K-1', barcodes: ['4600000000011'], quantity: 1 }],
+  o1: [{ id: 'cup', name: 'Кружка', code: 'K-1', barcodes: [CUP], quantity: 1 }],
   o2: [
-    { id: 'cup', name: 'Кружка', code: 'K-1', barcodes: ['4600000000011'], quantity: 2 },
-    { id: 'pot', name: 'Чайник', code: 'P-1', barcodes: ['4600000000028'], quantity: 1 },
+    { id: 'cup', name: 'Кружка', code: 'K-1', barcodes: [CUP], quantity: 2 },
+    { id: 'pot', name: 'Чайник', code: 'P-1', barcodes: [POT], quantity: 1 },
   ],
 }
 const workers = [
-  { id: 'w1', name: 'Иван Петров', document: 'o1', number: '00001', codes: ['4600000000011'] },
+  { id: 'w1', name: 'Иван Петров', document: 'o1', number: '00001', scans: [[CUP, '✅ Кружка (1/1)']] },
   {
     id: 'w2',
     name: 'Ольга Смирнова',
     document: 'o2',
     number: '00002',
-    codes: ['4600000000011', '4600000000011', '4600000000028'],
+    scans: [
+      [CUP, '✅ Кружка (1/2)'],
+      [CUP, '✅ Кружка (2/2)'],
+      [POT, '✅ Чайник (1/1)'],
+    ],
   },
 ]
 
@@ -48,6 +54,24 @@ let h
 async function scan(page, code) {
   await page.keyboard.type(code)
   await page.keyboard.press('Enter')
+}
+
+/**
+ * Scans until the screen answers with the expected line. On a loaded machine
+ * a pause inside the typed code can split it, as with a real scanner; the
+ * halves are not found and the code is scanned again.
+ */
+async function scanCounted(page, code, expected) {
+  const feedback = page.locator('[data-test="feedback"]', { hasText: expected })
+  for (let attempt = 1; ; attempt++) {
+    await scan(page, code)
+    try {
+      await feedback.waitFor({ timeout: 10000 })
+      return
+    } catch (e) {
+      if (attempt === 3) throw e
+    }
+  }
 }
 
 /** A worker signs in, opens the document, scans it to the end and finishes it. */
@@ -65,7 +89,7 @@ async function finishAs(worker) {
   await page.locator('[data-test="doc-card"]:visible', { hasText: worker.number }).click()
   await waitForRoute(page, `/documents/${worker.document}`)
   await page.locator('[data-test="progress-line"]').waitFor()
-  for (const code of worker.codes) await scan(page, code)
+  for (const [code, expected] of worker.scans) await scanCounted(page, code, expected)
   await page.locator('[data-test="finish"]').click()
   await page.locator('[data-test="finish-confirm"]').click()
   const done = () =>
