@@ -332,6 +332,9 @@ export interface StandInService {
       deleted?: boolean
     }[]
   }
+  /** Reports computed from the work recorded in this run; the page size of workLogDocuments and the link limit (0: none). */
+  reports(change: { pageSize?: number; linkLimit?: number }): void
+  reportsState(): ReportsState
   printPoints(): PrintPoint[]
   setPrintPoints(points: PrintPoint[]): void
   /** Files the label host serves, by path; added to those already set. */
@@ -348,6 +351,42 @@ export interface StandInService {
   handshakes(): Handshake[]
   reset(): void
   close(): Promise<void>
+}
+
+export interface WorkRecord {
+  event: 'start' | 'release' | 'complete' | 'edit'
+  documentId: string
+  type: string
+  employee: DeskPerson
+  /** Milliseconds since the epoch. */
+  at: number
+  /** Completions only. */
+  role?: 'collector' | 'checker'
+  seconds?: number
+  positions?: number
+  units?: number
+  scans?: number
+  shortfalls?: number
+  discrepancies?: number
+}
+
+export interface ReportsState {
+  pageSize: number
+  linkLimit: number
+  work: WorkRecord[]
+  /** Corrections by "employeeId|date". */
+  shiftEdits: Record<string, { employeeId: string; date: string; start: string; end: string; note: string }>
+  links: {
+    id: string
+    token: string
+    name: string
+    report: string
+    days: number
+    format: 'xlsx' | 'csv'
+    createdAt: string
+    lastBuiltAt: string
+  }[]
+  exports: { report: string; from: string; to: string; url: string }[]
 }
 
 export function startService(options?: {

@@ -16,6 +16,7 @@ import { createMarking } from './marking.js'
 import { createAssortmentSync } from './assortmentSync.js'
 import { createScenarioRuns } from './scenarioRuns.js'
 import { createPositionEdits } from './positionEdits.js'
+import { createReports } from './reports.js'
 import { startLabelHost } from './labelHost.js'
 import { printPointRegistry } from './printPoints.js'
 import { defaultRules, rulesAnswer } from './rules.js'
@@ -144,6 +145,16 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       route: 'position-edits',
       method: 'positionEdits',
       part: createPositionEdits({ fixtures: () => fixtures, permissions: () => desk.state().permissions }),
+    },
+    {
+      route: 'reports',
+      method: 'reports',
+      part: createReports({
+        worker: () => desk.state().worker,
+        isAdmin: () => desk.state().worker.admin,
+        fixtures: () => fixtures,
+        fileHost: labelHost,
+      }),
     },
   ]
 
@@ -366,6 +377,10 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       if (scripted) return reply(res, scripted.status ?? 200, scripted.body)
       return reply(res, 200, { token: issueToken({ kind: 'anon' }) })
     }
+    for (const { part } of parts) {
+      const served = part.serve?.(req.method, url.pathname)
+      if (served) return replyText(res, served.status ?? 200, served.text, served.contentType)
+    }
     if (!url.pathname.startsWith(CONTROL)) return reply(res, 404, { error: 'not found' })
     const op = url.pathname.slice(CONTROL.length)
     if (req.method === 'GET') {
@@ -505,11 +520,11 @@ function reply(res, status, body) {
   res.end(JSON.stringify(body))
 }
 
-function replyText(res, status, text) {
+function replyText(res, status, text, contentType = 'text/plain; charset=utf-8') {
   res.writeHead(status, {
     ...CORS,
     'cache-control': 'no-store',
-    'content-type': 'text/plain; charset=utf-8',
+    'content-type': contentType,
   })
   res.end(text)
 }

@@ -25,8 +25,6 @@ const pending: [path: string, name: string][] = [
   ['/settings', 'Settings'],
   ['/settings/account/devices', 'AccountDevices'],
   ['/settings/account/marketplaces', 'AccountMarketplaces'],
-  ['/settings/reports', 'Reports'],
-  ['/settings/timesheet', 'Timesheet'],
   ['/help/status-model', 'StatusModelHelp'],
   ['/help/print-setup', 'PrintSetupHelp'],
 ]
@@ -92,6 +90,12 @@ const routes: RouteRecordRaw[] = [
       ['/settings/account/general', 'AccountGeneral'],
     ] as const
   ).map(([path, name]): RouteRecordRaw => ({ path, name, component: adminScreens[name] })),
+  { path: '/settings/reports', name: 'Reports', component: () => import('../views/reports/ReportsView.vue') },
+  {
+    path: '/settings/timesheet',
+    name: 'Timesheet',
+    component: () => import('../views/reports/TimesheetView.vue'),
+  },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]
 

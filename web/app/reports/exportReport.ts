@@ -1,0 +1,40 @@
+// Downloading a report as a file: the service prepares it and answers an
+// address, which the system's browser opens.
+import { command } from '../realtime'
+import { insideShell } from '../shell/invoke'
+import { openUrl } from '../shell/opener'
+import { ReportAnswerError } from './errors'
+import type { ReportPeriod } from './period'
+import { isDemo } from './requests'
+
+export type ReportKey = 'workLog' | 'workLogDocuments' | 'timesheet'
+
+export const EXPORT_DONE = 'Файл открывается в браузере. Если он не скачался — нажмите «Выгрузить» еще раз.'
+
+const UNSAFE_ADDRESS =
+  'Сервер прислал адрес файла без защищенного соединения (не https). Открывать его не стали: отчет ушел бы по сети открытым. Сообщите в поддержку.'
+
+// A report holds staff and figures of the account; over plain http it would
+// travel readable to anyone on the way, so only https addresses are opened.
+function checkedAddress(url: string): string {
+  let parsed: URL
+  try {
+    parsed = new URL(url)
+  } catch {
+    throw new ReportAnswerError(UNSAFE_ADDRESS)
+  }
+  if (parsed.protocol !== 'https:') throw new ReportAnswerError(UNSAFE_ADDRESS)
+  return parsed.href
+}
+
+/** Resolves with the file name when the service gave one (always in demo mode). */
+export async function exportReport(report: ReportKey, period: ReportPeriod): Promise<string | undefined> {
+  if (isDemo()) return [report, period.from, period.to].join('_') + '.xlsx'
+  const answer = await command('reportExport', { report, ...period })
+  // Without an address there is nothing to open: the no-answer text says so.
+  if (typeof answer.url !== 'string' || answer.url === '') throw new Error('no url')
+  const address = checkedAddress(answer.url)
+  if (insideShell()) await openUrl(address)
+  else globalThis.open(address, '_blank', 'noopener')
+  return typeof answer.fileName === 'string' ? answer.fileName : undefined
+}
