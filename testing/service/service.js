@@ -16,6 +16,7 @@ import { createMarking } from './marking.js'
 import { createAssortmentSync } from './assortmentSync.js'
 import { createScenarioRuns } from './scenarioRuns.js'
 import { createPositionEdits } from './positionEdits.js'
+import { createOzon } from './ozon.js'
 import { startLabelHost } from './labelHost.js'
 import { printPointRegistry } from './printPoints.js'
 import { defaultRules, rulesAnswer } from './rules.js'
@@ -144,6 +145,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       method: 'positionEdits',
       part: createPositionEdits({ fixtures: () => fixtures, permissions: () => desk.state().permissions }),
     },
+    { route: 'ozon', method: 'ozon', part: createOzon({ labelHost: () => labelHost }) },
   ]
 
   function emitPages(socket, name, pages, { delayMs = config.latencyMs, duplicate = false } = {}) {

@@ -14,6 +14,7 @@ import { installSigning } from './marking/signingInstall'
 import { installScenarios } from './scenarios/install'
 import { installPositionEdits } from './positions/install'
 import { installWorkplace } from './workplace/install'
+import { installOzon } from './ozon/install'
 import { configureFrameServices } from './frame/services'
 import { startPrintJobs, stopPrintJobs } from './printing/printJobService'
 import './frame/theme.css'
@@ -32,6 +33,7 @@ installMarking()
 installSigning()
 installScenarios()
 installPositionEdits()
+installOzon()
 // The durable copies of the send queue and of scan progress are back in
 // place before any screen reads them.
 installLists()

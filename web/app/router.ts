@@ -9,15 +9,12 @@ const notAvailable = () => import('../views/placeholder/NotAvailable.vue')
 // Screens that later parts of the application bring; until then each opens
 // the "not available yet" placeholder.
 const pending: [path: string, name: string][] = [
-  ['/marketplaces', 'Marketplaces'],
-  ['/marketplaces/ozon', 'OzonShipments'],
   ['/settings', 'Settings'],
   ['/settings/admin', 'AdminSettings'],
   ['/settings/employees', 'RolesEmployees'],
   ['/settings/control', 'RolesSettings'],
   ['/settings/scenarios', 'ScenarioSettings'],
   ['/settings/account/devices', 'AccountDevices'],
-  ['/settings/account/marketplaces', 'AccountMarketplaces'],
   ['/settings/account', 'AccountSettings'],
   ['/settings/account/documents', 'AccountDocuments'],
   ['/settings/account/general', 'AccountGeneral'],
@@ -76,6 +73,21 @@ const routes: RouteRecordRaw[] = [
     path: '/settings/connect-moysklad',
     name: 'ConnectMoysklad',
     component: () => import('../views/admin/ConnectMoysklad.vue'),
+  },
+  {
+    path: '/marketplaces',
+    name: 'Marketplaces',
+    component: () => import('../views/marketplaces/MarketplacesView.vue'),
+  },
+  {
+    path: '/marketplaces/ozon',
+    name: 'OzonShipments',
+    component: () => import('../views/marketplaces/OzonShipments.vue'),
+  },
+  {
+    path: '/settings/account/marketplaces',
+    name: 'AccountMarketplaces',
+    component: () => import('../views/marketplaces/AccountMarketplaces.vue'),
   },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]
