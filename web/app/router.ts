@@ -9,7 +9,6 @@ const notAvailable = () => import('../views/placeholder/NotAvailable.vue')
 // Screens that later parts of the application bring; until then each opens
 // the "not available yet" placeholder.
 const pending: [path: string, name: string][] = [
-  ['/settings', 'Settings'],
   ['/settings/admin', 'AdminSettings'],
   ['/settings/employees', 'RolesEmployees'],
   ['/settings/control', 'RolesSettings'],
@@ -41,6 +40,7 @@ const routes: RouteRecordRaw[] = [
   { path: '/create-pin', name: 'CreatePin', component: () => import('../views/signin/CreatePin.vue') },
   { path: '/worker-auth', name: 'WorkerAuth', component: () => import('../views/signin/WorkerAuth.vue') },
   { path: '/menu', name: 'Menu', component: () => import('../views/menu/MenuView.vue') },
+  { path: '/settings', name: 'Settings', component: () => import('../views/settings/SettingsView.vue') },
   {
     path: '/settings/changelog',
     name: 'ChangelogView',
