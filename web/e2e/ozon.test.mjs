@@ -4,6 +4,7 @@
 // of an account without a connected shop.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, describe, test } from 'node:test'
+import { setTimeout } from 'node:timers'
 import { startHarness, waitForRoute } from './support/harness.mjs'
 
 let h
