@@ -20,7 +20,6 @@ const pending: [path: string, name: string][] = [
   ['/settings/reports', 'Reports'],
   ['/settings/timesheet', 'Timesheet'],
   ['/help/status-model', 'StatusModelHelp'],
-  ['/help/print-setup', 'PrintSetupHelp'],
 ]
 
 const routes: RouteRecordRaw[] = [
@@ -61,6 +60,11 @@ const routes: RouteRecordRaw[] = [
     path: '/help/status-model',
     name: 'StatusModelHelp',
     component: () => import('../views/documents/StatusModelHelp.vue'),
+  },
+  {
+    path: '/help/print-setup',
+    name: 'PrintSetupHelp',
+    component: () => import('../views/help/PrintSetupHelp.vue'),
   },
   { path: '/send-queue', name: 'SendQueue', component: () => import('../views/queue/SendQueue.vue') },
   { path: '/sign-log', name: 'SignLog', component: () => import('../views/marking/SignLog.vue') },
