@@ -335,6 +335,15 @@ export interface StandInService {
   /** Reports computed from the work recorded in this run; the page size of workLogDocuments and the link limit (0: none). */
   reports(change: { pageSize?: number; linkLimit?: number }): void
   reportsState(): ReportsState
+  /** Changes the Ozon side: shops, postings, not-ready label answers, product-label answers. */
+  ozon(change: OzonChange): void
+  ozonState(): Required<Omit<OzonChange, 'shops'>> & {
+    shops: { clientId: string; title: string; apiKey: string }[]
+    /** Document ids ozonShip shipped. */
+    shipped: string[]
+    /** Every ozonLabel payload. */
+    labelAsked: Record<string, unknown>[]
+  }
   printPoints(): PrintPoint[]
   setPrintPoints(points: PrintPoint[]): void
   /** Files the label host serves, by path; added to those already set. */
@@ -388,6 +397,34 @@ export interface ReportsState {
   }[]
   exports: { report: string; from: string; to: string; url: string }[]
 }
+
+export interface OzonPosting {
+  postingNumber: string
+  clientId: string
+  /** Ozon's status: "awaiting_packaging" is waiting for assembly, "awaiting_deliver" shipped. */
+  status: string
+  labelUrl?: string
+  date?: string
+  totalPositions?: number
+}
+
+export interface OzonChange {
+  /** Connected shops; none answers configured false and "no-integration". */
+  shops?: { clientId: string; title?: string; apiKey?: string }[]
+  postings?: OzonPosting[]
+  /** Api keys Ozon refuses. */
+  refusedKeys?: string[]
+  /** How many of the next ozonLabel requests get "label-not-ready", and the wait they name. */
+  labelNotReady?: number
+  retryAfterSec?: number
+  /** The print point named with every label. */
+  printerId?: string | null
+  /** ozonProductLabel answers by sku; other skus get a label. */
+  productLabels?: Record<string, Record<string, unknown>>
+}
+
+/** A one-page label PDF. */
+export function labelPdf(): Uint8Array
 
 export function startService(options?: {
   port?: number

@@ -17,6 +17,7 @@ import { createAssortmentSync } from './assortmentSync.js'
 import { createScenarioRuns } from './scenarioRuns.js'
 import { createPositionEdits } from './positionEdits.js'
 import { createReports } from './reports.js'
+import { createOzon } from './ozon.js'
 import { startLabelHost } from './labelHost.js'
 import { printPointRegistry } from './printPoints.js'
 import { defaultRules, rulesAnswer } from './rules.js'
@@ -156,6 +157,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
         fileHost: labelHost,
       }),
     },
+    { route: 'ozon', method: 'ozon', part: createOzon({ labelHost: () => labelHost }) },
   ]
 
   function emitPages(socket, name, pages, { delayMs = config.latencyMs, duplicate = false } = {}) {

@@ -15,6 +15,7 @@ import { installScenarios } from './scenarios/install'
 import { installPositionEdits } from './positions/install'
 import { installWorkplace } from './workplace/install'
 import { installDemo } from './demo/install'
+import { installOzon } from './ozon/install'
 import { configureFrameServices } from './frame/services'
 import { startPrintJobs, stopPrintJobs } from './printing/printJobService'
 import './frame/theme.css'
@@ -35,6 +36,7 @@ installScenarios()
 installPositionEdits()
 // After finishing's and marking's hooks, which it wraps.
 installDemo()
+installOzon()
 // The durable copies of the send queue and of scan progress are back in
 // place before any screen reads them.
 installLists()

@@ -20,13 +20,8 @@ const adminScreens = {
 // Screens that later parts of the application bring; until then each opens
 // the "not available yet" placeholder.
 const pending: [path: string, name: string][] = [
-  ['/marketplaces', 'Marketplaces'],
-  ['/marketplaces/ozon', 'OzonShipments'],
-  ['/settings', 'Settings'],
   ['/settings/account/devices', 'AccountDevices'],
-  ['/settings/account/marketplaces', 'AccountMarketplaces'],
   ['/help/status-model', 'StatusModelHelp'],
-  ['/help/print-setup', 'PrintSetupHelp'],
 ]
 
 const routes: RouteRecordRaw[] = [
@@ -46,6 +41,7 @@ const routes: RouteRecordRaw[] = [
   { path: '/create-pin', name: 'CreatePin', component: () => import('../views/signin/CreatePin.vue') },
   { path: '/worker-auth', name: 'WorkerAuth', component: () => import('../views/signin/WorkerAuth.vue') },
   { path: '/menu', name: 'Menu', component: () => import('../views/menu/MenuView.vue') },
+  { path: '/settings', name: 'Settings', component: () => import('../views/settings/SettingsView.vue') },
   {
     path: '/settings/changelog',
     name: 'ChangelogView',
@@ -66,6 +62,11 @@ const routes: RouteRecordRaw[] = [
     path: '/help/status-model',
     name: 'StatusModelHelp',
     component: () => import('../views/documents/StatusModelHelp.vue'),
+  },
+  {
+    path: '/help/print-setup',
+    name: 'PrintSetupHelp',
+    component: () => import('../views/help/PrintSetupHelp.vue'),
   },
   { path: '/send-queue', name: 'SendQueue', component: () => import('../views/queue/SendQueue.vue') },
   { path: '/sign-log', name: 'SignLog', component: () => import('../views/marking/SignLog.vue') },
@@ -95,6 +96,21 @@ const routes: RouteRecordRaw[] = [
     path: '/settings/timesheet',
     name: 'Timesheet',
     component: () => import('../views/reports/TimesheetView.vue'),
+  },
+  {
+    path: '/marketplaces',
+    name: 'Marketplaces',
+    component: () => import('../views/marketplaces/MarketplacesView.vue'),
+  },
+  {
+    path: '/marketplaces/ozon',
+    name: 'OzonShipments',
+    component: () => import('../views/marketplaces/OzonShipments.vue'),
+  },
+  {
+    path: '/settings/account/marketplaces',
+    name: 'AccountMarketplaces',
+    component: () => import('../views/marketplaces/AccountMarketplaces.vue'),
   },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]

@@ -6,7 +6,14 @@ import { deleteDeviceCredentials } from '../auth/credentials'
 import { connectSocket, deauthorizeDevice, disconnectSocket, reconnectAfterLogout } from '../realtime'
 import { applyAccountUiSettings } from '../settings/persistence'
 import { setCurrentAccount } from './currentAccount'
-import { addAccount, findAccountByPin, loadAccounts, removeAccount, routeAfterLogout } from './savedAccounts'
+import {
+  addAccount,
+  findAccountByJwt,
+  findAccountByPin,
+  loadAccounts,
+  removeAccount,
+  routeAfterLogout,
+} from './savedAccounts'
 import type { SavedAccount } from './savedAccounts'
 
 export const DEFAULT_ACCOUNT_NAME = 'Пользователь'
@@ -68,12 +75,14 @@ export function exitToQuickLogin(replaceRoute: (route: string) => void): void {
   replaceRoute('/quick-login')
 }
 
-/** Signs the current worker out of this computer; the other workers' entries stay. */
+/** Unlinks this computer from the account in use; the other saved accounts stay signed in. */
 export async function signOutOfComputer(replaceRoute: (route: string) => void): Promise<void> {
-  await deauthorizeDevice()
   const auth = useAuthStore()
-  const workerId = auth.workerSession?.workerId
-  if (workerId) removeAccount(workerId)
+  const token = auth.deviceJwt
+  await deauthorizeDevice()
+  // The entry of the token in use; the signed-in worker's when no entry holds it.
+  const id = (token ? findAccountByJwt(token)?.id : undefined) ?? auth.workerSession?.workerId
+  if (id) removeAccount(id)
   await deleteDeviceCredentials()
   auth.reset()
   setCurrentAccount(null)

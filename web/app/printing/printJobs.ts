@@ -5,6 +5,7 @@ import { onPush, sendMessage, type Reply } from '../realtime'
 import { serverBaseUrl } from '../auth/anonToken'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
+import { labelFormatOf } from './printSettingsRules'
 import { errorText } from './deadline'
 import { isDesktopApp } from './desktop'
 import { checkLabelUrl } from './labelUrl'
@@ -60,10 +61,7 @@ export function stopPrintCommands(): void {
   unsubscribe = null
 }
 
-function currentFormat(): LabelFormat {
-  const { widthMm, heightMm, rotation, fitMode, offsetXMm, offsetYMm } = useSettingsStore().print
-  return { widthMm, heightMm, rotation, fitMode, offsetXMm, offsetYMm }
-}
+const currentFormat = (): LabelFormat => labelFormatOf(useSettingsStore().print)
 
 function outcomeLine(jobId: string, outcome: Outcome): string {
   return outcome.ok

@@ -3,6 +3,7 @@
 // checks, finishing and the Ozon bar. Each registers here at start-up;
 // until then the workplace simply goes without.
 import type { Component } from 'vue'
+import type { DocumentPosition } from '../documents/records'
 import { noSessionHooks, type SessionHooks, type WorkSession } from './workSession'
 
 export type { CachedContents } from './workSession'
@@ -14,6 +15,12 @@ export interface WorkplaceHooks extends SessionHooks {
   positionEditVisible(session: WorkSession): boolean
   /** Shown with the session and the position being edited (null when none); emits close. */
   positionEditor: Component | null
+  /** Shown under the progress with the session (the Ozon bar). */
+  bar: Component | null
+  /** Whether the list's rows offer their label button in this session. */
+  rowLabelVisible(session: WorkSession): boolean
+  /** A row's label button was pressed. */
+  rowLabel(session: WorkSession, position: DocumentPosition): void
 }
 
 const defaults: WorkplaceHooks = {
@@ -21,6 +28,9 @@ const defaults: WorkplaceHooks = {
   panel: null,
   positionEditVisible: () => false,
   positionEditor: null,
+  bar: null,
+  rowLabelVisible: () => false,
+  rowLabel: () => {},
 }
 
 export const workplaceHooks: WorkplaceHooks = { ...defaults }

@@ -1,0 +1,198 @@
+// An Ozon posting in the real program under Xvfb: assembled by scanning
+// (xdotool types as a keyboard-wedge scanner), shipped to Ozon and its label
+// printed right after, to a file-backed queue of a private cupsd, from the
+// stand-in service's HTTPS label host; the shipments screen prints it again
+// on request, and only then.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { makeTestPki, startService } from '../../testing/service/index.js'
+import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+
+const IDENTIFIER = 'com.dremholt.varnoket-mobile'
+const CUPS = new URL('../../testing/cups/', import.meta.url).pathname
+const POSTING = '12345678-0001-1'
+const ID = `ozon:555:${POSTING}`
+
+const routeIs = (path) => `return location.hash === '#${path}'`
+
+async function until(check, what, ms = 30000) {
+  const end = Date.now() + ms
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
+    await sleep(200)
+  }
+}
+
+/** Gives the keyboard to this driver's program, not to a window an earlier one left. */
+function focusWindow(driver) {
+  const pid = execFileSync('pgrep', ['-n', '-f', '--', driver.marker], { encoding: 'utf8' }).trim()
+  const id = execFileSync(
+    'xdotool',
+    ['search', '--sync', '--onlyvisible', '--pid', pid, '--name', 'Варнокет'],
+    { encoding: 'utf8' },
+  )
+    .trim()
+    .split('\n')[0]
+  execFileSync('xdotool', ['windowfocus', '--sync', id])
+}
+
+/** Scans until the program answers, as a worker scans again when no beep came. */
+async function scanUntil(driver, code, feedback) {
+  const seen = `return document.querySelector('[data-test="feedback"]')?.innerText === ${JSON.stringify(feedback)}`
+  for (let attempt = 0; ; attempt++) {
+    execFileSync('xdotool', ['type', '--delay', '5', '--', code])
+    execFileSync('xdotool', ['key', 'Return'])
+    try {
+      return await driver.waitFor(seen, 5000)
+    } catch (e) {
+      if (attempt >= 2) throw e
+      focusWindow(driver)
+    }
+  }
+}
+
+describe('an Ozon posting in the program', { timeout: 240000 }, () => {
+  const home = privateHome()
+  const cupsState = mkdtempSync(join(tmpdir(), 'varnoket-ozon-cups-'))
+  const cupsEnv = {
+    CUPS_SERVER: join(cupsState, 'cups.sock'),
+    CUPS_SERVERROOT: join(cupsState, 'etc'),
+  }
+  let service
+  let driver
+
+  const sent = (name) => service.received().filter((m) => m.c === name)
+  const completedJobs = () =>
+    execFileSync('lpstat', ['-W', 'completed', '-o', 'VnRaw'], { env: { ...process.env, ...cupsEnv } })
+      .toString()
+      .split('\n')
+      .filter(Boolean).length
+
+  before(async () => {
+    execFileSync(join(CUPS, 'start-cupsd.sh'), [cupsState], { stdio: 'pipe' })
+    const pki = makeTestPki(home.home)
+    service = await startService({ port: 0, labelTls: pki })
+    service.ozon({
+      shops: [{ clientId: '555', title: 'Мой магазин' }],
+      postings: [
+        { postingNumber: POSTING, clientId: '555', status: 'awaiting_packaging', totalPositions: 1 },
+      ],
+    })
+    service.setFixtures({
+      pageSize: 50,
+      documentLists: {
+        shipment: [
+          {
+            id: ID,
+            type: 'shipment',
+            number: POSTING,
+            postingNumber: POSTING,
+            date: '2026-10-09T08:30:00Z',
+            counterparty: 'Ozon · Мой магазин',
+            status: 'awaiting_packaging',
+            source: 'ozon',
+            clientId: '555',
+            storeTitle: 'Мой магазин',
+          },
+        ],
+      },
+      documents: { [ID]: [{ id: 'ozon:1001', name: 'Кружка', barcodes: ['4600000000001'], quantity: 1 }] },
+    })
+    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+    mkdirSync(data, { recursive: true })
+    writeFileSync(
+      join(data, 'credentials.dat'),
+      JSON.stringify({ device_jwt: service.issueToken({ sub: 'ozon-device' }) }),
+    )
+    // Auto-printing switched on as the print section of the settings does.
+    writeFileSync(
+      join(data, '.settings.dat'),
+      JSON.stringify({
+        work: {
+          scannerMode: 'wedge',
+          print: { printerName: 'VnRaw', widthMm: 58, heightMm: 40, rotation: 0, ozonAutoPrint: true },
+        },
+      }),
+    )
+    driver = await Driver.start({
+      ...home.env,
+      ...cupsEnv,
+      VARNOKET_SERVICE_URL: service.url,
+      VARNOKET_WEB_HOST: service.url,
+      VARNOKET_LABEL_HOST: service.labelHost,
+      VARNOKET_TEST_CA_FILE: pki.ca,
+    })
+  })
+
+  after(async () => {
+    await driver?.stop()
+    await service?.close()
+    execFileSync(join(CUPS, 'stop-cupsd.sh'), [cupsState], { stdio: 'pipe' })
+    rmSync(cupsState, { recursive: true, force: true })
+    await home.remove()
+  })
+
+  it('ships the assembled posting and prints its label by itself', async () => {
+    await driver.newSession()
+    await driver.waitFor(routeIs('/menu'), 30000)
+    await driver.execute(`document.querySelector('[data-type="shipment"]').click()`)
+    await driver.waitFor(
+      `return !!document.querySelector('[data-test="doc-card"] [data-test="ozon-mark"]')`,
+      30000,
+    )
+    await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
+    await driver.waitFor(`return location.hash.startsWith('#/documents/ozon')`)
+    await driver.waitFor(
+      `return document.querySelector('[data-test="ozon-bar"]')?.innerText.includes(${JSON.stringify(POSTING)})` +
+        ` && !document.querySelector('[data-test="loading"]')`,
+      30000,
+    )
+    focusWindow(driver)
+    await scanUntil(driver, '4600000000001', '✅ Кружка (1/1)')
+    await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
+    await driver.waitFor(
+      `return !!document.querySelector('[data-test="confirm-finish"] [data-test="finish-confirm"]')`,
+    )
+    await driver.execute(
+      `document.querySelector('[data-test="confirm-finish"] [data-test="finish-confirm"]').click()`,
+    )
+
+    await until(() => completedJobs() === 1, 'the label on the printer', 60000)
+    assert.deepEqual(
+      sent('ozonShip').map((m) => m.p),
+      [{ documentId: ID }],
+    )
+    assert.equal(service.ozonState().postings[0].status, 'awaiting_deliver')
+    assert.equal(sent('ozonLabel').length, 1)
+    assert.match(readFileSync(join(cupsState, 'out', 'raw.pdf'), 'latin1'), /^%PDF/)
+    assert.deepEqual(
+      service.labelRequests().map((r) => r.path),
+      [`/ozon/labels/${POSTING}.pdf`],
+    )
+  })
+
+  it('prints the label once more when print is pressed, and only then', async () => {
+    await driver.execute(`location.hash = '#/marketplaces/ozon'`)
+    await driver.waitFor(
+      `return !!document.querySelector('[data-test="ozon-shipment"] [data-test="ozon-print"]')`,
+      30000,
+    )
+    await sleep(2000)
+    assert.equal(completedJobs(), 1)
+    await driver.execute(`document.querySelector('[data-test="ozon-print"]').click()`)
+    await until(() => completedJobs() === 2, 'the second label', 60000)
+    await driver.waitFor(
+      `return document.querySelector('[data-test="ozon-label-note"]')?.innerText === 'Этикетка отправлена на принтер'`,
+    )
+    await sleep(2000)
+    assert.equal(completedJobs(), 2)
+    assert.equal(sent('ozonLabel').length, 2)
+    assert.equal(sent('ozonShip').length, 1)
+  })
+})

@@ -1,0 +1,149 @@
+// The print section of the settings in the real program under Xvfb, against
+// a private cupsd: choosing a printer and a label, writing the size into the
+// printer, previewing the test page and printing it to a file-backed queue.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { startService } from '../../testing/service/index.js'
+import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+
+const IDENTIFIER = 'com.dremholt.varnoket-mobile'
+const CUPS = new URL('../../testing/cups/', import.meta.url).pathname
+const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
+
+const q = (test) => `document.querySelector('[data-test="${test}"]')`
+const click = (driver, test) => driver.execute(`${q(test)}.click(); return true`)
+const textOf = (test) => `return ${q(test)}?.innerText ?? ''`
+
+async function until(check, what, ms = 30000) {
+  const end = Date.now() + ms
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
+    await sleep(100)
+  }
+}
+
+describe('the print section in the program', { timeout: 240000 }, () => {
+  const home = privateHome()
+  const cupsState = mkdtempSync(join(tmpdir(), 'varnoket-settings-cups-'))
+  const cupsEnv = { CUPS_SERVER: join(cupsState, 'cups.sock'), CUPS_SERVERROOT: join(cupsState, 'etc') }
+  const rawOut = join(cupsState, 'out', 'raw.pdf')
+  let service
+  let driver
+
+  // The options as the program's own lpoptions sees them.
+  const queueOptions = (queue) =>
+    execFileSync('lpoptions', ['-p', queue], { env: { ...process.env, ...home.env, ...cupsEnv } }).toString()
+
+  before(async () => {
+    execFileSync(join(CUPS, 'start-cupsd.sh'), [cupsState], { stdio: 'pipe' })
+    service = await startService({ port: 0 })
+    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+    mkdirSync(data, { recursive: true })
+    writeFileSync(
+      join(data, 'credentials.dat'),
+      JSON.stringify({ device_jwt: service.issueToken({ sub: 'settings-print' }) }),
+    )
+    driver = await Driver.start({
+      ...home.env,
+      ...cupsEnv,
+      VARNOKET_SERVICE_URL: service.url,
+      VARNOKET_WEB_HOST: service.url,
+    })
+    await driver.newSession()
+    await driver.waitFor(`return location.hash === '#/menu'`, 30000)
+    await driver.execute(`location.hash = '#/settings?section=print'; return true`)
+    await driver.waitFor(`return !!${q('printer-VnLabelSet')}`, 30000)
+  })
+
+  after(async () => {
+    await driver?.stop()
+    await service?.close()
+    execFileSync(join(CUPS, 'stop-cupsd.sh'), [cupsState], { stdio: 'pipe' })
+    rmSync(cupsState, { recursive: true, force: true })
+    await home.remove()
+  })
+
+  it('writes a 58 × 40 mm label into the chosen printer with gap sensing', async () => {
+    await click(driver, 'printer-VnLabelSet')
+    await click(driver, 'preset-58 × 40')
+    // The queue starts on continuous tape, so the section warns before any size comparison.
+    const warning = await until(
+      async () => (await driver.execute(textOf('page-size-advice'))).includes('лента считается сплошной'),
+      'the continuous-tape warning',
+    )
+    assert.ok(warning)
+    assert.equal(await driver.execute(textOf('apply-page-size')), 'Задать принтеру 58 × 40 мм')
+    assert.doesNotMatch(queueOptions('VnLabelSet'), /MediaTracking=Web/)
+
+    await click(driver, 'apply-page-size')
+    // Gap sensing is on now; a custom size comes back without its numbers, so
+    // the advice names the printer's choice and offers nothing more.
+    await until(async () => {
+      const advice = await driver.execute(textOf('page-size-advice'))
+      return advice !== '' && !advice.includes('сплошной')
+    }, 'the advice after applying')
+    assert.equal(await driver.execute(`return !!${q('apply-page-size')}`), false)
+    const options = queueOptions('VnLabelSet')
+    assert.match(options, /PageSize=(w162h113|Custom\.58x40mm)/)
+    assert.match(options, /MediaTracking=Web/)
+    assert.equal(await driver.execute(`return !!${q('apply-error')}`), false)
+
+    const settingsFile = join(home.env.XDG_DATA_HOME, IDENTIFIER, '.settings.dat')
+    const print = await until(() => {
+      const stored = JSON.parse(readFileSync(settingsFile, 'utf8')).work?.print
+      return stored?.printerName === 'VnLabelSet' && stored.widthMm === 58 && stored.heightMm === 40 && stored
+    }, 'the saved print settings')
+    assert.deepEqual(print.profiles.VnLabelSet, {
+      widthMm: 58,
+      heightMm: 40,
+      rotation: 0,
+      fitMode: 'fit',
+      offsetXMm: 0,
+      offsetYMm: 0,
+      purpose: 'auto',
+    })
+  })
+
+  it('previews the test page from the host in a frame and prints it to the file-backed queue', async () => {
+    // The raw queue has no profile of its own and takes the label as it is.
+    await click(driver, 'printer-VnRaw')
+    await driver.waitFor(`return ${q('printer-VnRaw')}.classList.contains('print-section__printer--active')`)
+    assert.equal(await driver.execute(textOf('current-size')), 'Сейчас: 58 × 40 мм')
+
+    await click(driver, 'preview-test-page')
+    await driver.waitFor(`return (${q('preview-frame')}?.src ?? '').startsWith('blob:')`, 30000)
+    const pdfHead = await driver.executeAsync(
+      `const r = await fetch(document.querySelector('[data-test="preview-frame"]').src.split('#')[0]);
+       return new TextDecoder().decode((await r.arrayBuffer()).slice(0, 5))`,
+    )
+    assert.deepEqual(pdfHead, { ok: '%PDF-' })
+    assert.match(await driver.execute(textOf('test-page-preview')), /Тестовая страница 58 × 40 мм/)
+    await click(driver, 'preview-close')
+    await driver.waitFor(`return !${q('test-page-preview')}`)
+
+    await click(driver, 'print-test-page')
+    await until(
+      async () => (await driver.execute(textOf('test-result'))) === 'Отправлено на печать',
+      'the print result',
+    )
+    await until(() => existsSync(rawOut) && readFileSync(rawOut).length > 0, 'the printout')
+    assert.match(readFileSync(rawOut, 'latin1'), /^%PDF/)
+
+    // The section from its printer list down, then its checks with the result.
+    mkdirSync(ARTIFACTS, { recursive: true })
+    for (const [selector, name] of [
+      ['[data-section="print"]', 'settings-print.png'],
+      ['[data-test="test-result"]', 'settings-print-checks.png'],
+    ]) {
+      await driver.execute(`document.querySelector('${selector}').scrollIntoView(); return true`)
+      await sleep(1500)
+      writeFileSync(join(ARTIFACTS, name), Buffer.from(await driver.screenshot(), 'base64'))
+    }
+  })
+})
