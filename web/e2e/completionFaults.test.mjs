@@ -114,11 +114,11 @@ async function kill() {
 }
 
 async function waitForHash(page, hash, timeout = 20000) {
-  await page.waitForFunction((want) => location.hash.split('?')[0] === want, hash, { timeout })
+  await page.waitForFunction((want) => globalThis.location.hash.split('?')[0] === want, hash, { timeout })
 }
 
 const stored = (page, key) =>
-  page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null'), key).catch(() => null)
+  page.evaluate((k) => JSON.parse(globalThis.localStorage.getItem(k) ?? 'null'), key).catch(() => null)
 
 async function openAndScan(page, n) {
   h.service.setFixtures({ documentLists: { order: [documentOf(n)] } })
