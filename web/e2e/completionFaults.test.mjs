@@ -126,13 +126,18 @@ async function openAndScan(page, n) {
   await page.locator('[data-type="order"]').click()
   await page.locator('[data-test="doc-card"]:visible', { hasText: documentOf(n).number }).click()
   await waitForHash(page, `#/documents/d${n}`)
-  const line = page.locator('[data-test="progress-line"]')
-  await line.waitFor()
+  await page.locator('[data-test="progress-line"]').waitFor()
   // After a restart the scan may be back already.
-  if (!(await line.innerText()).startsWith('Собрано 1 из 1')) {
+  const done = page.locator('[data-test="progress-line"]', { hasText: 'Собрано 1 из 1' })
+  // A scan typed while the page was still settling may not be taken: the worker scans again.
+  for (let attempt = 1; !(await done.isVisible()); attempt++) {
     await page.keyboard.type(barcodeOf(n))
     await page.keyboard.press('Enter')
-    await page.locator('[data-test="progress-line"]', { hasText: 'Собрано 1 из 1' }).waitFor()
+    try {
+      await done.waitFor({ timeout: 5000 })
+    } catch (e) {
+      if (attempt === 5) throw e
+    }
   }
 }
 
@@ -196,7 +201,7 @@ async function finishWithFault(page, n) {
   return { page: await launch(), what }
 }
 
-test(`${CYCLES} finishes cut by dropped connections and killed browsers: each document carried out once`, async () => {
+test(`${CYCLES} finishes cut by dropped connections and killed browsers: each document carried out once (seed ${SEED})`, async () => {
   let page = await launch()
   let redone = 0
   for (let n = 1; n <= CYCLES; n++) {
