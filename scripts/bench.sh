@@ -18,5 +18,7 @@ echo "== document list filtering and sorting (Chromium)"
 node bench/list_bench.mjs
 echo "== workplace scan path and memory (Chromium)"
 node bench/workplace_bench.mjs
+echo "== on-device assortment copy: download and lookups (Chromium)"
+node bench/assortment_bench.mjs
 echo "== finishing a 5,000-item document against the stand-in at 20 ms a message"
 (cd web && npx vitest bench --run app/finishing)

@@ -60,6 +60,23 @@ export function createAssortmentSync() {
     }
   }
 
+  // The goods of a run in their order, kept while nothing changes: sorting
+  // every good again for each page made long runs slow to serve.
+  let ordered = null
+
+  function changedIn(run, inRun) {
+    const key = `${run.since}|${run.serverTime}`
+    if (ordered?.key !== key) {
+      const list = [...state.items.values()]
+        .filter((item) => inRun(item.updatedAt))
+        .sort(
+          (a, b) => a.updatedAt.localeCompare(b.updatedAt) || a.assortmentId.localeCompare(b.assortmentId),
+        )
+      ordered = { key, list }
+    }
+    return ordered.list
+  }
+
   function sync(p) {
     if (state.tooSoon > 0) {
       state.tooSoon -= 1
@@ -75,9 +92,7 @@ export function createAssortmentSync() {
       run = { since: typeof p.since === 'string' ? p.since : null, offset: 0, serverTime: stamp() }
     }
     const inRun = (at) => (run.since === null || at > run.since) && at <= run.serverTime
-    const changed = [...state.items.values()]
-      .filter((item) => inRun(item.updatedAt))
-      .sort((a, b) => a.updatedAt.localeCompare(b.updatedAt) || a.assortmentId.localeCompare(b.assortmentId))
+    const changed = changedIn(run, inRun)
     const answer = {
       items: changed.slice(run.offset, run.offset + limit),
       deleted:
@@ -99,6 +114,7 @@ export function createAssortmentSync() {
      * tooSoon: how many next requests are told to wait; retryAfterSec; pageSize.
      */
     change(given) {
+      ordered = null
       if (Array.isArray(given.items)) {
         const keep = new Set(given.items.map((i) => String(i.assortmentId)))
         const at = stamp()
@@ -141,6 +157,7 @@ export function createAssortmentSync() {
     }),
     reset() {
       state = defaults()
+      ordered = null
     },
   }
 }

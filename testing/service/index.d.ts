@@ -321,6 +321,14 @@ export interface StandInService {
     runs: ScenarioRunState[]
     settings: Record<string, unknown> | null
   }
+  /** loseReplies: the next final completion pages are carried out, their answers lost. */
+  completions(change: { loseReplies?: number }): void
+  /** Per document: deliveries carried out, and repeats answered as the first time. */
+  completionsState(): {
+    completed: Record<string, number>
+    repeated: Record<string, number>
+    loseReplies: number
+  }
   positionEdits(change?: Record<string, never>): void
   /** Edits the service took (documentPositionQuantity, documentPositionDelete). */
   positionEditsState(): {

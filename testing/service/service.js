@@ -18,6 +18,7 @@ import { createScenarioRuns } from './scenarioRuns.js'
 import { createPositionEdits } from './positionEdits.js'
 import { createReports } from './reports.js'
 import { createOzon } from './ozon.js'
+import { createCompletions } from './completions.js'
 import { startLabelHost } from './labelHost.js'
 import { printPointRegistry } from './printPoints.js'
 import { defaultRules, rulesAnswer } from './rules.js'
@@ -74,6 +75,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
   const marking = createMarking()
   const signing = createSigningDesk(() => io.of('/').sockets.values())
   const timers = new Set()
+  const completions = createCompletions()
 
   const issueToken = ({ sub = randomUUID(), kind = 'device', lifetimeSeconds } = {}) => {
     const lifetime =
@@ -142,6 +144,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
         reference: () => rules.reference,
       }),
     },
+    { route: 'completions', method: 'completions', part: completions },
     {
       route: 'position-edits',
       method: 'positionEdits',
@@ -184,6 +187,11 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       emitPages(socket, scripted.replyName ?? replyNameOf(c), pages, scripted)
       return
     }
+    const repeated = completions.repeat(c, p ?? {})
+    if (repeated) {
+      emitPages(socket, replyNameOf(c), repeated)
+      return
+    }
     const answered = defaultAnswer(socket, c, p)
     // A request the service answers only after asking the page back.
     if (answered instanceof Promise) {
@@ -192,7 +200,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     }
     const pages =
       answered && parts.reduce((sent, { part }) => part.amend?.(c, p ?? {}, sent) ?? sent, answered)
-    if (pages) emitPages(socket, replyNameOf(c), pages)
+    if (pages && completions.record(c, p ?? {}, pages)) emitPages(socket, replyNameOf(c), pages)
   }
 
   const deviceTokens = () => ({
@@ -205,7 +213,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     if (signed !== undefined) return signed
     if (NO_ANSWER.has(c) || !REQUESTS.has(c)) return null
     for (const { part } of parts) {
-      const pages = part.answer(c, p ?? {})
+      const pages = part.answer?.(c, p ?? {})
       if (pages) return pages
     }
     const fromState = desk.answer(c, p) ?? assortment.answer(c, p) ?? marking.answer(c, p)

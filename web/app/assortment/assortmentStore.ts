@@ -7,7 +7,7 @@ import { parseMarkCode, withoutLeadingZeros } from '../scanning/markCode'
 import {
   clearEverything,
   countItems,
-  deleteNotSyncedAt,
+  deleteItems,
   readEverything,
   readSince,
   storePage,
@@ -162,8 +162,15 @@ async function downloadRun(askedFull: boolean): Promise<void> {
     let records = 0
     let retries = 0
     let reachedEnd = false
+    // A page is written while the next one travels; its failure stops the run at the next answer.
+    let writing: Promise<unknown> = Promise.resolve(null)
+    const written = async () => {
+      const failure = await writing
+      if (failure) throw failure
+    }
     while (pages < PAGE_LIMIT) {
       const answer = await plainCommand('assortmentSync', { since, cursor, limit: PAGE_SIZE })
+      await written()
       if (generation !== started) throw new RunStopped()
       const step = decideSyncStep(answer, retries)
       if (step.kind === 'fail') {
@@ -184,9 +191,13 @@ async function downloadRun(askedFull: boolean): Promise<void> {
         continue
       }
       retries = 0
-      const stored = await storeAnswerPage(answer, t)
-      records += stored.count
-      since = nextSince(answer, stored.items, since)
+      const page = readAnswerPage(answer, t)
+      writing = storePageInCopy(page, started).then(
+        () => null,
+        (e: unknown) => e,
+      )
+      records += page.items.length
+      since = nextSince(answer, page.items, since)
       pages += 1
       if (step.kind === 'done') {
         reachedEnd = true
@@ -194,15 +205,17 @@ async function downloadRun(askedFull: boolean): Promise<void> {
       }
       cursor = answer.cursor as string
     }
+    await written()
+    if (generation !== started) throw new RunStopped()
     if (!reachedEnd) {
       console.log(`[справочник] остановились на ${pages} страницах — сервер продолжает отдавать курсор`)
     }
     if (full && reachedEnd) {
-      const removed = await deleteNotSyncedAt(t)
-      for (const id of removed) {
-        const entry = byId.get(id)
-        if (entry) takeOutOfMap(entry.item)
-      }
+      // The map holds what the database holds, so the goods no longer listed
+      // are found without reading 100,000 records back.
+      const removed = [...byId.values()].filter((e) => e.item.syncedAt !== t).map((e) => e.item)
+      await deleteItems(removed.map((item) => item.assortmentId))
+      for (const item of removed) takeOutOfMap(item)
       if (removed.length > 0) console.log(`[справочник] убрано исчезнувших товаров: ${removed.length}`)
     }
     let count = status.count
@@ -239,23 +252,30 @@ async function downloadRun(askedFull: boolean): Promise<void> {
   }
 }
 
-async function storeAnswerPage(
-  answer: Reply,
-  t: number,
-): Promise<{ count: number; items: AssortmentItem[] }> {
+interface AnswerPage {
+  items: AssortmentItem[]
+  deleted: string[]
+}
+
+function readAnswerPage(answer: Reply, t: number): AnswerPage {
   const items = (Array.isArray(answer.items) ? answer.items : [])
     .map((raw) => readItem(raw, t))
     .filter((item) => item !== null)
   const deleted = (Array.isArray(answer.deleted) ? answer.deleted : []).filter(
     (id): id is string => typeof id === 'string' && id !== '',
   )
-  await storePage(items, deleted)
-  for (const id of deleted) {
+  return { items, deleted }
+}
+
+async function storePageInCopy(page: AnswerPage, started: number): Promise<void> {
+  await storePage(page.items, page.deleted)
+  // A copy cleared meanwhile stays empty.
+  if (generation !== started) return
+  for (const id of page.deleted) {
     const entry = byId.get(id)
     if (entry) takeOutOfMap(entry.item)
   }
-  for (const item of items) putInMap(item)
-  return { count: items.length, items }
+  for (const item of page.items) putInMap(item)
 }
 
 function nextSince(answer: Reply, items: AssortmentItem[], since: string | undefined): string | undefined {

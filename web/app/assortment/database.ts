@@ -115,20 +115,12 @@ export async function storePage(items: AssortmentItem[], deleted: string[]): Pro
   }, writeError)
 }
 
-/** Deletes every item another run wrote; resolves with their ids. */
-export async function deleteNotSyncedAt(runStart: number): Promise<string[]> {
+/** Deletes the items of these ids in one transaction. */
+export async function deleteItems(ids: string[]): Promise<void> {
   const db = await openAssortmentDb()
-  return guarded(async () => {
+  await guarded(async () => {
     const tx = db.transaction(ITEMS, 'readwrite')
-    const removed: string[] = []
-    for (let cursor = await tx.store.openCursor(); cursor; cursor = await cursor.continue()) {
-      if (cursor.value.syncedAt !== runStart) {
-        removed.push(cursor.value.assortmentId)
-        await cursor.delete()
-      }
-    }
-    await tx.done
-    return removed
+    await Promise.all([...ids.map((id) => tx.store.delete(id)), tx.done])
   }, writeError)
 }
 

@@ -19,7 +19,8 @@ import { canCloseShort, type Role } from '../documents/roles'
 import { documentAccess } from '../documents/access'
 import { useRolesStore } from '../documents/rolesStore'
 import { markCompleted, summaryOf } from '../queue/completedDocs'
-import { dropQueuedDocument, enqueueDocument } from '../queue/sendQueue'
+import { dropQueuedDocument, enqueueDocument, type NewQueueEntry } from '../queue/sendQueue'
+import { noteSending, sendingSettled } from '../queue/sendingRecord'
 import { RefusalError, ServerRejectedError, isTimeout, refusalText, completeDocument } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import { playError, playSuccess } from '../sounds/soundEngine'
@@ -201,20 +202,38 @@ export class FinishFlow {
     const withdrawAnswer = this.withdrawAnswer ?? null
     const withdraw = finishingHooks.withdrawPayload(session, withdrawAnswer)
     const identities = session.register.identities()
-    session.timeline.completedAt = Date.now()
+    // "Повторить" after the document was queued is the same finish: the
+    // service must not take the queued copy and the retry for two.
+    if (!state.queued) session.timeline.completedAt = Date.now()
     const items = completedItems(this.inputs(), this.role, result?.shortfalls ?? {})
-    const timeline = { ...session.timeline }
+    const entry: NewQueueEntry = {
+      documentId: document.id,
+      documentNumber: document.number,
+      documentType: document.type,
+      items,
+      timeline: { ...session.timeline },
+      withdraw,
+      role,
+      boxes,
+      answers,
+      markIdentities: identities,
+    }
+    await noteSending({ entry, by: currentAccountName(), summary: summaryOf(document), role })
     try {
       const answer = await completeDocument({
         documentId: document.id,
         type: document.type,
         items,
-        timeline,
+        timeline: entry.timeline,
         withdraw,
         role,
         boxes,
         answers,
       })
+      // Written down before anything else, so a crash from here on cannot
+      // make the worker finish a document the service has already done.
+      await this.markFinished(role)
+      await sendingSettled(document.id)
       finishingHooks.recordWithdrawal(document, {
         answer,
         marks: identities.length,
@@ -223,7 +242,6 @@ export class FinishFlow {
       })
       // A completion queued earlier for this document must not go out again.
       void dropQueuedDocument(document.id)
-      await this.markFinished(role)
       if (role)
         useRolesStore().markStageAfterComplete(
           document.id,
@@ -239,8 +257,8 @@ export class FinishFlow {
     } catch (e) {
       console.warn('[DocumentWork] ошибка завершения:', e)
       if (isKnownRefusal(e)) this.showRefusal(e)
-      else
-        await this.queue(e, { items, timeline, withdraw, role, boxes, answers, identities, withdrawAnswer })
+      else await this.queue(e, entry, withdrawAnswer)
+      await sendingSettled(document.id)
       if (state.dialog === null) state.dialog = 'confirm'
       vibrateError()
       playError()
@@ -262,33 +280,9 @@ export class FinishFlow {
     }
   }
 
-  private async queue(
-    e: unknown,
-    sent: {
-      items: ReturnType<typeof completedItems>
-      timeline: Record<string, number>
-      withdraw: unknown
-      role: Role | undefined
-      boxes: number | undefined
-      answers: Record<string, string | number | boolean> | undefined
-      identities: string[]
-      withdrawAnswer: boolean | null
-    },
-  ): Promise<void> {
+  private async queue(e: unknown, entry: NewQueueEntry, withdrawAnswer: boolean | null): Promise<void> {
     const document = this.session.document
-    const queued = await enqueueDocument({
-      documentId: document.id,
-      documentNumber: document.number,
-      documentType: document.type,
-      items: sent.items,
-      timeline: sent.timeline,
-      withdraw: sent.withdraw,
-      role: sent.role,
-      boxes: sent.boxes,
-      answers: sent.answers,
-      markIdentities: sent.identities,
-    })
-    if (!queued) {
+    if (!(await enqueueDocument(entry))) {
       this.state.error = QUEUE_FAILED_TEXT
       return
     }
@@ -297,12 +291,12 @@ export class FinishFlow {
     this.state.error = null
     finishingHooks.recordWithdrawal(document, {
       answer: {},
-      marks: sent.identities.length,
-      withdraw: sent.withdrawAnswer,
+      marks: entry.markIdentities.length,
+      withdraw: withdrawAnswer,
       sent: false,
     })
-    await this.markFinished(sent.role)
-    if (sent.role) useRolesStore().markStageAfterComplete(document.id, sent.role)
+    await this.markFinished(entry.role)
+    if (entry.role) useRolesStore().markStageAfterComplete(document.id, entry.role)
   }
 
   /** "Понятно" after the document was queued. */

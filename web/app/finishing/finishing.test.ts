@@ -150,6 +150,9 @@ describe('finishing', () => {
     expect(readQueue()).toHaveLength(1)
     await flow.complete()
     await waitFor(() => readQueue().length === 0, 'the queue emptied')
+    // One finish: should the queued copy still go out, the service takes it for the same one.
+    const [queued, retried] = completions().map((m) => (m.p.timeline as { completedAt: number }).completedAt)
+    expect(retried).toBe(queued)
   })
 
   it.each([

@@ -13,6 +13,7 @@ import {
   queueCount,
   type SendQueueEntry,
 } from './sendQueue'
+import { recoverSending } from './sendingRecord'
 import { recordSentMarks } from '../workplace/markHistory'
 import { clearScanState, saveScanState, type ScanProgress } from '../workplace/scanState'
 
@@ -59,8 +60,8 @@ export async function installQueue(): Promise<void> {
     void unmarkCompleted(entry.documentId)
     saveScanState(entry.documentId, progressOf(entry))
   })
-  const restored = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)]).catch((e: unknown) =>
-    console.warn('[sendQueue] копия очереди не прочитана:', e),
-  )
+  const restored = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)])
+    .then(recoverSending)
+    .catch((e: unknown) => console.warn('[sendQueue] копия очереди не прочитана:', e))
   await Promise.race([restored, new Promise((resolve) => setTimeout(resolve, RESTORE_LIMIT_MS))])
 }

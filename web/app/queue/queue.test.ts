@@ -6,9 +6,11 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { setCurrentAccount } from '../accounts/currentAccount'
 import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
 import { completedIds, completedMap, markCompleted } from './completedDocs'
-import { closeDurableStore, durableRead } from './durableStore'
+import { closeDurableStore, durableEntries, durableRead } from './durableStore'
+import { noteSending } from './sendingRecord'
 import { installQueue } from './install'
 import { loadScanState } from '../workplace/scanState'
+import { completeDocument } from '../realtime'
 import {
   enqueueDocument,
   flushSendQueue,
@@ -218,5 +220,21 @@ describe('the durable copy', () => {
     )
     await installQueue()
     expect(readQueue()).toEqual([])
+  })
+
+  it('queues and marks a completion cut off on its way, which then goes out once', async () => {
+    const cut = entry('a', { timeline: { startedAt: 1, completedAt: 5000 } })
+    const summary = { type: 'order', number: 'A', counterparty: '', date: '', positions: 1 }
+    await noteSending({ entry: cut, by: 'Иван', summary })
+    // The service carried it out; the program died before writing that down.
+    await completeDocument({ documentId: 'a', type: 'order', items: cut.items, timeline: cut.timeline })
+    localStorage.clear()
+    setCurrentAccount({ id: 'acc-1', name: 'Иван' })
+    await installQueue()
+    expect(readQueue()).toMatchObject([{ documentId: 'a', timeline: { completedAt: 5000 } }])
+    expect(completedMap().get('a')).toMatchObject({ by: 'Иван', doc: { number: 'A' } })
+    expect(await durableEntries('sending:')).toEqual([])
+    expect(await flushSendQueue()).toEqual({ sent: 1, failed: 0 })
+    expect(service.completionsState()).toMatchObject({ completed: { a: 1 }, repeated: { a: 1 } })
   })
 })

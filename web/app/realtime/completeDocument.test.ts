@@ -135,3 +135,29 @@ describe('a completion page that timed out while offline', () => {
     expect(service.received().map((m) => m.c)).toEqual(['reportPrinters'])
   })
 })
+
+describe('a delivery that comes again', () => {
+  const checked = (completedAt: number): CompletionRequest => ({
+    documentId: 'd-1',
+    type: 'demand',
+    items: items(60),
+    timeline: { startedAt: 1, completedAt },
+    role: 'checker',
+  })
+
+  it('is answered as the first time and carried out once; another finish is judged anew', async () => {
+    service.desk({
+      rolesEnabled: true,
+      worker: { roles: ['checker'], activeRole: 'checker' },
+      stages: { 'd-1': { stage: 'collected' } },
+    })
+    service.scenarios({ plans: { checked: [{ type: 'apply' }] }, stuck: true })
+    const first = await completeDocument(checked(1000))
+    // Sent again whole, as the queue does after the first answer was lost.
+    expect(await completeDocument(checked(1000))).toEqual(first)
+    expect(first).toMatchObject({ stage: 'checked', scenario: { queued: 1 } })
+    expect(service.scenariosState().runs).toHaveLength(1)
+    await expect(completeDocument(checked(2000))).rejects.toMatchObject({ info: { code: 'wrong-stage' } })
+    expect(service.completionsState()).toMatchObject({ completed: { 'd-1': 1 }, repeated: { 'd-1': 1 } })
+  })
+})

@@ -14,7 +14,7 @@ import { chromium } from 'playwright-core'
 import { startService } from '../../../testing/service/index.js'
 
 const WEB_DIR = resolve(fileURLToPath(import.meta.url), '../../..')
-const CHROMIUM_ARGS = [
+export const CHROMIUM_ARGS = [
   '--headless',
   '--no-sandbox',
   '--disable-gpu',
@@ -94,7 +94,7 @@ function serveStatic(root) {
 
 // Runs in the page before its own scripts: the deployment values, the OS
 // values and a bridge answering the shell's plugins from memory.
-function installFakeShell(options) {
+export function installFakeShell(options) {
   const w = globalThis
   w.__VARNOKET_DEPLOYMENT__ = {
     serviceUrl: options.serviceUrl,
@@ -214,7 +214,7 @@ export async function startHarness({ fixtures = [] } = {}) {
     await rm(temp, { recursive: true, force: true })
   }
 
-  return { service, open, launchBrowser, close, temp }
+  return { service, open, launchBrowser, close, temp, pageUrl: page.url }
 }
 
 /** An address on this machine where nothing listens: a service that is not there. */

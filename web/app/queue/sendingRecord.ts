@@ -1,0 +1,63 @@
+// The completion on its way, written down before its first page goes out.
+// The program may die after the service carried a completion out and before
+// this device wrote that down; the worker would then finish the document
+// again and the service would do it twice. At the next start such a
+// completion joins the send queue instead, and goes again as the same
+// delivery (same finish time), which the service answers as it did before.
+import { markCompleted, type CompletedSummary, type CompletionRole } from './completedDocs'
+import { durableDelete, durableEntries, durableWrite } from './durableStore'
+import { enqueueDocument, type NewQueueEntry } from './sendQueue'
+
+const PREFIX = 'sending:'
+
+export interface SendingCompletion {
+  entry: NewQueueEntry
+  /** The completed mark it gets: who finished it, the summary and the role. */
+  by: string
+  summary: CompletedSummary
+  role?: CompletionRole
+}
+
+/** Resolves once the record is durable; without durable storage the send goes on unrecorded. */
+export async function noteSending(sending: SendingCompletion): Promise<void> {
+  try {
+    await durableWrite(PREFIX + sending.entry.documentId, sending)
+  } catch (e) {
+    console.warn('[sendQueue] не удалось записать отправку:', e)
+  }
+}
+
+/** The send ended and its outcome is written down where it belongs. */
+export async function sendingSettled(documentId: string): Promise<void> {
+  try {
+    await durableDelete(PREFIX + documentId)
+  } catch (e) {
+    console.warn('[sendQueue] не удалось записать отправку:', e)
+  }
+}
+
+function isSending(value: unknown): value is SendingCompletion {
+  if (value === null || typeof value !== 'object') return false
+  const { entry, by, summary } = value as Record<string, unknown>
+  return (
+    entry !== null &&
+    typeof entry === 'object' &&
+    typeof (entry as Record<string, unknown>).documentId === 'string' &&
+    Array.isArray((entry as Record<string, unknown>).items) &&
+    typeof by === 'string' &&
+    summary !== null &&
+    typeof summary === 'object'
+  )
+}
+
+/** Completions a crash cut off: queued and marked completed, as a failed send would have left them. */
+export async function recoverSending(): Promise<void> {
+  for (const [key, value] of await durableEntries(PREFIX)) {
+    if (isSending(value)) {
+      // Kept for the next start when the queue cannot take it now.
+      if (!(await enqueueDocument(value.entry))) continue
+      await markCompleted(value.entry.documentId, value.by, value.summary, value.role)
+    }
+    await durableDelete(key)
+  }
+}
