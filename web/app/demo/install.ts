@@ -1,8 +1,10 @@
-// Plugs demo mode into the activation screen, the menu, the rules screens and
-// finishing.
+// Plugs demo mode into the activation screen, the menu, the rules screens,
+// the Ozon screens and finishing.
 import { plugDemoRules } from '../admin/demoRules'
 import { configureFinishing, finishingHooks } from '../finishing/hooks'
 import { configureFrameServices } from '../frame/services'
+import { configureOzonDemo } from '../ozon/demoHooks'
+import { demoShipments } from './answers/ozonAnswers'
 import { useDemoStore } from './demoStore'
 import { endDemo, startDemo } from './demoSession'
 
@@ -18,6 +20,13 @@ export function installDemo(): void {
       useDemoStore().demoAppSettings = settings
     },
     reference: () => useDemoStore().demoReference(),
+  })
+  configureOzonDemo({
+    shops: () => structuredClone(useDemoStore().demoOzonShops),
+    saveShop: (shop) => useDemoStore().saveDemoOzonShop(shop),
+    deleteShop: (clientId) => useDemoStore().deleteDemoOzonShop(clientId),
+    shipments: demoShipments,
+    recordShipped: (documentId) => void useDemoStore().shippedPostings.add(documentId),
   })
   // A demo completion withdraws nothing from circulation.
   const recordWithdrawal = finishingHooks.recordWithdrawal

@@ -16,21 +16,26 @@ export function listItem(d: StockDocument): Reply {
   return item
 }
 
-function postingList(): Reply {
+/** The demo's Ozon shipments as the shipments screen shows them, or the refusal the switch asks for. */
+export function demoShipments(): { documents: StockDocument[]; refusal: Reply | null } {
   const demo = useDemoStore()
   const section = demo.switches.ozonSection
   if (section?.refusal === 'no-integration') {
     return {
-      error: NO_INTEGRATION_TEXT,
-      errorCode: 'no-integration',
-      message: NO_INTEGRATION_TEXT,
-      final: true,
+      documents: [],
+      refusal: { error: NO_INTEGRATION_TEXT, errorCode: 'no-integration', message: NO_INTEGRATION_TEXT },
     }
   }
   const postings = sampleOzonPostings().map((p) => ({ ...p, counterparty: 'Ozon' }))
   if (typeof section?.stores === 'number' && section.stores > 1) postings.push(secondShopPosting())
   for (const p of postings) if (demo.shippedPostings.has(p.id)) p.ozonStatus = 'awaiting_deliver'
-  const items = postings.map(listItem)
+  return { documents: postings, refusal: null }
+}
+
+function postingList(): Reply {
+  const { documents, refusal } = demoShipments()
+  if (refusal) return { ...refusal, final: true }
+  const items = documents.map(listItem)
   return { items, total: items.length, final: true }
 }
 
