@@ -37,8 +37,36 @@ const SAMPLE_SCANS = [
   ['4601234567896', 2],
 ]
 
-// Screens a demo walk looks at once they exist; each a route and what shows it is real.
-const SCREENS = [{ route: '/send-queue', ready: '[data-test="queue-empty"], main' }]
+// Screens a demo walk looks at; each a route and a text that shows its sample data arrived.
+const SCREENS = [
+  { route: '/send-queue', text: 'Очередь' },
+  { route: '/settings', text: '🔊 Звуки' },
+  { route: '/marketplaces', text: 'Ozon' },
+]
+// Screens of an administrator's demo (the roles switch says admin).
+const ADMIN_SCREENS = [
+  { route: '/settings/admin', text: 'Сотрудники и роли' },
+  { route: '/settings/employees', text: 'Петрова' },
+  { route: '/settings/reports', text: 'Иванов Иван' },
+  { route: '/settings/timesheet', text: 'Петрова Анна' },
+  { route: '/settings/account/devices', text: 'Устройства' },
+]
+
+async function lookAt(page, screens) {
+  for (const screen of screens) {
+    await page.evaluate((route) => (globalThis.location.hash = `#${route}`), screen.route)
+    await waitForRoute(page, screen.route)
+    await page.getByText(screen.text).first().waitFor()
+  }
+}
+
+async function leaveDemo(page) {
+  await page.evaluate(() => (globalThis.location.hash = '#/menu'))
+  await waitForRoute(page, '/menu')
+  await page.getByRole('button', { name: 'Выйти' }).click()
+  await page.locator('[data-test="exit-dialog"]').getByRole('button', { name: 'Выйти' }).click()
+  await waitForRoute(page, '/device-auth')
+}
 
 let h
 let serviceUrl
@@ -144,18 +172,21 @@ describe('demo mode without a service', () => {
     await page.locator('[data-test="confirm-finish"] [data-test="finish-confirm"]').click()
     await waitForRoute(page, '/documents')
 
-    for (const screen of SCREENS) {
-      await page.evaluate((route) => (globalThis.location.hash = `#${route}`), screen.route)
-      await waitForRoute(page, screen.route)
-      await page.locator(screen.ready).first().waitFor()
-    }
-
-    await page.evaluate(() => (globalThis.location.hash = '#/menu'))
-    await waitForRoute(page, '/menu')
-    await page.getByRole('button', { name: 'Выйти' }).click()
+    await lookAt(page, SCREENS)
     playing = false
-    await page.locator('[data-test="exit-dialog"]').getByRole('button', { name: 'Выйти' }).click()
-    await waitForRoute(page, '/device-auth')
+    await leaveDemo(page)
+
+    // An administrator's demo shows the administration area and the reports.
+    await page.evaluate(() =>
+      globalThis.localStorage.setItem('vn_demo_roles', JSON.stringify({ admin: true })),
+    )
+    await page.getByRole('button', { name: '👁 Демо-режим' }).click()
+    await waitForRoute(page, '/menu')
+    playing = true
+    await lookAt(page, ADMIN_SCREENS)
+    playing = false
+    await leaveDemo(page)
+    await page.evaluate(() => globalThis.localStorage.removeItem('vn_demo_roles'))
 
     assert.deepEqual(toService, [], 'the demo asked the service for something')
     assert.deepEqual(frames, [], 'the demo sent something over a socket')

@@ -4,6 +4,7 @@ import { plugDemoRules } from '../admin/demoRules'
 import { configureFinishing, finishingHooks } from '../finishing/hooks'
 import { configureFrameServices } from '../frame/services'
 import { configureOzonDemo } from '../ozon/demoHooks'
+import { wireCopy } from './answers/answerTable'
 import { demoShipments } from './answers/ozonAnswers'
 import { useDemoStore } from './demoStore'
 import { endDemo, startDemo } from './demoSession'
@@ -22,7 +23,7 @@ export function installDemo(): void {
     reference: () => useDemoStore().demoReference(),
   })
   configureOzonDemo({
-    shops: () => structuredClone(useDemoStore().demoOzonShops),
+    shops: () => wireCopy(useDemoStore().demoOzonShops),
     saveShop: (shop) => useDemoStore().saveDemoOzonShop(shop),
     deleteShop: (clientId) => useDemoStore().deleteDemoOzonShop(clientId),
     shipments: demoShipments,

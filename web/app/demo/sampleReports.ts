@@ -1,3 +1,4 @@
+import { wireCopy } from './answers/answerTable'
 // The demo's reports, generated from the day they are asked on: the last two
 // weeks of work of three employees, their shifts, and the period rules the
 // reports screens send.
@@ -158,7 +159,7 @@ export function timesheetRows(
       const base = { employeeId: employee.id, employeeName: employee.name }
       const stored = corrections.get(correctionKey(employee.id, date))
       if (stored) {
-        rows.push({ ...base, ...structuredClone(stored) })
+        rows.push({ ...base, ...wireCopy(stored) })
         return
       }
       const start = 540 + ((o + u) % 3) * 10

@@ -3,7 +3,7 @@
 // the marking settings.
 import { readRoles } from '../../documents/roles'
 import { useDemoStore } from '../demoStore'
-import { text, type AnswerTable, type Reply } from './answerTable'
+import { text, type AnswerTable, type Reply, wireCopy } from './answerTable'
 
 export const DEMO_PIN = '5063-1957'
 export const DEMO_PIN_SECONDS = 300
@@ -34,22 +34,22 @@ function saveOptions(payload: Reply): Reply {
   const options = useDemoStore().demoAccountOptions
   Object.assign(options, payload)
   if (payload.assortmentSearch === false) options.assortmentNightly = false
-  return structuredClone({ ...options })
+  return wireCopy({ ...options })
 }
 
 export const accountAnswers: AnswerTable = {
-  employeeList: () => ({ items: structuredClone(useDemoStore().demoEmployees) }),
+  employeeList: () => ({ items: wireCopy(useDemoStore().demoEmployees) }),
   employeeRoleSet: setEmployeeRoles,
   appSettingsGet: () => {
     const demo = useDemoStore()
-    return { settings: structuredClone(demo.demoAppSettings), msConnected: demo.demoMsConnected }
+    return { settings: wireCopy(demo.demoAppSettings), msConnected: demo.demoMsConnected }
   },
   appSettingsSave: (payload) => {
     const demo = useDemoStore()
-    demo.demoAppSettings = structuredClone((payload.settings ?? {}) as Record<string, unknown>)
-    return { settings: structuredClone(demo.demoAppSettings), msConnected: demo.demoMsConnected }
+    demo.demoAppSettings = wireCopy((payload.settings ?? {}) as Record<string, unknown>)
+    return { settings: wireCopy(demo.demoAppSettings), msConnected: demo.demoMsConnected }
   },
-  accountOptionsGet: () => structuredClone({ ...useDemoStore().demoAccountOptions }),
+  accountOptionsGet: () => wireCopy({ ...useDemoStore().demoAccountOptions }),
   accountOptionsSave: saveOptions,
   getBarcodeCacheInfo: () => ({ clearedAt: useDemoStore().demoCacheClearedAt }),
   clearBarcodeCache: () => {
@@ -63,13 +63,13 @@ export const accountAnswers: AnswerTable = {
     useDemoStore().revokeDemoDevice(text(payload.jti))
     return {}
   },
-  tsdEmployeeList: () => ({ items: structuredClone(useDemoStore().demoTsdEmployees) }),
+  tsdEmployeeList: () => ({ items: wireCopy(useDemoStore().demoTsdEmployees) }),
   tsdGeneratePin: (payload) => ({
     pin: DEMO_PIN,
     expiresIn: DEMO_PIN_SECONDS,
     employeeId: text(payload.employeeId),
   }),
-  czSettingsGet: () => structuredClone({ ...useDemoStore().demoCz }),
+  czSettingsGet: () => wireCopy({ ...useDemoStore().demoCz }),
   czSettingsSave: (payload) => {
     const demo = useDemoStore()
     demo.demoCz = {
@@ -78,6 +78,6 @@ export const accountAnswers: AnswerTable = {
       organizationInn: text(payload.inn).trim(),
       thumbprint: text(payload.thumbprint).trim(),
     }
-    return structuredClone({ ...demo.demoCz })
+    return wireCopy({ ...demo.demoCz })
   },
 }

@@ -12,3 +12,11 @@ export function text(value: unknown): string {
 export function pause(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms))
 }
+
+/**
+ * A copy as the service's answer would arrive: through JSON. The demo's data
+ * sits in a reactive store, whose proxies structuredClone refuses.
+ */
+export function wireCopy<T>(value: T): T {
+  return JSON.parse(JSON.stringify(value)) as T
+}

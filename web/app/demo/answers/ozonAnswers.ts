@@ -3,7 +3,7 @@ import { useDocumentStore } from '../../documents/documentStore'
 import type { StockDocument } from '../../documents/records'
 import { useDemoStore } from '../demoStore'
 import { sampleOzonPostings, secondShopPosting } from '../sampleDocuments'
-import { text, type AnswerTable, type Reply } from './answerTable'
+import { text, type AnswerTable, type Reply, wireCopy } from './answerTable'
 
 export const NO_INTEGRATION_TEXT = 'Подключите магазин Ozon в настройках'
 
@@ -50,7 +50,7 @@ function documentList(payload: Reply): Reply {
 
 export const ozonAnswers: AnswerTable = {
   getDocumentList: documentList,
-  ozonCredentialsList: () => ({ shops: structuredClone(useDemoStore().demoOzonShops) }),
+  ozonCredentialsList: () => ({ shops: wireCopy(useDemoStore().demoOzonShops) }),
   ozonCredentialsSave: (payload) => {
     useDemoStore().saveDemoOzonShop({ clientId: text(payload.clientId), title: text(payload.title) })
     return { saved: true }

@@ -7,7 +7,7 @@ import {
   workLogDocuments,
   workLogReport,
 } from '../sampleReports'
-import { text, type AnswerTable, type Reply } from './answerTable'
+import { text, type AnswerTable, type Reply, wireCopy } from './answerTable'
 
 export const LINK_LIMIT = 5
 /** Where a demo link would be served; never a real one. */
@@ -69,7 +69,7 @@ export const reportAnswers: AnswerTable = {
   reportExport: (payload) => ({
     fileName: `${text(payload.report)}_${text(payload.from)}_${text(payload.to)}.xlsx`,
   }),
-  reportLinkGet: () => ({ links: structuredClone(useDemoStore().demoReportLinks), limit: LINK_LIMIT }),
+  reportLinkGet: () => ({ links: wireCopy(useDemoStore().demoReportLinks), limit: LINK_LIMIT }),
   reportLinkCreate: createLink,
   reportLinkRevoke: (payload) => {
     const demo = useDemoStore()

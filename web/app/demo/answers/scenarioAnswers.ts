@@ -7,7 +7,7 @@ import { useRolesStore } from '../../documents/rolesStore'
 import { emitLocalPush } from '../../realtime'
 import { useDemoStore } from '../demoStore'
 import { block } from '../switches'
-import { text, type AnswerTable, type Reply } from './answerTable'
+import { text, type AnswerTable, type Reply, wireCopy } from './answerTable'
 
 export const RUN_SHOWN_AFTER_MS = 1200
 export const FAILED_RUN_TEXT = 'МойСклад не ответил'
@@ -49,8 +49,8 @@ function freshSettings(): DemoSettings {
 export function resetDemoSettings(): void {
   const roles = rolesSwitch()
   settings = {
-    scenarios: structuredClone(block(block(roles, 'scenarios'), 'block')),
-    editQuantity: structuredClone(block(roles, 'editQuantity')),
+    scenarios: wireCopy(block(block(roles, 'scenarios'), 'block')),
+    editQuantity: wireCopy(block(roles, 'editQuantity')),
     runs: new Map(),
   }
 }
@@ -111,7 +111,7 @@ export function completionRun(documentId: string, role: Role | null, answers: un
     run.status = 'error'
   }
   settings.runs.set(run.runId, run)
-  const shown = structuredClone(run)
+  const shown = wireCopy(run)
   setTimeout(() => emitLocalPush('scenarioRun.push', { ...shown }), RUN_SHOWN_AFTER_MS)
   return run
 }
@@ -120,8 +120,8 @@ function settingsGet(payload: Reply): Reply {
   const blocks = Array.isArray(payload.blocks) ? payload.blocks : ['roles']
   const answer: Reply = {}
   if (blocks.includes('roles')) answer.roles = { ...useRolesStore().settings }
-  if (blocks.includes('editQuantity')) answer.editQuantity = structuredClone(settings.editQuantity)
-  if (blocks.includes('scenarios')) answer.scenarios = structuredClone(settings.scenarios)
+  if (blocks.includes('editQuantity')) answer.editQuantity = wireCopy(settings.editQuantity)
+  if (blocks.includes('scenarios')) answer.scenarios = wireCopy(settings.scenarios)
   return answer
 }
 
@@ -136,11 +136,11 @@ function settingsSet(payload: Reply): Reply {
   }
   if (isRecord(payload.editQuantity)) {
     settings.editQuantity = { roles: readRoles(payload.editQuantity.roles), configured: true }
-    return { editQuantity: structuredClone(settings.editQuantity) }
+    return { editQuantity: wireCopy(settings.editQuantity) }
   }
   if (isRecord(payload.scenarios)) {
-    settings.scenarios = { ...structuredClone(payload.scenarios), configured: true }
-    return { scenarios: structuredClone(settings.scenarios) }
+    settings.scenarios = { ...wireCopy(payload.scenarios), configured: true }
+    return { scenarios: wireCopy(settings.scenarios) }
   }
   return {}
 }
@@ -154,22 +154,20 @@ function retry(payload: Reply): Reply {
     action.error = ''
     action.attempts += 1
   }
-  const shown = structuredClone(run)
+  const shown = wireCopy(run)
   setTimeout(() => emitLocalPush('scenarioRun.push', { ...shown }), RUN_SHOWN_AFTER_MS)
   return { runId: run.runId }
 }
 
 export const scenarioAnswers: AnswerTable = {
   finishQuestions: (payload) =>
-    payload.event === 'checked' && questionsOn()
-      ? { questions: structuredClone(QUESTIONS) }
-      : { questions: [] },
+    payload.event === 'checked' && questionsOn() ? { questions: wireCopy(QUESTIONS) } : { questions: [] },
   accountSettingsGet: settingsGet,
   accountSettingsSet: settingsSet,
   scenarioRunStatus: (payload) => ({
     runs: [...settings.runs.values()]
       .filter((r) => r.documentId === text(payload.documentId))
-      .map((r) => structuredClone(r)),
+      .map((r) => wireCopy(r)),
   }),
   scenarioRetry: retry,
 }
