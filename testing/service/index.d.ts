@@ -260,12 +260,47 @@ export interface ScenariosChange {
   stuck?: boolean
 }
 
+/** A device session: one per device token the service issued (or saw at a handshake). */
+export interface DeviceSessionState {
+  jti: string
+  /** The employee the activation code was issued for; empty when unknown. */
+  userId: string
+  /** Seconds since the epoch. */
+  createdAt: number
+  /** Seconds since the epoch of the device's last message; null before any. */
+  lastExchangeAt: number | string | null
+  /** The computer name the device reported with its certificates. */
+  name?: string
+  model?: string
+  printers?: unknown[]
+  crypto?: { granted: boolean; at?: string | null }
+  revoked: boolean
+}
+
+/** An employee an activation code can be issued for, as tsdEmployeeList answers it. */
+export interface DeviceEmployee {
+  id: string
+  fullName?: string
+  name?: string
+  uid?: string
+  email?: string
+  phone?: string
+}
+
+export interface DevicesChange {
+  /** Sessions added or changed by jti (any fields of DeviceSessionState). */
+  sessions?: (Partial<DeviceSessionState> & { jti: string })[]
+  employees?: DeviceEmployee[]
+  /** Lifetime of the codes tsdGeneratePin issues (300 unless set). */
+  pinTtlSec?: number
+}
+
 export interface StandInService {
   url: string
   port: number
   /** "127.0.0.1:PORT" of the HTTPS label host, or null when started without one. */
   labelHost: string | null
-  issueToken(options?: { sub?: string; kind?: string; lifetimeSeconds?: number }): string
+  issueToken(options?: { sub?: string; kind?: string; lifetimeSeconds?: number; jti?: string }): string
   script(name: string, replies: ScriptedReply[]): void
   push(c: string, p?: Record<string, unknown>): void
   disconnect(): void
@@ -321,6 +356,14 @@ export interface StandInService {
       reason?: string | null
       deleted?: boolean
     }[]
+  }
+  /** Device sessions, employees and the codes' lifetime (tsdSessionList, tsdRevokeSession, tsdEmployeeList, tsdGeneratePin). */
+  devices(change: DevicesChange): void
+  devicesState(): {
+    sessions: DeviceSessionState[]
+    employees: DeviceEmployee[]
+    pins: { pin: string; employeeId: string; expiresAt: number; usedAt: number | null }[]
+    pinTtlSec: number
   }
   printPoints(): PrintPoint[]
   setPrintPoints(points: PrintPoint[]): void

@@ -16,7 +16,6 @@ const pending: [path: string, name: string][] = [
   ['/settings/employees', 'RolesEmployees'],
   ['/settings/control', 'RolesSettings'],
   ['/settings/scenarios', 'ScenarioSettings'],
-  ['/settings/account/devices', 'AccountDevices'],
   ['/settings/account/marketplaces', 'AccountMarketplaces'],
   ['/settings/account', 'AccountSettings'],
   ['/settings/account/documents', 'AccountDocuments'],
@@ -76,6 +75,11 @@ const routes: RouteRecordRaw[] = [
     path: '/settings/connect-moysklad',
     name: 'ConnectMoysklad',
     component: () => import('../views/admin/ConnectMoysklad.vue'),
+  },
+  {
+    path: '/settings/account/devices',
+    name: 'AccountDevices',
+    component: () => import('../views/admin/AccountDevices.vue'),
   },
   ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
 ]
