@@ -1,6 +1,9 @@
 // Reading the service's device sessions, employees and issued codes, and
 // the devices screen's texts.
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it } from 'vitest'
+import { configureFrameServices, frameServices } from '../frame/services'
+import { plugDemoDevices, type DemoDevice } from './demoDevices'
+import { issueDevicePin, loadDeviceSessions, revokeDeviceSession } from './deviceRequests'
 import { readDeviceSessions, readIssuedPin, readPinEmployees } from './deviceRows'
 import {
   lastExchangeText,
@@ -153,5 +156,60 @@ describe('employees for a code', () => {
     ['Петрова', []],
   ])('query "%s" finds %j', (query, ids) => {
     expect(searchPinEmployees(employees, query).map((e) => e.id)).toEqual(ids)
+  })
+})
+
+describe('demo mode', () => {
+  const live = { ...frameServices }
+  afterEach(() => {
+    configureFrameServices(live)
+    plugDemoDevices(null)
+  })
+
+  it('answers from the demo store without the service', async () => {
+    let devices: DemoDevice[] = [
+      { id: 'dev-1', userId: 'e1', name: 'Urovo DT50', ageSec: 90, printers: 0, signing: false },
+      {
+        id: 'dev-3',
+        userId: 'e3',
+        name: 'Компьютер на складе',
+        ageSec: 12 * 86400,
+        printers: 2,
+        signing: true,
+      },
+    ]
+    plugDemoDevices({
+      devices: () => devices,
+      revokeDevice: (id) => (devices = devices.filter((d) => d.id !== id)),
+      employees: () => [],
+    })
+    configureFrameServices({ isDemoMode: () => true })
+    const now = 2_000_000_000_000
+    expect(await loadDeviceSessions(now)).toEqual([
+      {
+        jti: 'dev-1',
+        userId: 'e1',
+        lastExchangeAt: now / 1000 - 90,
+        name: 'Urovo DT50',
+        printers: 0,
+        signing: false,
+      },
+      {
+        jti: 'dev-3',
+        userId: 'e3',
+        lastExchangeAt: now / 1000 - 12 * 86400,
+        name: 'Компьютер на складе',
+        printers: 2,
+        signing: true,
+      },
+    ])
+    await revokeDeviceSession('dev-1')
+    expect((await loadDeviceSessions(now)).map((s) => s.jti)).toEqual(['dev-3'])
+    expect(await issueDevicePin('e2', now)).toEqual({
+      pin: '5063-1957',
+      employeeId: 'e2',
+      issuedAt: now,
+      ttlSec: 300,
+    })
   })
 })
