@@ -11,7 +11,6 @@ const notAvailable = () => import('../views/placeholder/NotAvailable.vue')
 const pending: [path: string, name: string][] = [
   ['/marketplaces', 'Marketplaces'],
   ['/marketplaces/ozon', 'OzonShipments'],
-  ['/settings', 'Settings'],
   ['/settings/admin', 'AdminSettings'],
   ['/settings/employees', 'RolesEmployees'],
   ['/settings/control', 'RolesSettings'],
@@ -43,6 +42,7 @@ const routes: RouteRecordRaw[] = [
   { path: '/create-pin', name: 'CreatePin', component: () => import('../views/signin/CreatePin.vue') },
   { path: '/worker-auth', name: 'WorkerAuth', component: () => import('../views/signin/WorkerAuth.vue') },
   { path: '/menu', name: 'Menu', component: () => import('../views/menu/MenuView.vue') },
+  { path: '/settings', name: 'Settings', component: () => import('../views/settings/SettingsView.vue') },
   {
     path: '/settings/changelog',
     name: 'ChangelogView',
