@@ -120,7 +120,10 @@ describe('the marking settings section in the program', { timeout: 240000 }, () 
     assert.equal(storedCrypto().consentAt ?? null, null)
 
     await driver.execute(click('[data-test=consent-give]'))
-    await until(() => storedCrypto().consentScope === 'v1:auth+withdrawal', 'the consent in the settings file')
+    await until(
+      () => storedCrypto().consentScope === 'v1:auth+withdrawal',
+      'the consent in the settings file',
+    )
     assert.equal(storedCrypto().consentSubject, 'Иванов Иван')
     const consent = await until(
       () => service.signingState().consents.find((c) => c.granted === true),
