@@ -118,9 +118,9 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     next()
   })
 
-  // A handshake without a valid token of this instance is refused as the
-  // service refuses it; the refusal is recorded like a scripted one.
-  // so is the token of a revoked device session.
+  // A handshake without a valid token of this instance, or with the token of
+  // a revoked device session, is refused as the service refuses it; the
+  // refusal is recorded like a scripted one.
   function tokenRefusal(claims) {
     if (requireToken && !claims) return 'Authentication error'
     return claims?.jti && devices.isRevoked(claims.jti) ? 'Authentication error' : null
