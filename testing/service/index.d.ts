@@ -202,9 +202,19 @@ export interface SignResultRecord {
 export interface SigningState {
   /** Folder made by testing/cryptopro/make-pki; signatures are checked against it. */
   pki: string | null
-  token: { hasToken: boolean; expireDate: string | null; inn: string | null; thumbprint: string | null }
+  token: {
+    hasToken: boolean
+    expireDate: string | null
+    inn: string | null
+    thumbprint: string | null
+  }
   stand: 'prod' | 'sandbox'
-  czSettings: { writeOff: boolean; checkMarks: boolean; organizationInn: string; thumbprint: string }
+  czSettings: {
+    writeOff: boolean
+    checkMarks: boolean
+    organizationInn: string
+    thumbprint: string
+  }
   organizationFiasId: string | null
   /** The FIAS code each device reported, by device id. */
   workplaces: Record<string, string>
@@ -256,7 +266,13 @@ export interface ScenarioRunState {
   documentId: string
   event: string
   status: string
-  actions: { idx: number; type: string; status: string; attempts: number; error?: string }[]
+  actions: {
+    idx: number
+    type: string
+    status: string
+    attempts: number
+    error?: string
+  }[]
 }
 
 export interface ScenariosChange {
@@ -270,12 +286,47 @@ export interface ScenariosChange {
   stuck?: boolean
 }
 
+/** A device session: one per device token the service issued (or saw at a handshake). */
+export interface DeviceSessionState {
+  jti: string
+  /** The employee the activation code was issued for; empty when unknown. */
+  userId: string
+  /** Seconds since the epoch. */
+  createdAt: number
+  /** Seconds since the epoch of the device's last message; null before any. */
+  lastExchangeAt: number | string | null
+  /** The computer name the device reported with its certificates. */
+  name?: string
+  model?: string
+  printers?: unknown[]
+  crypto?: { granted: boolean; at?: string | null }
+  revoked: boolean
+}
+
+/** An employee an activation code can be issued for, as tsdEmployeeList answers it. */
+export interface DeviceEmployee {
+  id: string
+  fullName?: string
+  name?: string
+  uid?: string
+  email?: string
+  phone?: string
+}
+
+export interface DevicesChange {
+  /** Sessions added or changed by jti (any fields of DeviceSessionState). */
+  sessions?: (Partial<DeviceSessionState> & { jti: string })[]
+  employees?: DeviceEmployee[]
+  /** Lifetime of the codes tsdGeneratePin issues (300 unless set). */
+  pinTtlSec?: number
+}
+
 export interface StandInService {
   url: string
   port: number
   /** "127.0.0.1:PORT" of the HTTPS label host, or null when started without one. */
   labelHost: string | null
-  issueToken(options?: { sub?: string; kind?: string; lifetimeSeconds?: number }): string
+  issueToken(options?: { sub?: string; kind?: string; lifetimeSeconds?: number; jti?: string }): string
   script(name: string, replies: ScriptedReply[]): void
   push(c: string, p?: Record<string, unknown>): void
   disconnect(): void
@@ -352,6 +403,19 @@ export interface StandInService {
     /** Every ozonLabel payload. */
     labelAsked: Record<string, unknown>[]
   }
+  /** Device sessions, employees and the codes' lifetime (tsdSessionList, tsdRevokeSession, tsdEmployeeList, tsdGeneratePin). */
+  devices(change: DevicesChange): void
+  devicesState(): {
+    sessions: DeviceSessionState[]
+    employees: DeviceEmployee[]
+    pins: {
+      pin: string
+      employeeId: string
+      expiresAt: number
+      usedAt: number | null
+    }[]
+    pinTtlSec: number
+  }
   printPoints(): PrintPoint[]
   setPrintPoints(points: PrintPoint[]): void
   /** Files the label host serves, by path; added to those already set. */
@@ -392,7 +456,16 @@ export interface ReportsState {
   linkLimit: number
   work: WorkRecord[]
   /** Corrections by "employeeId|date". */
-  shiftEdits: Record<string, { employeeId: string; date: string; start: string; end: string; note: string }>
+  shiftEdits: Record<
+    string,
+    {
+      employeeId: string
+      date: string
+      start: string
+      end: string
+      note: string
+    }
+  >
   links: {
     id: string
     token: string
@@ -441,7 +514,11 @@ export function startService(options?: {
   labelTls?: { key: Uint8Array | string; cert: Uint8Array | string } | null
 }): Promise<StandInService>
 /** Makes a test certificate authority and a server certificate for 127.0.0.1 in the folder. */
-export function makeTestPki(dir: string): { ca: string; key: Uint8Array; cert: Uint8Array }
+export function makeTestPki(dir: string): {
+  ca: string
+  key: Uint8Array
+  cert: Uint8Array
+}
 export function signToken(
   secret: Uint8Array,
   claims: Record<string, unknown>,

@@ -23,6 +23,7 @@ import { startLabelHost } from './labelHost.js'
 import { printPointRegistry } from './printPoints.js'
 import { defaultRules, rulesAnswer } from './rules.js'
 import { createSigningDesk } from './signing.js'
+import { createDevices } from './devices.js'
 
 const HOST = '127.0.0.1'
 const CONTROL = '/__control/'
@@ -76,15 +77,23 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
   const signing = createSigningDesk(() => io.of('/').sockets.values())
   const timers = new Set()
   const completions = createCompletions()
+  const devices = createDevices({
+    isAdmin: () => desk.state().worker.admin,
+    forceLogout(jti) {
+      for (const socket of io.of('/').sockets.values()) {
+        if (socket.data.claims?.jti === jti) socket.emit('a', { c: 'tsdForceLogout.push', p: {} })
+      }
+    },
+  })
 
-  const issueToken = ({ sub = randomUUID(), kind = 'device', lifetimeSeconds } = {}) => {
+  const issueToken = ({ sub = randomUUID(), kind = 'device', lifetimeSeconds, jti } = {}) => {
     const lifetime =
       typeof lifetimeSeconds === 'number'
         ? lifetimeSeconds
         : kind === 'anon'
           ? config.anonLifetimeSeconds
           : config.deviceLifetimeSeconds
-    return signToken(secret, { sub, kind }, lifetime)
+    return signToken(secret, { sub, kind, ...(jti ? { jti } : {}) }, lifetime)
   }
 
   const http = createServer((req, res) => {
@@ -101,6 +110,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     const token = socket.handshake.auth?.token
     const claims = verifyToken(secret, token)
     const refusal = (refusals.length ? refusals.shift() : refuseAlways) ?? tokenRefusal(claims)
+    if (!refusal && claims?.kind === 'device' && claims.jti) devices.open(claims.jti)
     handshakes.push({
       kind: claims?.kind ?? null,
       sub: claims?.sub ?? null,
@@ -112,10 +122,12 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     next()
   })
 
-  // A handshake without a valid token of this instance is refused as the
-  // service refuses it; the refusal is recorded like a scripted one.
+  // A handshake without a valid token of this instance, or with the token of
+  // a revoked device session, is refused as the service refuses it; the
+  // refusal is recorded like a scripted one.
   function tokenRefusal(claims) {
-    return requireToken && !claims ? 'Authentication error' : null
+    if (requireToken && !claims) return 'Authentication error'
+    return claims?.jti && devices.isRevoked(claims.jti) ? 'Authentication error' : null
   }
 
   io.on('connection', (socket) => {
@@ -133,7 +145,11 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
   // Later parts of the service, each with its answers, its control route
   // "/__control/<route>" and the control methods <method>(change) and <method>State().
   const parts = [
-    { route: 'assortment-sync', method: 'assortmentSync', part: createAssortmentSync() },
+    {
+      route: 'assortment-sync',
+      method: 'assortmentSync',
+      part: createAssortmentSync(),
+    },
     {
       route: 'scenarios',
       method: 'scenarios',
@@ -145,10 +161,14 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       }),
     },
     { route: 'completions', method: 'completions', part: completions },
+    { route: 'devices', method: 'devices', part: devices },
     {
       route: 'position-edits',
       method: 'positionEdits',
-      part: createPositionEdits({ fixtures: () => fixtures, permissions: () => desk.state().permissions }),
+      part: createPositionEdits({
+        fixtures: () => fixtures,
+        permissions: () => desk.state().permissions,
+      }),
     },
     {
       route: 'reports',
@@ -160,7 +180,11 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
         fileHost: labelHost,
       }),
     },
-    { route: 'ozon', method: 'ozon', part: createOzon({ labelHost: () => labelHost }) },
+    {
+      route: 'ozon',
+      method: 'ozon',
+      part: createOzon({ labelHost: () => labelHost }),
+    },
   ]
 
   function emitPages(socket, name, pages, { delayMs = config.latencyMs, duplicate = false } = {}) {
@@ -178,6 +202,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     if (message === null || typeof message !== 'object' || typeof message.c !== 'string') return
     const { c, p, r } = message
     received.push({ c, p, r })
+    if (socket.data.claims?.jti) devices.observe(socket.data.claims.jti, c, p ?? {})
     const queue = scripts.get(c)
     const scripted = queue?.shift()
     if (queue && queue.length === 0) scripts.delete(c)
@@ -203,10 +228,15 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     if (pages && completions.record(c, p ?? {}, pages)) emitPages(socket, replyNameOf(c), pages)
   }
 
-  const deviceTokens = () => ({
-    token: issueToken({ kind: 'device' }),
-    refreshToken: randomUUID(),
-  })
+  // Every device token opens a session of its own.
+  const deviceTokens = (userId = '') => {
+    const jti = randomUUID()
+    devices.open(jti, { userId })
+    return {
+      token: issueToken({ kind: 'device', jti }),
+      refreshToken: randomUUID(),
+    }
+  }
 
   function defaultAnswer(socket, c, p) {
     const signed = signing.answer(socket, c, p)
@@ -221,10 +251,11 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     const rulesPages = rulesAnswer(rules, c, p)
     if (rulesPages) return rulesPages
     switch (c) {
-      case 'deviceAuth':
-        return config.activationPins.includes(p?.pin)
-          ? [deviceTokens()]
-          : [{ error: 'invalid or expired pin' }]
+      case 'deviceAuth': {
+        if (config.activationPins.includes(p?.pin)) return [deviceTokens()]
+        const employeeId = devices.takePin(p?.pin)
+        return employeeId === null ? [{ error: 'invalid or expired pin' }] : [deviceTokens(employeeId)]
+      }
       case 'phoneCodeRequest':
         return [{ ok: true, codeLength: config.phoneCodeLength }]
       case 'phoneCodeVerify':
@@ -249,11 +280,13 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       case 'completeDocument':
         return [{ accepted: true }]
       case 'refreshDeviceJwt': {
-        if (config.refreshRefused) return [{ error: 'refresh refused' }]
-        const sub = socket.data.claims?.sub
+        const { sub, kind, jti: tokenId } = socket.data.claims ?? {}
+        const jti = kind === 'device' ? tokenId : undefined
+        if (config.refreshRefused || (jti && devices.isRevoked(jti))) return [{ error: 'refresh refused' }]
+        // The renewed token stays in the same device session.
         return [
           {
-            token: issueToken({ sub, kind: 'device' }),
+            token: issueToken({ sub, kind: 'device', jti }),
             refreshToken: randomUUID(),
           },
         ]
@@ -268,7 +301,12 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
           },
         ]
       case 'claimSupportCode':
-        return [{ code: p?.code || String(100000 + Math.floor(Math.random() * 900000)), error: '' }]
+        return [
+          {
+            code: p?.code || String(100000 + Math.floor(Math.random() * 900000)),
+            error: '',
+          },
+        ]
       case 'printerRegister':
         return [registry.register(p)]
       case 'printerList':

@@ -17,13 +17,6 @@ const adminScreens = {
   AccountGeneral: () => import('../views/admin/AccountGeneral.vue'),
 }
 
-// Screens that later parts of the application bring; until then each opens
-// the "not available yet" placeholder.
-const pending: [path: string, name: string][] = [
-  ['/settings/account/devices', 'AccountDevices'],
-  ['/help/status-model', 'StatusModelHelp'],
-]
-
 const routes: RouteRecordRaw[] = [
   {
     path: '/',
@@ -112,7 +105,11 @@ const routes: RouteRecordRaw[] = [
     name: 'AccountMarketplaces',
     component: () => import('../views/marketplaces/AccountMarketplaces.vue'),
   },
-  ...pending.map(([path, name]): RouteRecordRaw => ({ path, name, component: notAvailable })),
+  {
+    path: '/settings/account/devices',
+    name: 'AccountDevices',
+    component: () => import('../views/admin/AccountDevices.vue'),
+  },
 ]
 
 export const router = createRouter({ history: createWebHashHistory(), routes })

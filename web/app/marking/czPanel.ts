@@ -5,14 +5,8 @@ import { computed, ref } from 'vue'
 import { useSocketStore } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import { czReadiness } from './czReadiness'
-import {
-  currentStand,
-  standSwitchReveal,
-  switchStand,
-  type Stand,
-  type StandSwitchResult,
-  type TapCounter,
-} from './czStand'
+import { currentStand, switchStand, type Stand, type StandSwitchResult } from './czStand'
+import { czStandRevealed, tapCzTitle } from './czTitleTaps'
 import { fetchTokenStatus, requestToken, type TokenStatus } from './czToken'
 import { isConsentGranted } from './signingRules'
 
@@ -31,8 +25,7 @@ export function useCzPanel(hooks: CzPanelHooks) {
   const tokenStatus = ref<TokenStatus | null>(null)
   const tokenResult = ref<string | null>(null)
   const gettingToken = ref(false)
-  const taps = ref<TapCounter>({ count: 0, lastAt: 0 })
-  const standRevealed = ref(false)
+  const standRevealed = czStandRevealed
   const standResult = ref<StandSwitchResult | null>(null)
   const switching = ref(false)
 
@@ -65,9 +58,7 @@ export function useCzPanel(hooks: CzPanelHooks) {
 
   /** A tap on the section's title; the tenth in a row reveals the stand row until the screen closes. */
   function tapTitle(): void {
-    const step = standSwitchReveal(taps.value, now())
-    taps.value = step.counter
-    if (step.revealed) standRevealed.value = true
+    tapCzTitle(now())
   }
 
   async function chooseStand(next: Stand): Promise<void> {

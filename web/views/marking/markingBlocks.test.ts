@@ -7,6 +7,7 @@ import { h, type Slots } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../app/auth/testFakes'
 import { useCzPanel } from '../../app/marking/czPanel'
+import { forgetCzTitleTaps } from '../../app/marking/czTitleTaps'
 import { useSocketStore } from '../../app/realtime'
 import { forgetSettingsFile } from '../../app/settings/persistence'
 import { useSettingsStore } from '../../app/settings/settingsStore'
@@ -53,6 +54,7 @@ beforeEach(() => {
   vi.stubGlobal('localStorage', memoryLocalStorage())
   resetMemoryFiles()
   forgetSettingsFile()
+  forgetCzTitleTaps()
   Object.values(requests).forEach((f) => f.mockReset())
   vi.spyOn(console, 'log').mockImplementation(() => {})
   vi.spyOn(console, 'warn').mockImplementation(() => {})

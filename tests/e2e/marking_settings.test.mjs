@@ -1,0 +1,141 @@
+// The product-marking settings section in the real program under Xvfb with
+// the stand-in CryptoPro tools: the folder stored in the settings is sent to
+// the host again on opening, a certificate is chosen, the test signature
+// runs the stand-in tool, and the consent given in its dialog reaches the
+// settings file and the service.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { startService } from '../../testing/service/index.js'
+import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+
+const IDENTIFIER = 'com.dremholt.varnoket-mobile'
+const STANDINS = new URL('../../testing/cryptopro/', import.meta.url).pathname
+const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
+
+async function until(check, what, ms = 30000) {
+  const end = Date.now() + ms
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
+    await sleep(100)
+  }
+}
+
+const textOf = (selector) => `return document.querySelector('${selector}')?.innerText ?? null`
+const click = (selector) => `document.querySelector('${selector}').click()`
+
+describe('the marking settings section in the program', { timeout: 240000 }, () => {
+  const home = privateHome()
+  const pki = join(home.home, 'pki')
+  const toolLog = join(home.home, 'tool-runs.log')
+  const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+  let service
+  let driver
+  let person
+
+  const signingRuns = () =>
+    existsSync(toolLog)
+      ? readFileSync(toolLog, 'utf8')
+          .split('\n')
+          .filter((line) => /\t-(sign|sfsign)\b/.test(line))
+      : []
+  const storedCrypto = () => {
+    try {
+      return JSON.parse(readFileSync(join(data, '.settings.dat'), 'utf8')).work?.crypto ?? {}
+    } catch {
+      return {}
+    }
+  }
+
+  before(async () => {
+    execFileSync(join(STANDINS, 'make-pki'), [pki], { stdio: 'pipe' })
+    person = execFileSync('openssl', [
+      'x509',
+      '-in',
+      join(pki, 'certs', 'person.pem'),
+      '-noout',
+      '-fingerprint',
+      '-sha1',
+    ])
+      .toString()
+      .replace(/.*=/, '')
+      .replaceAll(':', '')
+      .trim()
+      .toLowerCase()
+    service = await startService({ port: 0 })
+    service.configureSigning({ pki })
+    mkdirSync(data, { recursive: true })
+    writeFileSync(
+      join(data, 'credentials.dat'),
+      JSON.stringify({ device_jwt: service.issueToken({ sub: 'marking-settings' }) }),
+    )
+    // The folder typed on an earlier run; the host has forgotten it since.
+    writeFileSync(join(data, '.settings.dat'), JSON.stringify({ work: { crypto: { dir: STANDINS } } }))
+    driver = await Driver.start({
+      ...home.env,
+      VARNOKET_SERVICE_URL: service.url,
+      VARNOKET_WEB_HOST: service.url,
+      VN_CP_HOME: STANDINS,
+      VN_CP_PKI: pki,
+      VN_CP_LOG: toolLog,
+    })
+  })
+
+  after(async () => {
+    await driver?.stop()
+    await service?.close()
+    await home.remove()
+  })
+
+  it('chooses a certificate, runs the test signature and gives the consent', async () => {
+    await driver.newSession()
+    await driver.waitFor("return location.hash === '#/menu'", 30000)
+    await driver.execute("location.hash = '#/settings?section=cz'")
+    await driver.waitFor("return document.querySelector('[data-test=cz-section]') !== null", 30000)
+    // Only the stored folder lets the host find the stand-in tools.
+    await driver.waitFor(`return document.querySelector('[data-thumbprint="${person}"]') !== null`, 30000)
+    assert.notEqual(await driver.execute(textOf('[data-test=crypto-status]')), 'Не найден · CP-0')
+
+    await driver.execute(click(`[data-thumbprint="${person}"]`))
+    await until(() => storedCrypto().thumbprint === person, 'the chosen certificate in the settings file')
+    assert.equal(storedCrypto().inn, '500100732259')
+    assert.equal(
+      await driver.execute(textOf('[data-test=consent-state]')),
+      'Не выдано — приложение отказывает серверу в подписи',
+    )
+
+    await driver.execute(click('[data-test=test-signature]'))
+    const result = await driver.waitFor(
+      "const t = document.querySelector('[data-test=test-result]')?.innerText; return t || null",
+      30000,
+    )
+    assert.match(result, /^Подпись получена, \d+ символов base64$/)
+    assert.equal(signingRuns().length, 1)
+    // Without a consent the successful test offers it; nothing is recorded before it is confirmed.
+    await driver.waitFor("return document.querySelector('[data-test=consent-dialog]') !== null")
+    assert.equal(storedCrypto().consentAt ?? null, null)
+
+    await driver.execute(click('[data-test=consent-give]'))
+    await until(
+      () => storedCrypto().consentScope === 'v1:auth+withdrawal',
+      'the consent in the settings file',
+    )
+    assert.equal(storedCrypto().consentSubject, 'Иванов Иван')
+    const consent = await until(
+      () => service.signingState().consents.find((c) => c.granted === true),
+      'the consent at the service',
+    )
+    assert.equal(consent.thumbprint, person)
+    assert.equal(consent.subject, 'Иванов Иван')
+    assert.match(await driver.execute(textOf('[data-test=consent-state]')), /^Выдано .* · Иванов Иван$/)
+
+    await driver.execute("document.querySelector('[data-test=cz-section]').scrollIntoView()")
+    await sleep(1500)
+    mkdirSync(ARTIFACTS, { recursive: true })
+    writeFileSync(join(ARTIFACTS, 'settings-marking.png'), Buffer.from(await driver.screenshot(), 'base64'))
+  })
+})

@@ -1,0 +1,20 @@
+// The taps on the marking section's title that reveal the stand row. Each
+// tap also folds or unfolds the section, which rebuilds its body, so the
+// count lives here for the whole visit of the settings screen.
+import { ref } from 'vue'
+import { standSwitchReveal, type TapCounter } from './czStand'
+
+let counter: TapCounter = { count: 0, lastAt: 0 }
+export const czStandRevealed = ref(false)
+
+export function tapCzTitle(now = Date.now()): void {
+  const step = standSwitchReveal(counter, now)
+  counter = step.counter
+  if (step.revealed) czStandRevealed.value = true
+}
+
+/** A new visit of the settings screen starts with the stand row hidden. */
+export function forgetCzTitleTaps(): void {
+  counter = { count: 0, lastAt: 0 }
+  czStandRevealed.value = false
+}
