@@ -122,6 +122,19 @@ describe('the demo in the program', { timeout: 240000 }, () => {
         await driver.waitFor(routeIs(route))
         await screenshot(driver, picture)
       }
+
+      // An administrator's demo: the reports on sample work.
+      await driver.execute(`location.hash = '#/menu'`)
+      await driver.waitFor(routeIs('/menu'))
+      await driver.waitFor(clickText('button', 'Выйти'))
+      await driver.waitFor(clickText('[data-test="exit-dialog"] button', 'Выйти'))
+      await driver.waitFor(routeIs('/device-auth'), 15000)
+      await driver.execute(`localStorage.setItem('vn_demo_roles', JSON.stringify({ admin: true }))`)
+      await driver.waitFor(clickText('button', 'Демо-режим'))
+      await driver.waitFor(routeIs('/menu'), 15000)
+      await driver.execute(`location.hash = '#/settings/reports'`)
+      await driver.waitFor(`return document.body.innerText.includes('Иванов Иван')`, 15000)
+      await screenshot(driver, 'demo-reports.png')
     } finally {
       await driver.stop()
       await home.remove()
