@@ -4,11 +4,11 @@
 // finished. Screenshots of the list, the workplace and the other screens
 // are kept as artefacts.
 import { describe, it } from 'node:test'
-import { execFileSync } from 'node:child_process'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { join } from 'node:path'
 import { Driver, privateHome } from './lib/webdriver.mjs'
+import { focusWindow, scanUntil } from './lib/wedge.mjs'
 
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
 
@@ -44,37 +44,6 @@ async function screenshot(driver, name) {
   writeFileSync(join(ARTIFACTS, name), Buffer.from(await driver.screenshot(), 'base64'))
 }
 
-function focusWindow(driver) {
-  const pid = execFileSync('pgrep', ['-n', '-f', '--', driver.marker], { encoding: 'utf8' }).trim()
-  const id = execFileSync(
-    'xdotool',
-    ['search', '--sync', '--onlyvisible', '--pid', pid, '--name', 'Варнокет'],
-    { encoding: 'utf8' },
-  )
-    .trim()
-    .split('\n')[0]
-  execFileSync('xdotool', ['windowfocus', '--sync', id])
-}
-
-/**
- * Scans until the program has counted the position at least that far, as a
- * worker scans again when no beep came; a busy machine may answer late.
- */
-async function scanUntil(driver, code, name, count) {
-  const seen = `const m = /^✅ (.*) \\((\\d+)\\/\\d+\\)$/.exec(document.querySelector('[data-test="feedback"]')?.innerText ?? '')
-    return !!m && m[1] === ${JSON.stringify(name)} && Number(m[2]) >= ${count}`
-  for (let attempt = 0; ; attempt++) {
-    execFileSync('xdotool', ['type', '--delay', '5', '--', code])
-    execFileSync('xdotool', ['key', 'Return'])
-    try {
-      return await driver.waitFor(seen, 10000)
-    } catch (e) {
-      if (attempt >= 2) throw e
-      focusWindow(driver)
-    }
-  }
-}
-
 const clickText = (selector, text) =>
   `const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.innerText.includes(${JSON.stringify(text)})); if (el) el.click(); return !!el`
 
@@ -107,7 +76,7 @@ describe('the demo in the program', { timeout: 240000 }, () => {
       )
       focusWindow(driver)
       for (const [code, name, times] of SAMPLE)
-        for (let i = 1; i <= times; i++) await scanUntil(driver, code, name, i)
+        for (let i = 1; i <= times; i++) await scanUntil(driver, code, `✅ ${name} (${i}/${times})`)
       await screenshot(driver, 'demo-workplace.png')
       await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
       await driver.waitFor(

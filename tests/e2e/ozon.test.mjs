@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { makeTestPki, startService } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { focusWindow, scanUntil } from './lib/wedge.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const CUPS = new URL('../../testing/cups/', import.meta.url).pathname
@@ -26,34 +27,6 @@ async function until(check, what, ms = 30000) {
     if (value) return value
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
     await sleep(200)
-  }
-}
-
-/** Gives the keyboard to this driver's program, not to a window an earlier one left. */
-function focusWindow(driver) {
-  const pid = execFileSync('pgrep', ['-n', '-f', '--', driver.marker], { encoding: 'utf8' }).trim()
-  const id = execFileSync(
-    'xdotool',
-    ['search', '--sync', '--onlyvisible', '--pid', pid, '--name', 'Варнокет'],
-    { encoding: 'utf8' },
-  )
-    .trim()
-    .split('\n')[0]
-  execFileSync('xdotool', ['windowfocus', '--sync', id])
-}
-
-/** Scans until the program answers, as a worker scans again when no beep came. */
-async function scanUntil(driver, code, feedback) {
-  const seen = `return document.querySelector('[data-test="feedback"]')?.innerText === ${JSON.stringify(feedback)}`
-  for (let attempt = 0; ; attempt++) {
-    execFileSync('xdotool', ['type', '--delay', '5', '--', code])
-    execFileSync('xdotool', ['key', 'Return'])
-    try {
-      return await driver.waitFor(seen, 5000)
-    } catch (e) {
-      if (attempt >= 2) throw e
-      focusWindow(driver)
-    }
   }
 }
 

@@ -9,6 +9,7 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { focusWindow, scanUntil } from './lib/wedge.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const GTIN = '04601234567890'
@@ -36,45 +37,6 @@ function processTree(pid) {
 function killProgram(driver) {
   const pid = execFileSync('pgrep', ['-f', '--', driver.marker], { encoding: 'utf8' }).split('\n')[0]
   execFileSync('kill', ['-9', ...processTree(pid)])
-}
-
-/** Types into the focused window through the X server, key by key, then Enter. */
-function typeCode(code) {
-  execFileSync('xdotool', ['type', '--delay', '5', '--', code])
-  execFileSync('xdotool', ['key', 'Return'])
-}
-
-/**
- * Scans until the program answers as expected, as a worker scans again when
- * no beep came: keys typed while the window is still taking the focus can
- * be lost on a busy machine.
- */
-async function scanUntil(driver, code, feedback) {
-  const seen = `return document.querySelector('[data-test="feedback"]')?.innerText === ${JSON.stringify(feedback)}`
-  for (let attempt = 0; ; attempt++) {
-    typeCode(code)
-    try {
-      return await driver.waitFor(seen, 5000)
-    } catch (e) {
-      if (attempt >= 2) throw e
-      focusWindow(driver)
-    }
-  }
-}
-
-/** Gives the keyboard to this driver's program, not to a window an earlier one left. */
-function focusWindow(driver) {
-  const pid = execFileSync('pgrep', ['-n', '-f', '--', driver.marker], { encoding: 'utf8' }).trim()
-  const id = execFileSync(
-    'xdotool',
-    ['search', '--sync', '--onlyvisible', '--pid', pid, '--name', 'Варнокет'],
-    {
-      encoding: 'utf8',
-    },
-  )
-    .trim()
-    .split('\n')[0]
-  execFileSync('xdotool', ['windowfocus', '--sync', id])
 }
 
 describe('the workplace in the program', { timeout: 240000 }, () => {
