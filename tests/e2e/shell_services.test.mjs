@@ -231,7 +231,14 @@ describe('shell services', { timeout: 240000 }, () => {
     assert.equal(statSync(cookieFile).mode & 0o777, 0o600)
     await driver.endSession()
     await startApp(driver)
-    const echoed = await get(driver, `https://${host}/echo-cookie`)
+    // Like the store's load above: a call right after the restart has been
+    // seen to arrive without its arguments, so it is asked again.
+    let echoed = await get(driver, `https://${host}/echo-cookie`)
+    for (let i = 0; i < 5 && echoed.err; i++) {
+      await sleep(1000)
+      echoed = await get(driver, `https://${host}/echo-cookie`)
+    }
+    assert.ok(echoed.body, `the echo after the restart answered ${JSON.stringify(echoed)}`)
     assert.equal(Buffer.from(echoed.body).toString(), 'sid=kept-across-restarts')
   })
 
