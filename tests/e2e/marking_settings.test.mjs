@@ -9,21 +9,11 @@ import { execFileSync } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
-import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const STANDINS = new URL('../../testing/cryptopro/', import.meta.url).pathname
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
-
-async function until(check, what, ms = 30000) {
-  const end = Date.now() + ms
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
-    await sleep(100)
-  }
-}
 
 const textOf = (selector) => `return document.querySelector('${selector}')?.innerText ?? null`
 const click = (selector) => `document.querySelector('${selector}').click()`

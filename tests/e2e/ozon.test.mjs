@@ -10,7 +10,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { makeTestPki, startService } from '../../testing/service/index.js'
-import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
@@ -19,16 +19,6 @@ const POSTING = '12345678-0001-1'
 const ID = `ozon:555:${POSTING}`
 
 const routeIs = (path) => `return location.hash === '#${path}'`
-
-async function until(check, what, ms = 30000) {
-  const end = Date.now() + ms
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
-    await sleep(200)
-  }
-}
 
 describe('an Ozon posting in the program', { timeout: 240000 }, () => {
   const home = privateHome()

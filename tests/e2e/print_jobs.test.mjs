@@ -9,21 +9,11 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { labelPdf, makeTestPki, startService } from '../../testing/service/index.js'
-import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const CUPS = new URL('../../testing/cups/', import.meta.url).pathname
 const NOT_PDF_TEXT = 'Это не PDF — возможно, ссылка ведёт на страницу с ошибкой'
-
-async function until(check, what, ms = 30000) {
-  const end = Date.now() + ms
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
-    await sleep(100)
-  }
-}
 
 describe('service print jobs in the program', { timeout: 240000 }, () => {
   const home = privateHome()

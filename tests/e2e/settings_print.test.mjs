@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
-import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const CUPS = new URL('../../testing/cups/', import.meta.url).pathname
@@ -17,16 +17,6 @@ const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifac
 const q = (test) => `document.querySelector('[data-test="${test}"]')`
 const click = (driver, test) => driver.execute(`${q(test)}.click(); return true`)
 const textOf = (test) => `return ${q(test)}?.innerText ?? ''`
-
-async function until(check, what, ms = 30000) {
-  const end = Date.now() + ms
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
-    await sleep(100)
-  }
-}
 
 describe('the print section in the program', { timeout: 240000 }, () => {
   const home = privateHome()

@@ -8,22 +8,12 @@ import { execFileSync } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
-import { Driver, invokeScript, privateHome, sleep } from './lib/webdriver.mjs'
+import { Driver, invokeScript, privateHome, sleep, until } from './lib/webdriver.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const STANDINS = new URL('../../testing/cryptopro/', import.meta.url).pathname
 const OTHER_CERTIFICATE_TEXT = 'Запрошен сертификат, не выбранный в настройках приложения'
 const NO_CONSENT_TEXT = 'Владелец сертификата не разрешил подписывать — разрешение отозвано или не выдано'
-
-async function until(check, what, ms = 30000) {
-  const end = Date.now() + ms
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
-    await sleep(100)
-  }
-}
 
 describe('signing for the marking system in the program', { timeout: 240000 }, () => {
   const home = privateHome()

@@ -21,6 +21,17 @@ export function freePort() {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
+/** Asks until the check gives something, which it returns; `what` names it in the failure. */
+export async function until(check, what, ms = 30000) {
+  const end = Date.now() + ms
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
+    await sleep(100)
+  }
+}
+
 /** A private home folder so runs never share web storage or store files. */
 export function privateHome() {
   const home = mkdtempSync(join(tmpdir(), 'varnoket-e2e-'))
