@@ -72,7 +72,8 @@ describe('the settings screen', () => {
       const top = section.getBoundingClientRect().top - body.getBoundingClientRect().top
       return body.scrollTop > 0 && Math.abs(top) < 40
     })
-    assert.equal(await page.locator('.sub-page-title__title').innerText(), '🖨 Печать этикеток')
+    // The title follows the scroll, so it changes once the smooth scroll has settled.
+    await page.locator('.sub-page-title__title', { hasText: '🖨 Печать этикеток' }).waitFor()
     const stored = await page.evaluate(() => globalThis.localStorage.getItem('vn_settings_open_sections'))
     assert.deepEqual(JSON.parse(stored), ['print'])
     await context.close()

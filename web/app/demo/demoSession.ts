@@ -3,7 +3,7 @@
 // all of it goes and the real data is where it was.
 import { useAuthStore } from '../auth/authStore'
 import { useDocumentStore } from '../documents/documentStore'
-import { answerLocally, startAnonymousSession } from '../realtime'
+import { answerLocally, startAnonymousSession, stopAnonRetry } from '../realtime'
 import { keepWorkInMemory } from '../storage/workStorage'
 import { demoAnswerer } from './demoAnswerer'
 import { resetDemoSettings } from './answers/scenarioAnswers'
@@ -15,6 +15,8 @@ export const DEMO_TOKEN = 'demo'
 export async function startDemo(): Promise<void> {
   // Switched first: from here on nothing is sent and nothing real is written.
   answerLocally(demoAnswerer)
+  // Without a service the page keeps asking for an anonymous token; a demo asks nothing.
+  stopAnonRetry()
   keepWorkInMemory(true)
   const documents = useDocumentStore()
   documents.reset()

@@ -85,9 +85,9 @@ export function disconnectSocket(): void {
   useSocketStore().setConnected(false)
 }
 
-// A credential set by other means (a device token, a saved account) ends
-// the anonymous attempts, including one whose request is on its way.
-function stopAnonRetry(): void {
+// A credential set by other means (a device token, a saved account, a demo)
+// ends the anonymous attempts, including one whose request is on its way.
+export function stopAnonRetry(): void {
   if (anonRetryTimer !== null) clearTimeout(anonRetryTimer)
   anonRetryTimer = null
   anonRun += 1

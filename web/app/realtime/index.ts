@@ -9,6 +9,7 @@ export {
   setAnonJwt,
   socketLogin,
   startAnonymousSession,
+  stopAnonRetry,
 } from './connection'
 export { useSocketStore } from './socketStore'
 export { withTimeout } from './withTimeout'
