@@ -143,8 +143,9 @@ describe('demo mode without a service', () => {
     const before = await savedWork(page)
     assert.ok(before.local.vn_send_queue.length === 1)
 
-    // Recorded while the demo plays; leaving it looks for the service again.
-    let playing = true
+    // Recorded while the demo plays, from the press of its button: before
+    // it and after leaving, the page looks for the service again.
+    let playing = false
     const toService = []
     context.on('request', (request) => {
       if (playing && request.url().startsWith(serviceUrl)) toService.push(request.url())
@@ -153,6 +154,7 @@ describe('demo mode without a service', () => {
     page.on('websocket', (socket) => socket.on('framesent', (frame) => playing && frames.push(frame.payload)))
 
     await page.getByRole('button', { name: '👁 Демо-режим' }).click()
+    playing = true
     await waitForRoute(page, '/menu')
     await page.getByText('👁 Демо-режим — данные ненастоящие').waitFor()
     // All five types are offered, with the counts of the nine sample documents.
@@ -181,8 +183,8 @@ describe('demo mode without a service', () => {
       globalThis.localStorage.setItem('vn_demo_roles', JSON.stringify({ admin: true })),
     )
     await page.getByRole('button', { name: '👁 Демо-режим' }).click()
-    await waitForRoute(page, '/menu')
     playing = true
+    await waitForRoute(page, '/menu')
     await lookAt(page, ADMIN_SCREENS)
     playing = false
     await leaveDemo(page)

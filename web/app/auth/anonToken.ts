@@ -1,5 +1,6 @@
 // The anonymous token a computer connects with before it is activated.
 import { deployment, webOrigin } from '../config'
+import { localAnswerer } from '../realtime/localAnswers'
 import { insideShell } from '../shell/invoke'
 import { hasJwtShape, isJwtExpired } from './jwt'
 
@@ -45,6 +46,8 @@ function readCache(): string | null {
 
 /** The cached token while it has not expired, else a fresh one (cached when it looks like a JWT). */
 export async function fetchInitialJwt(): Promise<string | null> {
+  // While the page answers itself (a demo) the service is never asked.
+  if (localAnswerer()) return null
   const cached = readCache()
   if (cached && !isJwtExpired(cached)) return cached
   const token = await fetchFreshAnonJwt()
