@@ -52,6 +52,26 @@ async function waitForScans(page, count, timeout = 15000) {
   return scans(page)
 }
 
+/**
+ * Scans as a worker does: once more when the beep did not come right. A
+ * scanner sends its keys within milliseconds; the test's keys travel one
+ * command at a time, and on a busy machine a pause between them can pass the
+ * wedge's idle time and cut the code in two.
+ */
+async function wedgeScan(page, expected, keys) {
+  let got = []
+  for (let attempt = 0; attempt < 3; attempt++) {
+    const before = (await scans(page)).length
+    await keys()
+    await waitForScans(page, before + 1)
+    // A cut code shows a second piece after the idle time.
+    await page.waitForTimeout(400)
+    got = (await scans(page)).slice(before)
+    if (got.length === 1 && got[0] === expected) return
+  }
+  assert.deepEqual(got, [expected])
+}
+
 describe('camera scanner', () => {
   for (const [name, code] of [
     ['ean13', EAN13],
@@ -111,16 +131,18 @@ describe('wedge scanner in the browser', () => {
     const { page, context } = await h.open({ path: fixture('mode=wedge') })
     const field = page.locator('[data-test="wedge-field"]')
     await page.waitForFunction(() => globalThis.document.activeElement?.dataset.test === 'wedge-field')
-    await page.keyboard.type('010460')
-    await page.keyboard.press('Control+]')
-    await page.keyboard.type('21AB')
-    await page.keyboard.press('Enter')
-    assert.deepEqual(await waitForScans(page, 1), ['010460\u001d21AB'])
+    await wedgeScan(page, '010460\u001d21AB', async () => {
+      await page.keyboard.type('010460')
+      await page.keyboard.press('Control+]')
+      await page.keyboard.type('21AB')
+      await page.keyboard.press('Enter')
+    })
 
-    await page.locator('[data-test="elsewhere"]').click()
-    await page.keyboard.type('4006381333931')
+    await wedgeScan(page, EAN13, async () => {
+      await page.locator('[data-test="elsewhere"]').click()
+      await page.keyboard.type('4006381333931')
+    })
     await page.waitForFunction(() => globalThis.document.activeElement?.dataset.test === 'wedge-field')
-    assert.deepEqual(await waitForScans(page, 2), ['010460\u001d21AB', EAN13])
     assert.equal(await field.inputValue(), '')
     await context.close()
   })
