@@ -34,7 +34,12 @@ export async function scanUntil(driver, code, feedback) {
     try {
       return await driver.waitFor(seen, 10000)
     } catch (e) {
-      if (attempt >= 2) throw e
+      if (attempt >= 2) {
+        const shown = await driver.execute(
+          `return [document.querySelector('[data-test="feedback"]')?.innerText, document.activeElement?.outerHTML.slice(0, 120), location.hash]`,
+        )
+        throw new Error(`${e.message}; the program shows ${JSON.stringify(shown)}`)
+      }
       focusWindow(driver)
     }
   }
