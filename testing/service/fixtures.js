@@ -1,21 +1,53 @@
 // Paged answers built from the fixture data a test has set: document lists
 // by type, document contents by id, and completions accepted page by page.
 
+// What a stand-in started by hand shows: a few documents of the program's own
+// types with goods whose barcodes can be typed in, so a newcomer who signs in
+// sees the lists filled. Tests replace these with their own.
 export function defaultFixtures() {
+  const row = (id, type, number, hour, counterparty) => ({
+    id,
+    type,
+    number,
+    date: `2026-01-10T${hour}:00:00Z`,
+    counterparty,
+    warehouse: 'Основной склад',
+    status: 'pending',
+  })
   return {
     pageSize: 2,
     documentLists: {
-      customerorder: [
-        { id: 'order-1', number: '00001', type: 'customerorder', date: '2026-01-10T09:00:00Z' },
-        { id: 'order-2', number: '00002', type: 'customerorder', date: '2026-01-10T10:00:00Z' },
-        { id: 'order-3', number: '00003', type: 'customerorder', date: '2026-01-10T11:00:00Z' },
+      order: [
+        row('order-1', 'order', '00001', '09', 'ООО «Ромашка»'),
+        row('order-2', 'order', '00002', '10', 'ИП Соколова'),
+        row('order-3', 'order', '00003', '11', 'ООО «Ромашка»'),
       ],
+      receiving: [row('receiving-1', 'receiving', '00001', '08', 'ООО «Поставщик»')],
     },
     documents: {
       'order-1': [
         { id: 'item-1', name: 'Кружка', code: 'K-1', barcodes: ['4600000000011'], quantity: 2 },
-        { id: 'item-2', name: 'Ложка', code: 'L-2', barcodes: [], quantity: 5, article: ' A-7 ' },
-        { id: 'item-3', name: 'Вилка', code: 'V-3', quantity: 1, markable: true },
+        {
+          id: 'item-2',
+          name: 'Ложка',
+          code: 'L-2',
+          barcodes: ['4600000000028'],
+          quantity: 5,
+          article: ' A-7 ',
+        },
+        {
+          id: 'item-3',
+          name: 'Вилка',
+          code: 'V-3',
+          barcodes: ['4600000000035'],
+          quantity: 1,
+          markable: true,
+        },
+      ],
+      'order-2': [{ id: 'item-1', name: 'Кружка', code: 'K-1', barcodes: ['4600000000011'], quantity: 1 }],
+      'order-3': [{ id: 'item-4', name: 'Тарелка', code: 'T-4', barcodes: ['4600000000042'], quantity: 3 }],
+      'receiving-1': [
+        { id: 'item-2', name: 'Ложка', code: 'L-2', barcodes: ['4600000000028'], quantity: 10 },
       ],
     },
   }

@@ -23,10 +23,10 @@ const sentLists = () => service.received().filter((m) => m.c === 'getDocumentLis
 
 describe('paged document lists', () => {
   it('gathers every page of the fixture list with the last page totals', async () => {
-    const answer = await getDocumentList({ type: 'customerorder' })
+    const answer = await getDocumentList({ type: 'order' })
     expect(answer.items.map((d) => d.id)).toEqual(['order-1', 'order-2', 'order-3'])
     expect(answer.total).toBe(3)
-    expect(sentLists()[0]).toEqual({ c: 'getDocumentList', p: { type: 'customerorder', pages: true }, r: 4 })
+    expect(sentLists()[0]).toEqual({ c: 'getDocumentList', p: { type: 'order', pages: true }, r: 4 })
   })
 
   it('sends stage, offset, maxPages and source only when given', async () => {
@@ -110,7 +110,7 @@ describe('paged document lists', () => {
     service.script('getDocumentList', [{ drop: true }, { payload: { error: 'сбой' } }])
     const first = getDocumentList({ type: 'x' })
     const second = getDocumentList({ type: 'x' })
-    const third = getDocumentList({ type: 'customerorder' })
+    const third = getDocumentList({ type: 'order' })
     await waitFor(() => sentLists().length === 1, 'first exchange')
     // Messages of one connection arrive in order: once this answer is back,
     // anything sent before it has been received.
