@@ -2,6 +2,7 @@
 // bounded, cut back at start, and gives way when another write needs room;
 // a sign-log entry that still does not fit is shown, not dropped.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { addAccount, loadAccounts } from '../accounts/savedAccounts'
 import { SmallStorage } from '../lists/smallStorage'
 import { appendSignLog, clearSignLog, readSignLog, unsavedSignLogCount } from '../marking/signLog'
 import { JOURNAL_KEY, MAX_ENTRIES, readJournal, writeJournal } from '../printing/printJobJournal'
@@ -9,6 +10,7 @@ import { installPrintJobJournal } from '../printing/printJobService'
 
 const MIB = 1024 * 1024
 const entry = (at: number) => ({ ok: true, error: null, at })
+const used = () => [...storage.items].reduce((n, [key, value]) => n + key.length + value.length, 0)
 let storage: SmallStorage
 const removers: (() => void)[] = []
 
@@ -56,6 +58,11 @@ describe('a store the service filled', () => {
     appendSignLog('auth', 'thumb')
     expect(unsavedSignLogCount()).toBe(0)
     expect(readSignLog()).toHaveLength(1)
+    // Saving a new account takes room from the journal as well.
+    storage.removeItem('filler')
+    storage.setItem('filler', 'x'.repeat(5 * MIB - used() - 500))
+    addAccount({ name: 'Анна', pin: '1234', deviceJwt: 'j'.repeat(2000), refreshToken: 'r' })
+    expect(loadAccounts().map((a) => a.name)).toEqual(['Анна'])
     // The newer half stays: a repeat of a recent job is still answered from it.
     expect(Object.keys(readJournal())).toContain(`job-${MAX_ENTRIES + 19}-`.padEnd(128, '0'))
   })
