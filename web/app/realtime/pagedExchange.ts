@@ -6,7 +6,7 @@ import type { MessageName } from '../catalogue/catalogue'
 import { timeoutError } from './errors'
 import { localAnswerer } from './localAnswers'
 import type { ServiceMessage } from './envelope'
-import { takeTurn, type Turn } from './replyTurns'
+import { takeTurnOnCurrent, type Turn } from './replyTurns'
 import type { ServiceSocket, Withdraw } from './serviceSocket'
 
 export interface PageControl<T> {
@@ -35,8 +35,7 @@ export function pagedExchange<T>(options: {
 }): Promise<T> {
   const local = localAnswerer()
   if (local) return localPages(options, local(options.name, options.payload))
-  const socket = getServiceSocket()
-  return takeTurn(socket, options.name, options.replyName).then((turn) =>
+  return takeTurnOnCurrent(getServiceSocket, options.name, options.replyName).then(([socket, turn]) =>
     exchangePages(socket, turn, options),
   )
 }

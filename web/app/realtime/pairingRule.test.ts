@@ -4,7 +4,7 @@
 // connection that ended never settles or swallows another request's answer.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { completeDocument } from './completeDocument'
-import { getServiceSocket } from './connection'
+import { connectSocket, dropServiceSocket, getServiceSocket } from './connection'
 import { TIMEOUT } from './errors'
 import { command, plainCommand } from './requests'
 import { useSocketStore } from './socketStore'
@@ -63,6 +63,18 @@ describe('the next request of a name after one whose answer did not come', () =>
     await expect(lookUp('4600000000028')).resolves.toEqual({ found: true, name: 'Второй' })
     // Well inside the 1.5 s the name would otherwise stay taken.
     expect(Date.now() - expiredAt).toBeLessThan(1000)
+  })
+
+  it('a request waiting its turn when the connection object is replaced goes out on the new one', async () => {
+    await connectTo(service)
+    service.timeAnswers('barcodeCheck', [{ withhold: true }])
+    const first = lookUp('4600000000011', 1000)
+    await waitFor(() => sentBarcodes() === 1, 'first request')
+    const next = lookUp('4600000000028', 3000)
+    dropServiceSocket()
+    connectSocket()
+    await expect(first).rejects.toThrow(TIMEOUT)
+    await expect(next).resolves.toEqual({ found: true, name: 'Второй' })
   })
 })
 

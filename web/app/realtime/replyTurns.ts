@@ -70,3 +70,21 @@ export async function takeTurn(socket: ServiceSocket, name: string, replyName: s
   await before
   return new Turn(socket, replyName, free)
 }
+
+/**
+ * Takes the name's turn on the current connection object. When the object
+ * was replaced while the request waited, the turn is taken again on the new
+ * one: a request sent on a destroyed object would only wait out its limit.
+ */
+export async function takeTurnOnCurrent(
+  current: () => ServiceSocket,
+  name: string,
+  replyName: string,
+): Promise<[ServiceSocket, Turn]> {
+  for (;;) {
+    const socket = current()
+    const turn = await takeTurn(socket, name, replyName)
+    if (current() === socket) return [socket, turn]
+    turn.release()
+  }
+}

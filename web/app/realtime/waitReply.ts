@@ -3,7 +3,7 @@
 import { entryOf, type MessageName } from '../catalogue/catalogue'
 import { isTimeout } from './errors'
 import type { ServiceSocket, Withdraw } from './serviceSocket'
-import { takeTurn } from './replyTurns'
+import { takeTurnOnCurrent } from './replyTurns'
 import { withTimeout } from './withTimeout'
 
 export type Reply = Record<string, unknown>
@@ -19,20 +19,20 @@ export function limitOf(name: MessageName): number {
 }
 
 /**
- * Sends a built payload over the given object once the name is free there,
+ * Sends a built payload over the current object once the name is free there,
  * and waits for the next message of the reply name; the limit runs from the
  * sending. On expiry the request is taken back when it still waits in the
  * client's buffer (then no answer is owed); otherwise it keeps its name
  * until its late answer has come.
  */
 export async function exchangeOn(
-  socket: ServiceSocket,
+  current: () => ServiceSocket,
   name: MessageName,
   payload: Reply,
   limitMs: number,
 ): Promise<Reply> {
   const replyName = replyNameOf(name)
-  const turn = await takeTurn(socket, name, replyName)
+  const [socket, turn] = await takeTurnOnCurrent(current, name, replyName)
   let withdraw: Withdraw | undefined
   let off: () => void = () => {}
   try {
