@@ -328,6 +328,8 @@ export interface StandInService {
   labelHost: string | null
   issueToken(options?: { sub?: string; kind?: string; lifetimeSeconds?: number; jti?: string }): string
   script(name: string, replies: ScriptedReply[]): void
+  /** The next own answers of a name are computed and recorded as usual, then withheld or sent after delayMs. */
+  timeAnswers(name: string, timings: { withhold?: boolean; delayMs?: number }[]): void
   push(c: string, p?: Record<string, unknown>): void
   disconnect(): void
   setOffline(offline: boolean): void

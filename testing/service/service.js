@@ -65,6 +65,8 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
   let fixtures = defaultFixtures()
   let rules = defaultRules()
   let scripts = new Map()
+  // The next own answers of a name, computed as usual, then withheld or delayed.
+  let answerTimings = new Map()
   let received = []
   let handshakes = []
   let refusals = []
@@ -198,6 +200,14 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     else send()
   }
 
+  function emitOwnAnswer(socket, c, pages) {
+    const queue = answerTimings.get(c)
+    const timing = queue?.shift()
+    if (queue && queue.length === 0) answerTimings.delete(c)
+    if (timing?.withhold) return
+    emitPages(socket, replyNameOf(c), pages, timing?.delayMs === undefined ? {} : { delayMs: timing.delayMs })
+  }
+
   function onMessage(socket, message) {
     if (message === null || typeof message !== 'object' || typeof message.c !== 'string') return
     const { c, p, r } = message
@@ -214,18 +224,18 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     }
     const repeated = completions.repeat(c, p ?? {})
     if (repeated) {
-      emitPages(socket, replyNameOf(c), repeated)
+      emitOwnAnswer(socket, c, repeated)
       return
     }
     const answered = defaultAnswer(socket, c, p)
     // A request the service answers only after asking the page back.
     if (answered instanceof Promise) {
-      answered.then((ready) => emitPages(socket, replyNameOf(c), ready))
+      answered.then((ready) => emitOwnAnswer(socket, c, ready))
       return
     }
     const pages =
       answered && parts.reduce((sent, { part }) => part.amend?.(c, p ?? {}, sent) ?? sent, answered)
-    if (pages && completions.record(c, p ?? {}, pages)) emitPages(socket, replyNameOf(c), pages)
+    if (pages && completions.record(c, p ?? {}, pages)) emitOwnAnswer(socket, c, pages)
   }
 
   // Every device token opens a session of its own.
@@ -355,6 +365,9 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     script(name, replies) {
       scripts.set(name, [...(scripts.get(name) ?? []), ...replies])
     },
+    timeAnswers(name, timings) {
+      answerTimings.set(name, [...(answerTimings.get(name) ?? []), ...timings])
+    },
     push(c, p = {}) {
       io.emit('a', { c, p })
     },
@@ -399,6 +412,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       fixtures = defaultFixtures()
       rules = defaultRules()
       scripts = new Map()
+      answerTimings = new Map()
       received = []
       handshakes = []
       refusals = []
@@ -458,6 +472,12 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
           return reply(res, 400, { error: 'name and replies are required' })
         }
         control.script(body.name, body.replies)
+        break
+      case 'answer-timing':
+        if (typeof body.name !== 'string' || !Array.isArray(body.timings)) {
+          return reply(res, 400, { error: 'name and timings are required' })
+        }
+        control.timeAnswers(body.name, body.timings)
         break
       case 'push':
         if (typeof body.c !== 'string') return reply(res, 400, { error: 'c is required' })

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { labelPdf, makeTestPki, startService } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
+import { killProgram } from './lib/hardKill.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const CUPS = new URL('../../testing/cups/', import.meta.url).pathname
@@ -49,6 +50,7 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
       // Slow enough for a second push of the same job to arrive mid-run.
       '/labels/1.pdf': { base64: labelPdf().toString('base64'), delayMs: 1500 },
       '/labels/page.pdf': { text: '<html><body>Ошибка</body></html>', contentType: 'text/html' },
+      '/labels/2.pdf': { base64: labelPdf().toString('base64') },
     })
     const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
     mkdirSync(data, { recursive: true })
@@ -73,7 +75,11 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
         },
       }),
     )
-    driver = await Driver.start({
+    driver = await startDriver()
+  })
+
+  const startDriver = () =>
+    Driver.start({
       ...home.env,
       ...cupsEnv,
       VARNOKET_SERVICE_URL: service.url,
@@ -81,7 +87,6 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
       VARNOKET_LABEL_HOST: service.labelHost,
       VARNOKET_TEST_CA_FILE: pki.ca,
     })
-  })
 
   after(async () => {
     await driver?.stop()
@@ -185,4 +190,38 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
       assert.equal(completedJobs(), 1)
     })
   }
+
+  it('does not print again a job printed just before a kill -9 when the service repeats it', async () => {
+    const job = {
+      jobId: 'job-kill',
+      printerId,
+      documentId: 'doc-3',
+      labelUrl: labelLink('/labels/2.pdf'),
+      copies: 1,
+    }
+    const printedBefore = completedJobs()
+    service.push('printLabel.push', job)
+    await until(() => resultsOf('job-kill').length === 1, 'the answer')
+    killProgram(driver)
+    // The engine writes localStorage in delayed batches; a crash can take
+    // all of it, so only the durable copy may answer the repeat.
+    rmSync(join(home.env.XDG_DATA_HOME, IDENTIFIER, 'localstorage'), { recursive: true, force: true })
+    await until(() => completedJobs() === printedBefore + 1, 'the printout')
+    const renewals = sent('printerRegister').length
+    driver = await startDriver()
+    await driver.newSession()
+    await until(() => sent('printerRegister').length > renewals, 'the connection after the restart')
+    service.push('printLabel.push', job)
+    await until(() => resultsOf('job-kill').length === 2, 'the repeated answer')
+    assert.deepEqual(
+      resultsOf('job-kill').map(({ p }) => [p.ok, p.errorCode]),
+      [
+        [true, null],
+        [true, null],
+      ],
+    )
+    assert.equal(service.labelRequests().filter((r) => r.path === '/labels/2.pdf').length, 1)
+    await sleep(1000)
+    assert.equal(completedJobs(), printedBefore + 1)
+  })
 })

@@ -17,7 +17,7 @@ import { installWorkplace } from './workplace/install'
 import { installDemo } from './demo/install'
 import { installOzon } from './ozon/install'
 import { configureFrameServices } from './frame/services'
-import { startPrintJobs, stopPrintJobs } from './printing/printJobService'
+import { installPrintJobJournal, startPrintJobs, stopPrintJobs } from './printing/printJobService'
 import './frame/theme.css'
 
 // The build is the desktop one from the first moment, before anything renders.
@@ -26,6 +26,7 @@ document.documentElement.dataset.appTarget = 'desktop'
 const app = createApp(App).use(createPinia()).use(router)
 configureRealtime(authRealtimeHooks((route) => void router.replace(route)))
 configureFrameServices({ startPrintJobs, stopPrintJobs })
+installPrintJobJournal()
 installDocuments()
 installAssortment()
 installFinishing()

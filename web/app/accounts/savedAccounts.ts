@@ -1,6 +1,7 @@
 // Saved accounts of the workers who activated this computer, kept in local
 // storage key vn_accounts (oldest first; the last entry is the newest).
 import type { LogoutTarget } from '../realtime'
+import { setItemMakingRoom } from '../storage/roomMaking'
 
 const ACCOUNTS_KEY = 'vn_accounts'
 
@@ -57,7 +58,7 @@ export function loadAccounts(): SavedAccount[] {
 }
 
 function storeAccounts(list: SavedAccount[]): void {
-  globalThis.localStorage.setItem(ACCOUNTS_KEY, JSON.stringify(list))
+  setItemMakingRoom(globalThis.localStorage, ACCOUNTS_KEY, JSON.stringify(list))
 }
 
 export function addAccount(given: NewAccount): SavedAccount {

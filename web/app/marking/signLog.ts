@@ -2,12 +2,23 @@
 // permission or stand changes, so the certificate's owner can see what this
 // computer signed in their name. The service keeps its own journal; this one
 // is a convenience copy of this computer's browser storage only.
+import { setItemMakingRoom } from '../storage/roomMaking'
 import { workStorage } from '../storage/workStorage'
 
 const KEY = 'vn_sign_log'
 /** Where a stored journal that cannot be read is kept when a new one replaces it. */
 const DAMAGED_KEY = 'vn_sign_log_damaged'
 const LIMIT = 200
+// The thumbprint and the note may come from the service; kept bounded.
+const MAX_THUMBPRINT_LENGTH = 128
+const MAX_NOTE_LENGTH = 300
+
+/**
+ * Entries the store had no room for, newest first. They are shown with the
+ * stored ones and saved with the next write that fits, so none is dropped
+ * without the owner seeing it.
+ */
+let unsaved: SignLogEntry[] = []
 
 export interface SignLogEntry {
   at: string
@@ -66,26 +77,39 @@ function readStored(): Stored {
 
 /** The newest entries, newest first; bad stored data reads as an empty journal. */
 export function readSignLog(count = LIMIT): SignLogEntry[] {
-  return readStored().entries.slice(0, Math.max(0, count))
+  return [...unsaved, ...readStored().entries].slice(0, Math.max(0, count))
+}
+
+/** How many entries are shown but not saved, for lack of room in the store. */
+export function unsavedSignLogCount(): number {
+  return unsaved.length
 }
 
 /** Puts a new entry first and keeps the newest 200; a storage failure never stops the signing. */
 export function appendSignLog(event: string, thumbprint: string, note?: string): void {
-  const entry: SignLogEntry = { at: new Date().toISOString(), event, thumbprint }
-  if (note !== undefined) entry.note = note
+  const entry: SignLogEntry = {
+    at: new Date().toISOString(),
+    event,
+    thumbprint: thumbprint.slice(0, MAX_THUMBPRINT_LENGTH),
+  }
+  if (note !== undefined) entry.note = note.slice(0, MAX_NOTE_LENGTH)
   try {
     const { entries, damaged } = readStored()
     // A journal that cannot be read is set aside rather than lost; the first one stays.
     if (damaged !== null && workStorage().getItem(DAMAGED_KEY) === null) {
-      workStorage().setItem(DAMAGED_KEY, damaged)
+      setItemMakingRoom(workStorage(), DAMAGED_KEY, damaged)
     }
-    workStorage().setItem(KEY, JSON.stringify([entry, ...entries].slice(0, LIMIT)))
+    const next = [entry, ...unsaved, ...entries].slice(0, LIMIT)
+    setItemMakingRoom(workStorage(), KEY, JSON.stringify(next))
+    unsaved = []
   } catch (e) {
+    unsaved = [entry, ...unsaved].slice(0, LIMIT)
     console.warn('[ЧЗ] не удалось записать в журнал подписей:', e)
   }
 }
 
 export function clearSignLog(): void {
+  unsaved = []
   try {
     workStorage().removeItem(KEY)
     workStorage().removeItem(DAMAGED_KEY)

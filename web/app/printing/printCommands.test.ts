@@ -26,6 +26,8 @@ import {
 } from './printCommands'
 import { publishPrinters } from './printPointRequests'
 import { readJournal } from './printJobJournal'
+import { SmallStorage } from '../lists/smallStorage'
+import { appendSignLog, readSignLog, unsavedSignLogCount } from '../marking/signLog'
 
 const deployment = vi.hoisted(() => ({
   serviceUrl: '',
@@ -329,6 +331,29 @@ describe('service print jobs', () => {
     expect(resultsOf('')[0]!.p).toMatchObject({ ok: false, errorCode: 'no-job-id' })
     expect(readJournal()).toEqual({})
     expect(prints()).toHaveLength(0)
+  })
+
+  it('keeps a full store from pushes with huge job numbers: twice-pushed jobs print once, every signature is kept', async () => {
+    const storage = new SmallStorage(5 * 1024 * 1024)
+    vi.stubGlobal('localStorage', storage)
+    const huge = Array.from({ length: 18 }, (_, i) => `${i}-`.padEnd(450_000, '7'))
+    for (const jobId of huge) await pushJob({ jobId, printerId: 'pp-1', labelUrl: LINK })
+    await waitFor(() => sent('printLabel.result').length === 18, 'the refusals')
+    expect(new Set(sent('printLabel.result').map((m) => m.p.errorCode))).toEqual(new Set(['no-job-id']))
+    expect(readJournal()).toEqual({})
+    for (const jobId of ['a1', 'a2', 'a3']) {
+      await pushJob({ jobId, printerId: 'pp-1', labelUrl: LINK })
+      await waitFor(() => resultsOf(jobId).length === 1, 'the first result')
+      await pushJob({ jobId, printerId: 'pp-1', labelUrl: LINK })
+      await waitFor(() => resultsOf(jobId).length === 2, 'the repeated result')
+    }
+    expect(prints()).toHaveLength(3)
+    for (let i = 0; i < 30; i++) appendSignLog('auth', `thumb-${i}`)
+    expect(unsavedSignLogCount()).toBe(0)
+    expect(JSON.parse(storage.getItem('vn_sign_log')!)).toHaveLength(30)
+    expect(readSignLog().map((e) => e.thumbprint)).toEqual(
+      Array.from({ length: 30 }, (_, i) => `thumb-${29 - i}`),
+    )
   })
 
   it('stops listening when the connection goes down', async () => {

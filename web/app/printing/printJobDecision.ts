@@ -1,7 +1,7 @@
 // Whether a print command from the service is printed, answered from the
 // journal, or refused; pure, in a fixed order.
 import type { RegisteredPrinter } from '../settings/model'
-import { journalEntry, type PrintJobJournal } from './printJobJournal'
+import { MAX_JOB_ID_LENGTH, journalEntry, type PrintJobJournal } from './printJobJournal'
 
 export const MAX_COPIES = 10
 
@@ -48,6 +48,13 @@ export function decidePrintJob(
     return refuse(
       'no-job-id',
       'В команде печати нет номера задания (jobId) — без него повторную команду не отличить от новой, а печатать наклейку дважды нельзя.',
+    )
+  }
+  // Kept from the service only in bounded form: a longer "number" could fill the journal.
+  if (jobId.length > MAX_JOB_ID_LENGTH) {
+    return refuse(
+      'no-job-id',
+      `Номер задания (jobId) длиннее ${MAX_JOB_ID_LENGTH} знаков — такой номер не запомнить, а без него повторную команду не отличить от новой. Печатать не стали.`,
     )
   }
   const earlier = journalEntry(journal, jobId)

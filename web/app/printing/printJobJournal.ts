@@ -1,8 +1,17 @@
 // The outcomes of the service's print jobs of the last day, by job number, so
 // that the service's retry of a job gets the first answer instead of a second label.
+// What the service sends is kept only in bounded form, so that its pushes
+// cannot fill the page's storage; a durable copy beside localStorage keeps a
+// job printed just before a crash from printing again.
+import { durableRead, durableWrite } from '../queue/durableStore'
+import { setItemMakingRoom } from '../storage/roomMaking'
 
 export const JOURNAL_KEY = 'vn_print_jobs'
 export const JOURNAL_DAY_MS = 86_400_000
+/** A longer job number is not a job number: such a job is refused and not kept. */
+export const MAX_JOB_ID_LENGTH = 128
+export const MAX_ERROR_LENGTH = 300
+export const MAX_ENTRIES = 500
 
 export interface JournalEntry {
   ok: boolean
@@ -44,7 +53,35 @@ export function readJournal(storage: Storage = localStorage): PrintJobJournal {
     return journal
   }
   for (const [jobId, entry] of Object.entries(parsed)) {
-    if (isEntry(entry)) journal[jobId] = { ok: entry.ok, error: entry.error, at: entry.at }
+    if (isEntry(entry) && keepable(jobId)) journal[jobId] = bounded(entry)
+  }
+  return journal
+}
+
+function keepable(jobId: string): boolean {
+  return jobId !== '' && jobId.length <= MAX_JOB_ID_LENGTH
+}
+
+function bounded(entry: JournalEntry): JournalEntry {
+  const error = entry.error === null ? null : entry.error.slice(0, MAX_ERROR_LENGTH)
+  return { ok: entry.ok, error, at: entry.at }
+}
+
+/** The stored journal with its durable copy: an entry either holds counts, the later one winning. */
+export async function loadJournal(storage: Storage = localStorage): Promise<PrintJobJournal> {
+  let copy: unknown
+  try {
+    copy = await durableRead(JOURNAL_KEY)
+  } catch (e) {
+    console.warn(`${TAG} копия журнала заданий не прочитана:`, e)
+  }
+  // Read after the wait, so that a job that ended meanwhile is in it.
+  const journal = readJournal(storage)
+  if (copy === null || typeof copy !== 'object' || Array.isArray(copy)) return journal
+  for (const [jobId, entry] of Object.entries(copy)) {
+    if (!isEntry(entry) || !keepable(jobId)) continue
+    const here = journalEntry(journal, jobId)
+    if (!here || here.at < entry.at) journal[jobId] = bounded(entry)
   }
   return journal
 }
@@ -53,26 +90,63 @@ export function journalEntry(journal: PrintJobJournal, jobId: string): JournalEn
   return Object.prototype.hasOwnProperty.call(journal, jobId) ? journal[jobId] : undefined
 }
 
-/** Drops the entries a day old or older. */
-export function pruneJournal(journal: PrintJobJournal, now: number): PrintJobJournal {
+/** Drops the entries a day old or older, then all but the newest `limit`. */
+export function pruneJournal(journal: PrintJobJournal, now: number, limit = MAX_ENTRIES): PrintJobJournal {
   const kept: PrintJobJournal = Object.create(null) as PrintJobJournal
-  for (const [jobId, entry] of Object.entries(journal)) {
-    if (now - entry.at < JOURNAL_DAY_MS) kept[jobId] = entry
-  }
+  const fresh = Object.entries(journal).filter(([, entry]) => now - entry.at < JOURNAL_DAY_MS)
+  fresh.sort(([, a], [, b]) => b.at - a.at)
+  for (const [jobId, entry] of fresh.slice(0, limit)) kept[jobId] = entry
   return kept
 }
 
-/** Records a job's outcome; a storage failure is logged and the job goes on. */
-export function writeJournal(
+/**
+ * Makes room in a full store: keeps the newer half of the journal (a stored
+ * journal from before the bounds loses its oversized entries as well).
+ */
+export function makeJournalRoom(storage: Storage = localStorage, now = Date.now()): boolean {
+  const raw = storage.getItem(JOURNAL_KEY)
+  if (raw === null) return false
+  const journal = readJournal(storage)
+  const half = Math.floor(Object.keys(journal).length / 2)
+  const text = JSON.stringify(pruneJournal(journal, now, half))
+  if (text.length >= raw.length) return false
+  storage.setItem(JOURNAL_KEY, text)
+  return true
+}
+
+/** Rewrites a stored journal that holds more than the bounds allow. */
+export function compactJournal(storage: Storage = localStorage, now = Date.now()): void {
+  try {
+    const raw = storage.getItem(JOURNAL_KEY)
+    if (raw === null) return
+    const text = JSON.stringify(pruneJournal(readJournal(storage), now))
+    if (text.length < raw.length) storage.setItem(JOURNAL_KEY, text)
+  } catch (e) {
+    console.warn(`${TAG} не удалось сохранить журнал заданий:`, e)
+  }
+}
+
+/**
+ * Records a job's outcome, on disk once this resolves; a job number too long
+ * to be one is not kept. A storage failure is logged and the job goes on.
+ */
+export async function writeJournal(
   jobId: string,
   outcome: { ok: boolean; error: string | null },
   now = Date.now(),
   storage: Storage = localStorage,
-): void {
+): Promise<void> {
+  if (!keepable(jobId)) return
   try {
-    const journal = readJournal(storage)
-    journal[jobId] = { ok: outcome.ok, error: outcome.error, at: now }
-    storage.setItem(JOURNAL_KEY, JSON.stringify(pruneJournal(journal, now)))
+    const journal = await loadJournal(storage)
+    journal[jobId] = bounded({ ok: outcome.ok, error: outcome.error, at: now })
+    const kept = pruneJournal(journal, now)
+    try {
+      setItemMakingRoom(storage, JOURNAL_KEY, JSON.stringify(kept))
+    } catch (e) {
+      console.warn(`${TAG} не удалось сохранить журнал заданий:`, e)
+    }
+    await durableWrite(JOURNAL_KEY, { ...kept })
   } catch (e) {
     console.warn(`${TAG} не удалось сохранить журнал заданий:`, e)
   }

@@ -4,7 +4,8 @@ import { describe, expect, it, vi } from 'vitest'
 import type { RegisteredPrinter } from '../settings/model'
 import { checkLabelUrl } from './labelUrl'
 import { decidePrintJob, type PrintCommand } from './printJobDecision'
-import { JOURNAL_KEY, readJournal, writeJournal, type PrintJobJournal } from './printJobJournal'
+import { JOURNAL_KEY, loadJournal, readJournal, writeJournal, type PrintJobJournal } from './printJobJournal'
+import { keepWorkInMemory } from '../storage/workStorage'
 
 const registered: RegisteredPrinter = { printerId: 'pp-1', name: 'Zebra', comment: 'упаковка' }
 const job = (change: PrintCommand = {}): PrintCommand => ({
@@ -162,9 +163,9 @@ describe('the print job journal', () => {
   it.each<[string, number, boolean]>([
     ['23 h 59 min', 24 * HOUR - 60_000, true],
     ['24 h', 24 * HOUR, false],
-  ])('keeps an entry written %s ago at the next save: %s', (_what, age, kept) => {
+  ])('keeps an entry written %s ago at the next save: %s', async (_what, age, kept) => {
     localStorage.setItem(JOURNAL_KEY, JSON.stringify({ old: { ok: true, error: null, at: now - age } }))
-    writeJournal('new', { ok: false, error: 'нет' }, now)
+    await writeJournal('new', { ok: false, error: 'нет' }, now)
     const stored = readJournal()
     expect(Object.keys(stored).sort()).toEqual(kept ? ['new', 'old'] : ['new'])
     expect(stored.new).toEqual({ ok: false, error: 'нет', at: now })
@@ -183,7 +184,32 @@ describe('the print job journal', () => {
     warn.mockRestore()
   })
 
-  it('goes on when storage refuses the write', () => {
+  it('answers a job from the durable copy when localStorage lost it in a crash', async () => {
+    keepWorkInMemory(true)
+    try {
+      await writeJournal('j1', { ok: true, error: null }, now)
+      localStorage.removeItem(JOURNAL_KEY)
+      expect(decidePrintJob(job(), await loadJournal(), registered, true)).toMatchObject({
+        action: 'repeat',
+        ok: true,
+      })
+    } finally {
+      keepWorkInMemory(false)
+    }
+  })
+
+  it('keeps no job number longer than 128 characters and cuts long error texts', async () => {
+    await writeJournal('x'.repeat(129), { ok: true, error: null }, now)
+    await writeJournal('j2', { ok: false, error: 'ж'.repeat(5000) }, now)
+    expect(Object.keys(readJournal())).toEqual(['j2'])
+    expect(readJournal().j2!.error).toHaveLength(300)
+    expect(decidePrintJob(job({ jobId: 'x'.repeat(129) }), {}, registered, true)).toMatchObject({
+      action: 'refuse',
+      code: 'no-job-id',
+    })
+  })
+
+  it('goes on when storage refuses the write', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
     const full = {
       getItem: () => null,
@@ -191,7 +217,7 @@ describe('the print job journal', () => {
         throw new Error('quota')
       },
     } as unknown as Storage
-    expect(() => writeJournal('j', { ok: true, error: null }, now, full)).not.toThrow()
+    await expect(writeJournal('j', { ok: true, error: null }, now, full)).resolves.toBeUndefined()
     expect(String(warn.mock.calls[0]?.[0])).toContain('не удалось сохранить журнал заданий')
     warn.mockRestore()
   })

@@ -1,5 +1,8 @@
 // What the application frame starts and stops with the connection. The
 // print-command module is loaded on the first connection, not with the page.
+import { compactJournal, makeJournalRoom } from './printJobJournal'
+import { onStorageFull } from '../storage/roomMaking'
+
 type PrintCommands = typeof import('./printCommands')
 
 let loading: Promise<PrintCommands> | null = null
@@ -24,4 +27,13 @@ export function startPrintJobs(): void {
 /** Runs on every loss of the connection. */
 export function stopPrintJobs(): void {
   void loading?.then((m) => m.stopPrintCommands()).catch(() => {})
+}
+
+/**
+ * At start: a journal filled before its bounds existed is cut down, and a
+ * full store may take room from the journal rather than fail another write.
+ */
+export function installPrintJobJournal(): () => void {
+  compactJournal()
+  return onStorageFull((storage) => makeJournalRoom(storage))
 }

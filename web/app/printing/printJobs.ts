@@ -12,7 +12,7 @@ import { checkLabelUrl } from './labelUrl'
 import { downloadLabel, labelFetchErrorText } from './labelDownload'
 import { printLabelBytes } from './gateway'
 import { decidePrintJob, trimmed, type PrintCommand } from './printJobDecision'
-import { readJournal, writeJournal } from './printJobJournal'
+import { loadJournal, writeJournal } from './printJobJournal'
 import { refreshRegisteredFormat } from './printPointActions'
 import type { LabelFormat } from './records'
 
@@ -77,6 +77,9 @@ export async function handlePrintCommand(command: PrintCommand): Promise<void> {
     sendMessage('printLabel.result', { ...ids, ok: outcome.ok, error: outcome.error, errorCode })
   try {
     console.log(`${TAG} printLabel.push:`, JSON.stringify(command))
+    // Loaded before the running check: from there to marking the job as
+    // running nothing waits, so a second push of it cannot slip between.
+    const journal = await loadJournal()
     const first = jobId ? running.get(jobId) : undefined
     if (first) {
       const outcome = await first
@@ -84,7 +87,7 @@ export async function handlePrintCommand(command: PrintCommand): Promise<void> {
       return result(outcome, null)
     }
     const settings = useSettingsStore()
-    const decision = decidePrintJob(command, readJournal(), settings.print.registered, isDesktopApp())
+    const decision = decidePrintJob(command, journal, settings.print.registered, isDesktopApp())
     if (decision.action === 'repeat') {
       const outcome = { ok: decision.ok, error: decision.error }
       console.log(outcomeLine(jobId, outcome))
@@ -93,7 +96,7 @@ export async function handlePrintCommand(command: PrintCommand): Promise<void> {
     if (decision.action === 'refuse') {
       const outcome = { ok: false, error: decision.error }
       console.warn(outcomeLine(jobId, outcome))
-      if (jobId) writeJournal(jobId, outcome)
+      if (jobId) await writeJournal(jobId, outcome)
       return result(outcome, decision.code)
     }
     let done: (outcome: Outcome) => void = () => {}
@@ -104,7 +107,8 @@ export async function handlePrintCommand(command: PrintCommand): Promise<void> {
       outcome = ended
       if (outcome.ok) console.log(outcomeLine(jobId, outcome))
       else console.warn(outcomeLine(jobId, outcome))
-      writeJournal(jobId, outcome)
+      // On disk before the service hears of it: its retry after a crash is answered, not printed.
+      await writeJournal(jobId, outcome)
       result(outcome, errorCode)
     } finally {
       running.delete(jobId)

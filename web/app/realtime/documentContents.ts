@@ -43,6 +43,7 @@ function contentsExchange<T>(request: ContentsRequest<T>): Promise<T[]> {
     replyName: entry.reply,
     payload: buildPayload('subscribeDocument', { documentId: request.documentId, type: request.type }),
     firstLimitMs: entry.limitMs,
+    isLastPage: (page) => Boolean(page.error) || page.final !== false,
     decorateFailure(error) {
       const failure =
         error instanceof ContentsError

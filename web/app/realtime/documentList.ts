@@ -58,6 +58,7 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
       source: request.source,
     }),
     firstLimitMs: offset === 0 ? entry.firstPageLimitMs : entry.limitMs,
+    isLastPage: (page) => Boolean(page.error) || endsAnswer(page),
     decorateFailure(error) {
       const failure = error instanceof DocumentListError ? error : new DocumentListError(errorMessage(error))
       failure.partialItems = [...gathered]
@@ -75,8 +76,7 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
         seen.add(item.id)
         gathered.push(item)
       }
-      const last = page.final === true || (page.final === undefined && page.offset === undefined)
-      if (!last) {
+      if (!endsAnswer(page)) {
         control.restartTimer(entry.limitMs)
         return
       }
@@ -87,6 +87,10 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
       control.finish(answer)
     },
   })
+}
+
+function endsAnswer(page: Record<string, unknown>): boolean {
+  return page.final === true || (page.final === undefined && page.offset === undefined)
 }
 
 function errorMessage(error: unknown): string {

@@ -6,7 +6,8 @@ import type { MessageName } from '../catalogue/catalogue'
 import { timeoutError } from './errors'
 import { localAnswerer } from './localAnswers'
 import type { ServiceMessage } from './envelope'
-import type { Withdraw } from './serviceSocket'
+import { takeTurnOnCurrent, type Turn } from './replyTurns'
+import type { ServiceSocket, Withdraw } from './serviceSocket'
 
 export interface PageControl<T> {
   /** Starts the page timer again with a new limit. */
@@ -16,10 +17,12 @@ export interface PageControl<T> {
 }
 
 /**
- * Registers the listener of replyName, sends the request and hands every
- * page to onPage until it finishes or fails. Expiry fails with "timeout"
- * and takes the request back from the client's buffer when it is still held
- * there. Every ending removes the listener.
+ * Once the name is free on the connection object, registers the listener of
+ * replyName, sends the request and hands every page to onPage until it
+ * finishes or fails. Expiry fails with "timeout" and takes the request back
+ * from the client's buffer when it is still held there; otherwise the name
+ * stays taken until the late answer's last page (isLastPage) has come.
+ * Every ending removes the listener.
  */
 export function pagedExchange<T>(options: {
   name: MessageName
@@ -27,11 +30,21 @@ export function pagedExchange<T>(options: {
   payload: Record<string, unknown>
   firstLimitMs: number
   onPage(message: ServiceMessage, control: PageControl<T>): void
+  isLastPage(page: Record<string, unknown>): boolean
   decorateFailure?(error: unknown): unknown
 }): Promise<T> {
   const local = localAnswerer()
   if (local) return localPages(options, local(options.name, options.payload))
-  const socket = getServiceSocket()
+  return takeTurnOnCurrent(getServiceSocket, options.name, options.replyName).then(([socket, turn]) =>
+    exchangePages(socket, turn, options),
+  )
+}
+
+function exchangePages<T>(
+  socket: ServiceSocket,
+  turn: Turn,
+  options: Parameters<typeof pagedExchange<T>>[0],
+): Promise<T> {
   return new Promise<T>((resolve, reject) => {
     let timer: ReturnType<typeof setTimeout> | undefined
     let done = false
@@ -46,20 +59,24 @@ export function pagedExchange<T>(options: {
         timer = setTimeout(() => {
           if (done) return
           end()
-          withdraw()
-          control.fail(timeoutError())
+          if (withdraw()) turn.release()
+          else turn.holdForLateAnswer(ms, (message) => options.isLastPage(message.p))
+          reject(failure(timeoutError()))
         }, ms)
       },
       finish(value) {
         if (done) return
         end()
+        turn.release()
         resolve(value)
       },
       fail(error) {
         end()
-        reject(options.decorateFailure ? options.decorateFailure(error) : error)
+        turn.release()
+        reject(failure(error))
       },
     }
+    const failure = (error: unknown) => (options.decorateFailure ? options.decorateFailure(error) : error)
     const off = socket.onCommand(options.replyName, (message) => {
       if (!done) options.onPage(message, control)
     })

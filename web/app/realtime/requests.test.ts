@@ -65,15 +65,12 @@ describe('reply matching by name', () => {
 
   it('ignores replies of other names', async () => {
     await connectTo(service)
-    service.script('roleSwitch', [
-      { payload: { role: 'x' }, replyName: 'roleSelect.result' },
-      { payload: {} },
-    ])
+    service.script('roleSwitch', [{ payload: { role: 'x' }, replyName: 'roleSelect.result' }])
     const waiting = command('roleSwitch', { role: 'checker' }, 60000)
+    await waitFor(() => service.received().length === 1, 'request')
     await roundTrip(service)
-    const second = command('roleSwitch', { role: 'checker' })
+    service.push('roleSwitch.result', {})
     await expect(waiting).resolves.toEqual({})
-    await expect(second).resolves.toEqual({})
   })
 
   it('a late reply settles nothing and does not reach the next request of that name', async () => {
@@ -88,11 +85,11 @@ describe('reply matching by name', () => {
   it('a late reply to an expired request does not settle the next request sent meanwhile', async () => {
     await connectTo(service)
     service.script('deviceAuth', [
-      { payload: { error: 'Invalid PIN' }, delayMs: 300 },
+      { payload: { error: 'Invalid PIN' }, delayMs: 150 },
       { payload: { token: 'accepted' }, delayMs: 600 },
     ])
     await expect(exchange('deviceAuth', { pin: '1111-1111' }, 100)).rejects.toThrow(TIMEOUT)
-    // Sent before the first request's refusal arrives; answered after it.
+    // Asked before the first request's refusal arrives; answered after it.
     await expect(textErrorCommand('deviceAuth', { pin: '1234-5678' })).resolves.toEqual({ token: 'accepted' })
   })
 
@@ -107,14 +104,6 @@ describe('reply matching by name', () => {
     service.script('employeeList', [{ payload: { n: 2 } }])
     await expect(command('employeeList')).resolves.toEqual({ n: 2 })
     expect(service.received()).toEqual([{ c: 'employeeList', p: {}, r: 4 }])
-  })
-
-  it('two waiting requests of one name both settle on the first reply', async () => {
-    await connectTo(service)
-    service.script('employeeList', [{ drop: true }, { payload: { n: 1 } }])
-    const first = command('employeeList')
-    const second = command('employeeList')
-    await expect(Promise.all([first, second])).resolves.toEqual([{ n: 1 }, { n: 1 }])
   })
 })
 

@@ -20,7 +20,7 @@ export type { Reply }
 export function exchange(name: MessageName, payload: Reply, limitMs: number): Promise<Reply> {
   const local = localAnswerer()
   if (local) return answerHere(local(name, payload))
-  return exchangeOn(getServiceSocket(), name, payload, limitMs)
+  return exchangeOn(getServiceSocket, name, payload, limitMs)
 }
 
 // A name without a local answer fails as an unanswered request would.

@@ -44,6 +44,8 @@ export class ServiceSocket {
   private retryTimer: ReturnType<typeof setTimeout> | null = null
   private retries = 0
   private readonly sealed = sealedFromNow
+  private ended = 0
+  private readonly endListeners = new Set<() => void>()
 
   constructor(
     url: string,
@@ -60,6 +62,23 @@ export class ServiceSocket {
       forceNew: true,
       autoConnect: !this.sealed,
     })
+    this.socket.on('disconnect', () => this.endConnection())
+  }
+
+  /** How many connections of this object have ended; an answer owed on one of them never comes. */
+  get connectionsEnded(): number {
+    return this.ended
+  }
+
+  /** Calls the listener whenever a connection of this object ends, destroying included. */
+  onConnectionEnd(listener: () => void): () => void {
+    this.endListeners.add(listener)
+    return () => this.endListeners.delete(listener)
+  }
+
+  private endConnection(): void {
+    this.ended += 1
+    for (const listener of [...this.endListeners]) listener()
   }
 
   get isWired(): boolean {
@@ -162,6 +181,8 @@ export class ServiceSocket {
   destroy(): void {
     if (this.retryTimer !== null) clearTimeout(this.retryTimer)
     this.retryTimer = null
+    this.endConnection()
+    this.endListeners.clear()
     this.commandListeners.clear()
     this.stateListeners.clear()
     this.socket.removeAllListeners()

@@ -73,7 +73,19 @@ describe('HTTP endpoints', () => {
     expect(service.received()).toEqual([])
   })
 
+  it('withholds or delays its own answers as told over HTTP, having done the work', async () => {
+    await connectTo(service)
+    const timings = [{ withhold: true }, { delayMs: 200 }]
+    expect((await post('/__control/answer-timing', { name: 'employeeList', timings })).status).toBe(200)
+    await expect(command('employeeList', {}, 300)).rejects.toThrow('timeout')
+    const started = Date.now()
+    await expect(command('employeeList')).resolves.toHaveProperty('items')
+    expect(Date.now() - started).toBeGreaterThanOrEqual(200)
+    expect(service.received().map((m) => m.c)).toEqual(['employeeList', 'employeeList'])
+  })
+
   it.each([
+    ['/__control/answer-timing', '{"name": "x"}', 400],
     ['/__control/script', '{not json', 400],
     ['/__control/script', '{"name": 1}', 400],
     ['/__control/nothing', '{}', 404],

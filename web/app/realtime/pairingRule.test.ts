@@ -1,0 +1,133 @@
+// @vitest-environment node
+// Pairing replies with requests by name alone, against the stand-in over real
+// Socket.IO: an answer that never comes, comes late, or is owed on a
+// connection that ended never settles or swallows another request's answer.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { completeDocument } from './completeDocument'
+import { connectSocket, dropServiceSocket, getServiceSocket } from './connection'
+import { TIMEOUT } from './errors'
+import { command, plainCommand } from './requests'
+import { useSocketStore } from './socketStore'
+import { connectTo, freshState, startService, waitFor, type StandInService } from './testSupport'
+
+let service: StandInService
+beforeAll(async () => {
+  service = await startService()
+  service.assortment({
+    items: [
+      { barcodes: ['4600000000011'], name: 'Первый' },
+      { barcodes: ['4600000000028'], name: 'Второй' },
+    ],
+  })
+})
+afterAll(() => service.close())
+beforeEach(freshState)
+afterEach(() => {
+  freshState()
+  const items = service.assortmentState().items
+  service.reset()
+  service.assortment({ items })
+})
+
+const lookUp = (barcode: string, limitMs?: number) => plainCommand('barcodeCheck', { barcode }, limitMs)
+const sentBarcodes = () => service.received().filter((m) => m.c === 'barcodeCheck').length
+
+describe('the next request of a name after one whose answer did not come', () => {
+  it.each([
+    ['never answered', { withhold: true }],
+    ['answered late', { delayMs: 300 }],
+  ])('%s: gets its own answer, within one more limit', async (_case, timing) => {
+    await connectTo(service)
+    service.timeAnswers('barcodeCheck', [timing])
+    await expect(lookUp('4600000000011', 200)).rejects.toThrow(TIMEOUT)
+    const expiredAt = Date.now()
+    // Waits its turn: the first request still owes an answer.
+    const next = lookUp('4600000000028', 5000)
+    expect(sentBarcodes()).toBe(1)
+    await expect(next).resolves.toEqual({ found: true, name: 'Второй' })
+    expect(Date.now() - expiredAt).toBeLessThan(5000)
+    // Nothing is left to settle the request after it.
+    await expect(lookUp('4600000000011')).resolves.toEqual({ found: true, name: 'Первый' })
+  })
+
+  it('answered after a reconnect: the ended connection owes nothing, so the next request goes at once', async () => {
+    await connectTo(service)
+    service.timeAnswers('barcodeCheck', [{ delayMs: 400 }])
+    const first = lookUp('4600000000011', 1500)
+    await waitFor(() => sentBarcodes() === 1, 'first request')
+    service.disconnect()
+    await waitFor(() => !useSocketStore().isConnected, 'drop')
+    await waitFor(() => useSocketStore().isConnected, 'reconnection')
+    await expect(first).rejects.toThrow(TIMEOUT)
+    const expiredAt = Date.now()
+    await expect(lookUp('4600000000028')).resolves.toEqual({ found: true, name: 'Второй' })
+    // Well inside the 1.5 s the name would otherwise stay taken.
+    expect(Date.now() - expiredAt).toBeLessThan(1000)
+  })
+
+  it('a request waiting its turn when the connection object is replaced goes out on the new one', async () => {
+    await connectTo(service)
+    service.timeAnswers('barcodeCheck', [{ withhold: true }])
+    const first = lookUp('4600000000011', 1000)
+    await waitFor(() => sentBarcodes() === 1, 'first request')
+    const next = lookUp('4600000000028', 3000)
+    dropServiceSocket()
+    connectSocket()
+    await expect(first).rejects.toThrow(TIMEOUT)
+    await expect(next).resolves.toEqual({ found: true, name: 'Второй' })
+  })
+})
+
+describe('several requests at once', () => {
+  it('two names interleaved: one name waiting for a late answer does not hold up the other', async () => {
+    await connectTo(service)
+    service.timeAnswers('barcodeCheck', [{ withhold: true }])
+    await expect(lookUp('4600000000011', 300)).rejects.toThrow(TIMEOUT)
+    const barcode = lookUp('4600000000028', 5000)
+    const employees = await command('employeeList')
+    expect(employees).toHaveProperty('items')
+    // The barcode lookup is still waiting for the first one's answer.
+    expect(sentBarcodes()).toBe(1)
+    service.push('barcodeCheck.result', { found: false, late: true })
+    await expect(barcode).resolves.toEqual({ found: true, name: 'Второй' })
+  })
+
+  it('requests of one name go one at a time, each settled by its own answer', async () => {
+    await connectTo(service)
+    service.timeAnswers('barcodeCheck', [{ delayMs: 200 }])
+    const answers = await Promise.all([lookUp('4600000000011'), lookUp('4600000000028'), lookUp('0')])
+    expect(answers).toEqual([
+      { found: true, name: 'Первый' },
+      { found: true, name: 'Второй' },
+      { found: false },
+    ])
+  })
+
+  it('a finish beside a queue flush: each completion takes its own answers', async () => {
+    await connectTo(service)
+    service.desk({ rolesEnabled: true, stages: { 'doc-b': { stage: 'new' } } })
+    // The first page of the first finish is answered late; the second finish is refused at once.
+    service.timeAnswers('completeDocument', [{ delayMs: 300 }])
+    const timeline = { completedAt: 1_700_000_000_000 }
+    const items = Array.from({ length: 60 }, (_, i) => ({ id: `p${i}`, checked: 1 }))
+    const finish = completeDocument({
+      documentId: 'doc-a',
+      type: 'customerorder',
+      items,
+      timeline,
+      role: 'collector',
+    })
+    const flush = completeDocument({
+      documentId: 'doc-b',
+      type: 'customerorder',
+      items: [],
+      timeline,
+      role: 'checker',
+    })
+    const [finished, flushed] = await Promise.allSettled([finish, flush])
+    expect(finished).toEqual({ status: 'fulfilled', value: { stage: 'collected' } })
+    expect(flushed).toMatchObject({ status: 'rejected', reason: { info: { code: 'wrong-stage' } } })
+    expect(service.completionsState().completed).toEqual({ 'doc-a': 1 })
+    expect(getServiceSocket().commandListeners.has('completeDocument.result')).toBe(false)
+  })
+})
