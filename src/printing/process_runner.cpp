@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 
-#include "printing/utf8_text.hpp"
+#include "common/utf8.hpp"
 
 extern char** environ;
 
@@ -152,8 +152,8 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const En
   }
   result.signaled = WIFSIGNALED(status);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = utf8_lossy(raw_out);
-  result.err = utf8_lossy(raw_err);
+  result.out = lossy_utf8(raw_out);
+  result.err = lossy_utf8(raw_err);
   return result;
 }
 
