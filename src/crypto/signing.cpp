@@ -11,10 +11,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/unique_fd.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/certificates.hpp"
 #include "crypto/distinguished_name.hpp"
-#include "crypto/fd.hpp"
 #include "crypto/runner.hpp"
 #include "crypto/state.hpp"
 #include "crypto/text.hpp"
