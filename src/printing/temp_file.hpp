@@ -1,7 +1,9 @@
 #pragma once
-// Temporary files of the print commands: in TMPDIR (else /tmp), created
-// exclusively with owner-only permissions so another local user can neither
-// read a label nor slip a link in place of the file, and removed on scope exit.
+// Temporary files of the print commands. Each job gets a folder of its own
+// in TMPDIR (else /tmp), made with an unpredictable name and owner-only
+// permissions, so another local user can neither read a label, nor slip a
+// link in place of a file, nor block a name by creating it first. The folder
+// goes with everything in it when the job is done.
 
 #include <filesystem>
 #include <string>
@@ -13,21 +15,24 @@ namespace varnoket::printing {
 
 std::filesystem::path temp_folder();
 
-// Writes the bytes to a new file at `path`. A leftover file of ours with that
-// name is replaced; anything that still stands in the way is a failure (the
-// system's error text).
-Result<void> write_private_file(const std::filesystem::path& path, std::string_view bytes);
-
-// Removes the file when it goes out of scope; a failed removal is ignored.
-class RemovedOnExit {
+class PrivateTempDir {
  public:
-  explicit RemovedOnExit(std::filesystem::path path) : path_(std::move(path)) {}
-  RemovedOnExit(const RemovedOnExit&) = delete;
-  RemovedOnExit& operator=(const RemovedOnExit&) = delete;
-  ~RemovedOnExit();
+  // Failure: the system's error text.
+  static Result<PrivateTempDir> create();
+  PrivateTempDir(PrivateTempDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  PrivateTempDir& operator=(PrivateTempDir&&) = delete;
+  PrivateTempDir(const PrivateTempDir&) = delete;
+  PrivateTempDir& operator=(const PrivateTempDir&) = delete;
+  ~PrivateTempDir();
+
+  const std::filesystem::path& path() const { return path_; }
 
  private:
+  explicit PrivateTempDir(std::filesystem::path path) : path_(std::move(path)) {}
   std::filesystem::path path_;
 };
+
+// Writes the bytes to a new file at `path`; failure: the system's error text.
+Result<void> write_private_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace varnoket::printing

@@ -52,10 +52,11 @@ Result<void> print_test_page(const std::optional<std::string>& printer, const st
   const LabelFormat f = test_page_format(format);
   if (!drawable(f)) return fail(kBadLabelSize);
   const std::string pdf = build_test_page_pdf(f);
-  const auto path = temp_folder() / ("varnoket-test-" + std::to_string(::getpid()) + ".pdf");
+  auto dir = PrivateTempDir::create();
+  if (!dir) return fail("Не удалось создать тестовую страницу: " + dir.error());
+  const auto path = dir->path() / ("varnoket-test-" + std::to_string(::getpid()) + ".pdf");
   auto written = write_private_file(path, pdf);
   if (!written) return fail("Не удалось создать тестовую страницу: " + written.error());
-  RemovedOnExit remove_page(path);
   return print_pdf_file(path.string(), printer, test_page_print_format(f), 1, run);
 }
 
