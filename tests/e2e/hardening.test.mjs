@@ -102,6 +102,11 @@ describe("the program under hostile input", { timeout: 240000 }, () => {
     await driver.newSession();
     const r = await driver.executeAsync(`
       const bridge = window.webkit.messageHandlers.varnoket
+      // A call whose other arguments cannot be written as JSON fails in the
+      // page; its byte argument must not reach the calls after it.
+      const failed = await bridge.postMessage({ cmd: 'save_download', args: { name: 'lost.bin', data: [7, 7, 7], size: 1n } })
+        .then(() => 'sent', (e) => e.name)
+      if (failed !== 'TypeError') return 'the call without JSON: ' + failed
       const bytesOf = (i) => Array.from({ length: 1000 + (i % 7) * 60000 }, (_, k) => (k * 31 + i) & 255)
       const calls = Array.from({ length: 200 }, (_, i) => {
         switch (i % 5) {
