@@ -36,6 +36,12 @@ bool edits_text(WebKitContextMenuAction action) {
 }
 
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return keep_text_items(menu) ? FALSE : TRUE;  // nothing left: no menu
+}
+
+}  // namespace
+
+bool keep_text_items(WebKitContextMenu* menu) {
   GList* items = g_list_copy(webkit_context_menu_get_items(menu));
   bool last_kept_is_separator = true;  // no separator at the top
   for (GList* l = items; l; l = l->next) {
@@ -52,10 +58,8 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   const guint left = webkit_context_menu_get_n_items(menu);
   if (left > 0 && webkit_context_menu_item_is_separator(webkit_context_menu_get_item_at_position(menu, left - 1)))
     webkit_context_menu_remove(menu, webkit_context_menu_get_item_at_position(menu, left - 1));
-  return webkit_context_menu_get_n_items(menu) == 0;  // nothing left: no menu
+  return webkit_context_menu_get_n_items(menu) > 0;
 }
-
-}  // namespace
 
 void cancel_engine_downloads(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);

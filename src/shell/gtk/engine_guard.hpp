@@ -12,5 +12,7 @@ namespace varnoket::shell {
 
 void cancel_engine_downloads(WebKitWebContext* context);
 void keep_text_items_in_context_menu(WebKitWebView* view);
+// Removes every item but those that edit text; answers whether any is left.
+bool keep_text_items(WebKitContextMenu* menu);
 
 }  // namespace varnoket::shell
