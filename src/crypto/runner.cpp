@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/private_temp_dir.hpp"
 #include "common/process.hpp"
 #include "common/unique_fd.hpp"
 #include "crypto/tool_output.hpp"
@@ -80,6 +81,13 @@ Result<ToolOutput> run_crypto_tool(const ToolCommand& command, const std::filesy
     }
     std::this_thread::sleep_for(kPollInterval);
   }
+}
+
+Result<ToolOutput> run_crypto_tool_privately(const ToolCommand& command, const std::filesystem::path& parent,
+                                             std::chrono::milliseconds time_limit) {
+  auto dir = PrivateTempDir::create(parent, "varnoket-tool-");
+  if (!dir) return fail("Не удалось создать временный файл: " + dir.error());
+  return run_crypto_tool(command, dir->path(), time_limit);
 }
 
 Result<CapturedRun> run_to_end(const ToolCommand& command) { return run_captured(process_command(command)); }

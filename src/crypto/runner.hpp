@@ -30,6 +30,12 @@ struct ToolOutput {
 Result<ToolOutput> run_crypto_tool(const ToolCommand& command, const std::filesystem::path& work_dir,
                                    std::chrono::milliseconds time_limit);
 
+// The same run with its two output files in a private folder of their own
+// in `parent`, removed after the run: the names are fixed, so in a shared
+// temporary folder another user could otherwise take them first.
+Result<ToolOutput> run_crypto_tool_privately(const ToolCommand& command, const std::filesystem::path& parent,
+                                             std::chrono::milliseconds time_limit);
+
 // A run waited for to its end (of the tool itself) with both streams kept in
 // memory as raw bytes.
 // Failure: the system's error text for a tool that could not be started.

@@ -1,4 +1,4 @@
-#include "printing/temp_file.hpp"
+#include "common/private_temp_dir.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace varnoket::printing {
+namespace varnoket {
 
 std::filesystem::path temp_folder() {
   const char* dir = std::getenv("TMPDIR");
@@ -16,8 +16,8 @@ std::filesystem::path temp_folder() {
   return "/tmp";
 }
 
-Result<PrivateTempDir> PrivateTempDir::create() {
-  std::string pattern = (temp_folder() / "varnoket-XXXXXX").string();
+Result<PrivateTempDir> PrivateTempDir::create(const std::filesystem::path& parent, std::string_view prefix) {
+  std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) return fail(std::strerror(errno));
   return PrivateTempDir(pattern);
 }
@@ -46,4 +46,4 @@ Result<void> write_private_file(const std::filesystem::path& path, std::string_v
   return {};
 }
 
-}  // namespace varnoket::printing
+}  // namespace varnoket

@@ -1,9 +1,10 @@
 #pragma once
-// Temporary files of the print commands. Each job gets a folder of its own
-// in TMPDIR (else /tmp), made with an unpredictable name and owner-only
-// permissions, so another local user can neither read a label, nor slip a
-// link in place of a file, nor block a name by creating it first. The folder
-// goes with everything in it when the job is done.
+// Temporary files of the program (labels, test pages, the signing tools'
+// output). Each job gets a folder of its own in the temporary folder, made
+// with an unpredictable name and owner-only permissions, so another local
+// user can neither read what is in it, nor slip a link in place of a file,
+// nor block a name by creating it first. The folder goes with everything in
+// it when the job is done.
 
 #include <filesystem>
 #include <string>
@@ -11,14 +12,15 @@
 
 #include "common/result.hpp"
 
-namespace varnoket::printing {
+namespace varnoket {
 
+// TMPDIR, else /tmp.
 std::filesystem::path temp_folder();
 
 class PrivateTempDir {
  public:
-  // Failure: the system's error text.
-  static Result<PrivateTempDir> create();
+  // A new folder "{prefix}XXXXXX" in `parent`. Failure: the system's text.
+  static Result<PrivateTempDir> create(const std::filesystem::path& parent, std::string_view prefix);
   PrivateTempDir(PrivateTempDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
   PrivateTempDir& operator=(PrivateTempDir&&) = delete;
   PrivateTempDir(const PrivateTempDir&) = delete;
@@ -35,4 +37,4 @@ class PrivateTempDir {
 // Writes the bytes to a new file at `path`; failure: the system's error text.
 Result<void> write_private_file(const std::filesystem::path& path, std::string_view bytes);
 
-}  // namespace varnoket::printing
+}  // namespace varnoket
