@@ -110,7 +110,7 @@ Result<std::vector<Certificate>> list_certificates(const CryptoConfig& config) {
   auto run = run_to_end(ToolCommand{*certmgr, {"-list"}, std::nullopt});
   if (!run) return fail("Не удалось запустить certmgr: " + run.error());
   auto list = parse_certificate_listing(decode_tool_output(run->out));
-  if (!list.empty() || run->exit_status == 0) return list;
+  if (!list.empty() || run->exit_code == 0) return list;
   const std::string err = trim(decode_tool_output(run->err));
   return fail("certmgr вернул ошибку: " + (err.empty() ? std::string("сертификаты не найдены") : err));
 }

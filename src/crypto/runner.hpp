@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/process.hpp"
 #include "common/result.hpp"
 
 namespace varnoket::crypto {
@@ -29,13 +30,14 @@ struct ToolOutput {
 Result<ToolOutput> run_crypto_tool(const ToolCommand& command, const std::filesystem::path& work_dir,
                                    std::chrono::milliseconds time_limit);
 
-// A run waited for to its end with both streams kept in memory (raw bytes).
-struct CapturedRun {
-  std::string out;
-  std::string err;
-  int exit_status = 0;  // -1 when the tool was ended by a signal
-};
+// The same run with its two output files in a private folder of their own
+// in `parent`, removed after the run: the names are fixed, so in a shared
+// temporary folder another user could otherwise take them first.
+Result<ToolOutput> run_crypto_tool_privately(const ToolCommand& command, const std::filesystem::path& parent,
+                                             std::chrono::milliseconds time_limit);
 
+// A run waited for to its end (of the tool itself) with both streams kept in
+// memory as raw bytes.
 // Failure: the system's error text for a tool that could not be started.
 Result<CapturedRun> run_to_end(const ToolCommand& command);
 

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/unique_fd.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/certificates.hpp"
 #include "crypto/distinguished_name.hpp"
-#include "crypto/fd.hpp"
 #include "crypto/runner.hpp"
 #include "crypto/state.hpp"
 #include "crypto/text.hpp"
@@ -176,12 +176,6 @@ Result<ToolCommand> csptest_command(const fs::path& csptest, const fs::path& wor
   return cmd;
 }
 
-std::uint64_t nanos_since_epoch() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-  return ns < 0 ? 0 : static_cast<std::uint64_t>(ns);
-}
-
 Result<std::string> sign_in_workdir(std::span<const std::uint8_t> bytes, const std::string& thumbprint,
                                     SignatureKind kind, const CryptoConfig& config) {
   const auto tool = find_signing_tool(config);
@@ -199,15 +193,15 @@ bool is_valid_thumbprint(std::string_view text) {
 }
 
 Result<fs::path> create_sign_workdir(const CryptoConfig& config) {
-  const fs::path dir =
-      config.temp_dir / ("varnoket-sign-" + std::to_string(::getpid()) + "-" + std::to_string(nanos_since_epoch()));
-  if (::mkdir(dir.c_str(), 0700) != 0)
+  std::string dir = (config.temp_dir / ("varnoket-sign-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+  if (::mkdtemp(dir.data()) == nullptr)
     return fail(std::string("Не удалось создать временную папку: ") + std::strerror(errno));
-  return dir;
+  return fs::path(dir);
 }
 
 std::string csptest_usage_probe(const fs::path& csptest, const CryptoConfig& config) {
-  auto run = run_crypto_tool(ToolCommand{csptest, {"-sfsign"}, std::nullopt}, config.temp_dir, config.time_limit);
+  auto run =
+      run_crypto_tool_privately(ToolCommand{csptest, {"-sfsign"}, std::nullopt}, config.temp_dir, config.time_limit);
   return run ? run->out + "\n" + run->err : "";
 }
 

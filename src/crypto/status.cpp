@@ -31,7 +31,7 @@ std::string signing_tool_part(const CryptoConfig& config) {
   std::vector<std::string> args;
   if (tool.kind == SigningTool::Kind::Csptest) args.emplace_back("-sfsign");
   const std::string head = tool_name(tool.kind) + " — " + display_path(tool.path) + "\n\n";
-  auto run = run_crypto_tool(ToolCommand{tool.path, args, std::nullopt}, config.temp_dir, config.time_limit);
+  auto run = run_crypto_tool_privately(ToolCommand{tool.path, args, std::nullopt}, config.temp_dir, config.time_limit);
   if (!run) return head + "Не удалось получить справку: " + run.error();
   const std::string text = both_streams(*run);
   return head + (text.empty() ? "утилита ничего не ответила" : text);
@@ -40,7 +40,8 @@ std::string signing_tool_part(const CryptoConfig& config) {
 std::string store_part(const CryptoConfig& config) {
   const auto certmgr = find_crypto_tool("certmgr", config);
   if (!certmgr) return "certmgr не найден";
-  auto run = run_crypto_tool(ToolCommand{*certmgr, {"-list"}, std::nullopt}, config.temp_dir, config.time_limit);
+  auto run =
+      run_crypto_tool_privately(ToolCommand{*certmgr, {"-list"}, std::nullopt}, config.temp_dir, config.time_limit);
   if (!run) return "Не удалось получить список: " + run.error();
   const std::string text = both_streams(*run);
   return text.empty() ? "certmgr ничего не вывел" : text;

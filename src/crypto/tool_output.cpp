@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "crypto/fd.hpp"
+#include "common/unique_fd.hpp"
 #include "crypto/text.hpp"
 
 namespace varnoket::crypto {

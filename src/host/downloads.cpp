@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/utf8.hpp"
+
 namespace varnoket::host {
 namespace fs = std::filesystem;
 namespace {
@@ -40,13 +42,6 @@ std::string trim_blanks_and_dots(const std::string& s) {
   if (first == std::string::npos) return {};
   auto last = s.find_last_not_of(" .");
   return s.substr(first, last - first + 1);
-}
-
-std::string lossy_utf8(const std::string& s) {
-  gchar* valid = g_utf8_make_valid(s.c_str(), static_cast<gssize>(s.size()));
-  std::string out(valid);
-  g_free(valid);
-  return out;
 }
 
 std::string system_error(int err) { return std::strerror(err); }

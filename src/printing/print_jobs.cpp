@@ -9,9 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/private_temp_dir.hpp"
 #include "printing/label_pdf.hpp"
 #include "printing/number_text.hpp"
-#include "printing/temp_file.hpp"
 #include "printing/tool_text.hpp"
 
 namespace varnoket::printing {
@@ -99,11 +99,11 @@ Result<void> print_label_bytes(const std::vector<std::uint8_t>& data, const std:
     return fail("Это не PDF — возможно, ссылка ведёт на страницу с ошибкой");
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const long long ms = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-  const auto path =
-      temp_folder() / ("varnoket-label-" + std::to_string(::getpid()) + "-" + std::to_string(ms) + ".pdf");
+  auto dir = PrivateTempDir::create(temp_folder(), "varnoket-");
+  if (!dir) return fail("Не удалось сохранить этикетку: " + dir.error());
+  const auto path = dir->path() / ("varnoket-label-" + std::to_string(::getpid()) + "-" + std::to_string(ms) + ".pdf");
   auto written = write_private_file(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   if (!written) return fail("Не удалось сохранить этикетку: " + written.error());
-  RemovedOnExit remove_label(path);
   return print_pdf_file(path.string(), printer, format, copies, run);
 }
 
@@ -115,10 +115,11 @@ Result<void> print_pdf_file(const std::string& path, const std::optional<std::st
   if (!ready) return fail(ready.error());
   if (*ready == *original) return run_lp(lp_arguments(path, printer, format, copies), run);
 
-  const auto ready_path = temp_folder() / ("varnoket-ready-" + std::to_string(::getpid()) + ".pdf");
+  auto dir = PrivateTempDir::create(temp_folder(), "varnoket-");
+  if (!dir) return fail("Не удалось сохранить этикетку: " + dir.error());
+  const auto ready_path = dir->path() / ("varnoket-ready-" + std::to_string(::getpid()) + ".pdf");
   auto written = write_private_file(ready_path, *ready);
   if (!written) return fail("Не удалось сохранить этикетку: " + written.error());
-  RemovedOnExit remove_ready(ready_path);
   return run_lp(lp_arguments(ready_path.string(), printer, format, copies), run);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Running the CUPS command-line tools: an argument vector, never a shell; no
-// input; both output streams captured; waits until the child has ended.
+// Running the CUPS command-line tools through the program's one process
+// runner: both output streams captured, the run over when the tool ends.
 
 #include <functional>
 #include <string>

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "common/private_temp_dir.hpp"
 #include "printing/label_pdf.hpp"
 #include "printing/print_jobs.hpp"
-#include "printing/temp_file.hpp"
 #include "printing/test_page_pdf.hpp"
 
 namespace varnoket::printing {
@@ -52,10 +52,11 @@ Result<void> print_test_page(const std::optional<std::string>& printer, const st
   const LabelFormat f = test_page_format(format);
   if (!drawable(f)) return fail(kBadLabelSize);
   const std::string pdf = build_test_page_pdf(f);
-  const auto path = temp_folder() / ("varnoket-test-" + std::to_string(::getpid()) + ".pdf");
+  auto dir = PrivateTempDir::create(temp_folder(), "varnoket-");
+  if (!dir) return fail("Не удалось создать тестовую страницу: " + dir.error());
+  const auto path = dir->path() / ("varnoket-test-" + std::to_string(::getpid()) + ".pdf");
   auto written = write_private_file(path, pdf);
   if (!written) return fail("Не удалось создать тестовую страницу: " + written.error());
-  RemovedOnExit remove_page(path);
   return print_pdf_file(path.string(), printer, test_page_print_format(f), 1, run);
 }
 

@@ -86,6 +86,9 @@ Result<void> check_openable_url(std::string_view url) {
   std::unique_ptr<GUri, UriUnref> uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!uri || !g_uri_get_host(uri.get()) || !*g_uri_get_host(uri.get()) || text.compare(s.size(), 3, "://") != 0)
     return refuse();
+  // A user part only serves to make "https://app.example@evil.example/"
+  // look like an address of app.example.
+  if (g_uri_get_userinfo(uri.get())) return refuse();
   return {};
 }
 

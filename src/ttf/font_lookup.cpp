@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "common/utf8.hpp"
 #include "ttf/font_info.hpp"
-#include "ttf/utf8.hpp"
 
 namespace varnoket::ttf {
 
@@ -26,7 +26,7 @@ std::uint16_t glyph_advance(const FontInfo& info, std::uint16_t glyph) {
 
 std::vector<std::uint16_t> text_glyph_ids(const FontInfo& info, std::string_view text) {
   std::vector<std::uint16_t> ids;
-  for (char32_t c : decode_utf8(text)) ids.push_back(glyph_for_char(info, c));
+  for (char32_t c : decode_utf8_lossy(text)) ids.push_back(glyph_for_char(info, c));
   return ids;
 }
 

@@ -3,10 +3,10 @@
 #include <limits>
 #include <string_view>
 
+#include "common/utf8.hpp"
 #include "ttf/big_endian.hpp"
 #include "ttf/cmap.hpp"
 #include "ttf/font_info.hpp"
-#include "ttf/utf8.hpp"
 
 namespace varnoket::ttf {
 namespace {

@@ -149,6 +149,10 @@ export interface LabelFile {
   contentType?: string
   /** Wait this long before answering. */
   delayMs?: number
+  /** A body of this many bytes (a PDF header, then zeros), made as it is sent. */
+  streamBytes?: number
+  /** With streamBytes: no declared length, the body sent in chunks. */
+  chunked?: boolean
 }
 
 /** The account's rules as the service keeps them (appSettingsGet/Save, msReferenceGet). */

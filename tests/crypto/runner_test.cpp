@@ -163,7 +163,7 @@ TEST_F(Runner, RunToEndEndsWithTheToolNotWithItsStreams) {
   ::kill(std::stoi(read_file(child_pid)), SIGKILL);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->out, "listed\n");
-  EXPECT_EQ(r->exit_status, 0);
+  EXPECT_EQ(r->exit_code, 0);
 }
 
 TEST_F(Runner, RunToEndKeepsRawBytesAndExitStatus) {
@@ -172,7 +172,7 @@ TEST_F(Runner, RunToEndKeepsRawBytesAndExitStatus) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->out.size(), 200000u);
   EXPECT_EQ(r->err, "err\n");
-  EXPECT_EQ(r->exit_status, 7);
+  EXPECT_EQ(r->exit_code, 7);
   EXPECT_FALSE(run_to_end(ToolCommand{root_ / "missing", {}, std::nullopt}).ok());
 }
 

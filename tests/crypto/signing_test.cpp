@@ -355,7 +355,7 @@ TEST_F(Signing, StandinsRefuseToSignOutsideTheWorkFolder) {
                     root_}}) {
     auto run = run_to_end(cmd);
     ASSERT_TRUE(run.ok()) << run.error();
-    EXPECT_EQ(run->exit_status, 2) << cmd.program;
+    EXPECT_EQ(run->exit_code, 2) << cmd.program;
     EXPECT_NE(run->err.find("Not run in the work folder"), std::string::npos) << run->err;
   }
   EXPECT_FALSE(fs::exists(data.parent_path() / "auth.bin.sig"));

@@ -79,7 +79,7 @@ void StandinTest::SetUp() {
     const fs::path fresh = root_ / "fresh-pki";
     auto made = run_to_end(ToolCommand{kStandins / "make-pki", {fresh.string()}, std::nullopt});
     ASSERT_TRUE(made.ok()) << made.error();
-    ASSERT_EQ(made->exit_status, 0) << made->err;
+    ASSERT_EQ(made->exit_code, 0) << made->err;
     std::error_code ec;
     fs::create_directories(pki_.parent_path(), ec);
     fs::rename(fresh, pki_, ec);  // another test may have been quicker
@@ -176,7 +176,7 @@ StandinTest::Verified StandinTest::verify(const std::string& signature_base64,
   }
   auto run = run_to_end(ToolCommand{"/usr/bin/openssl", args, std::nullopt});
   if (!run) return {false, "", run.error()};
-  if (run->exit_status != 0) return {false, "", "verify failed: " + run->err};
+  if (run->exit_code != 0) return {false, "", "verify failed: " + run->err};
   return {true, read_file(out), ""};
 }
 

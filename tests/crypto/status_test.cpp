@@ -1,6 +1,9 @@
 // Status and the diagnosis text.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "crypto/records.hpp"
 #include "crypto/status.hpp"
 #include "crypto/text.hpp"
@@ -51,8 +54,8 @@ TEST_F(Status, DiagnosisCollectsHelpAndListing) {
   EXPECT_TRUE(text.starts_with(head)) << text;
   EXPECT_NE(text.find(unicode_upper(thumbprint("person"))), std::string::npos);
   EXPECT_TRUE(text.ends_with("[ErrorCode: 0x00000000]")) << text;
-  // Runs in the temporary folder leave their output there.
-  EXPECT_TRUE(fs::exists(config_.temp_dir / "cryptcp.out"));
+  // Each run's output files go with its private folder.
+  EXPECT_TRUE(fs::is_empty(config_.temp_dir));
 
   fs::remove(opt_ / "cryptcp");
   EXPECT_TRUE(crypto_diagnose(config_).starts_with("csptest — " + (opt_ / "csptest").string() +
@@ -61,6 +64,20 @@ TEST_F(Status, DiagnosisCollectsHelpAndListing) {
   ASSERT_EQ(r.size(), 4u);
   EXPECT_EQ(r[0], (std::vector<std::string>{(opt_ / "cryptcp").string()}));
   EXPECT_EQ(r[2], (std::vector<std::string>{(opt_ / "csptest").string(), "-sfsign"}));
+}
+
+// Another local user may create any name in the shared temporary folder.
+TEST_F(Status, NamesPlantedInTheTemporaryFolderChangeNothing) {
+  install_default({"cryptcp", "certmgr"});
+  const fs::path outside = root_ / "outside.txt";
+  std::ofstream(outside) << "keep";
+  fs::create_symlink(outside, config_.temp_dir / "cryptcp.out");
+  fs::create_directory(config_.temp_dir / "cryptcp.err");
+  const std::string text = crypto_diagnose(config_);
+  EXPECT_EQ(text.find("Не удалось"), std::string::npos) << text;
+  EXPECT_TRUE(text.starts_with("cryptcp — " + (opt_ / "cryptcp").string() + "\n\ncryptcp stand-in 5.0")) << text;
+  std::ifstream kept(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
 }
 
 TEST_F(Status, DiagnosisOfAHangingToolAndASilentOne) {

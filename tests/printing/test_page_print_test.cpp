@@ -39,12 +39,14 @@ class TmpDirOverride {
 struct LpCall {
   std::vector<std::string> argv;
   std::string file_bytes;  // the file `lp` was given, as it was at that moment
+  std::filesystem::perms folder_perms;
 };
 
 // Stands in for `lp`, keeping what it was asked to print.
 ProcessRunner recording_lp(std::vector<LpCall>& calls, ProcessOutput answer = {}) {
   return [&calls, answer](const std::vector<std::string>& argv, const EnvOverrides&) -> Result<ProcessOutput> {
-    calls.push_back({argv, testing::read_file(argv.back())});
+    const auto folder = std::filesystem::path(argv.back()).parent_path();
+    calls.push_back({argv, testing::read_file(argv.back()), std::filesystem::status(folder).permissions()});
     return answer;
   };
 }
@@ -113,12 +115,39 @@ TEST(TestPagePrint, PrintsTheTestFileItselfWhenNothingChanges) {
   LabelFormat f = label(58, 40);
   f.fit_mode = "fill";  // the test page is always printed 1:1
   ASSERT_TRUE(print_test_page("Office", f, recording_lp(calls)).ok());
-  const auto file = (dir.path() / ("varnoket-test-" + std::to_string(::getpid()) + ".pdf")).string();
   ASSERT_EQ(calls.size(), 1u);
+  const auto file = calls[0].argv.back();
+  EXPECT_EQ(std::filesystem::path(file).filename(), "varnoket-test-" + std::to_string(::getpid()) + ".pdf");
+  EXPECT_EQ(std::filesystem::path(file).parent_path().parent_path(), dir.path());
   EXPECT_EQ(calls[0].argv,
             (std::vector<std::string>{"lp", "-d", "Office", "-n", "1", "-o", "media=Custom.58x40mm", file}));
   EXPECT_EQ(calls[0].file_bytes, build_test_page_pdf(test_page_format(f)));
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Another local user may create any name in the shared temporary folder; the
+// names a job would once have used change nothing, and each job's files sit
+// in a folder only the program's user can enter.
+TEST(TestPagePrint, NamesPlantedInTheTemporaryFolderChangeNothing) {
+  testing::TempDir dir;
+  TmpDirOverride tmp(dir.path());
+  const std::string pid = std::to_string(::getpid());
+  const auto outside = dir.path() / "outside.txt";
+  testing::write_file(outside, std::string("keep"));
+  std::filesystem::create_directory(dir.path() / ("varnoket-test-" + pid + ".pdf"));
+  std::filesystem::create_symlink(outside, dir.path() / ("varnoket-ready-" + pid + ".pdf"));
+  LabelFormat f = label(58, 40);
+  for (const double offset : {0.0, 1.0}) {
+    f.offset_x_mm = offset;
+    std::vector<LpCall> calls;
+    auto printed = print_test_page("Office", f, recording_lp(calls));
+    ASSERT_TRUE(printed.ok()) << printed.error();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].folder_perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    EXPECT_EQ(calls[0].file_bytes.substr(0, 4), "%PDF");
+  }
+  EXPECT_EQ(testing::read_file(outside), "keep");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / ("varnoket-test-" + pid + ".pdf")));
 }
 
 TEST(TestPagePrint, OffsetsPrintTheShiftedCopy) {
@@ -129,9 +158,10 @@ TEST(TestPagePrint, OffsetsPrintTheShiftedCopy) {
   f.offset_x_mm = 1;
   ASSERT_TRUE(print_test_page(std::nullopt, f, recording_lp(calls)).ok());
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].argv, (std::vector<std::string>{
-                               "lp", "-n", "1", "-o", "media=Custom.58x40mm",
-                               (dir.path() / ("varnoket-ready-" + std::to_string(::getpid()) + ".pdf")).string()}));
+  EXPECT_EQ(calls[0].argv,
+            (std::vector<std::string>{"lp", "-n", "1", "-o", "media=Custom.58x40mm", calls[0].argv.back()}));
+  EXPECT_EQ(std::filesystem::path(calls[0].argv.back()).filename(),
+            "varnoket-ready-" + std::to_string(::getpid()) + ".pdf");
   EXPECT_NEAR(media_box(calls[0].file_bytes).at(0), -2.8346457, 1e-3);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

@@ -87,7 +87,7 @@ TEST(ServeAsset, NothingAnswersWithoutIndexOrWithDamagedBytes) {
 TEST(PercentDecode, KeepsValidUtf8AndReplacesTheRest) {
   EXPECT_EQ(percent_decode_path("/a%20b"), "/a b");
   EXPECT_EQ(percent_decode_path("/%C3%28"), "/\xEF\xBF\xBD(");
-  EXPECT_EQ(percent_decode_path("/%E2%82"), "/\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(percent_decode_path("/%E2%82"), "/\xEF\xBF\xBD");
   EXPECT_EQ(percent_decode_path("/100%"), "/100%");
 }
 

@@ -69,7 +69,8 @@ TEST(OpenerScopeTest, OpensWebMailAndPhoneAddressesOnly) {
   }
   for (const char* url :
        {"file:///etc/passwd", "javascript:alert(1)", "app://localhost/index.html", "ftp://x/", "-oProxyCommand=x",
-        "https:///nohost", "http:example.com", "", "data:text/html,x", "https://example.com/\nx"}) {
+        "https:///nohost", "http:example.com", "", "data:text/html,x", "https://example.com/\nx",
+        "https://app.example@evil.example/export.xlsx", "http://user:pw@example.com/", "https://@example.com/"}) {
     auto r = check_openable_url(url);
     ASSERT_FALSE(r.ok()) << url;
     EXPECT_EQ(r.error(), std::string("Not allowed to open url ") + url);

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "common/utf8.hpp"
 #include "ttf/font_info.hpp"
-#include "ttf/utf8.hpp"
 
 namespace varnoket::ttf {
 namespace {
@@ -55,8 +55,9 @@ TEST(ShippedFont, CoversTheTestPageTexts) {
   EXPECT_GT(info.cap_height, 0);
   EXPECT_LT(info.cap_height, info.ascent);
 
-  for (char32_t c : decode_utf8("Варнокет Тестовая страница 0123456789 × мм Рамки: / от края Деления линейки через "
-                                "версия 0.18.0")) {
+  for (char32_t c :
+       decode_utf8_lossy("Варнокет Тестовая страница 0123456789 × мм Рамки: / от края Деления линейки через "
+                         "версия 0.18.0")) {
     EXPECT_NE(glyph_for_char(info, c), 0) << static_cast<std::uint32_t>(c);
   }
   EXPECT_GT(text_width_em(info, "Варнокет"), text_width_em(info, "Варно"));

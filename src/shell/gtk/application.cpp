@@ -12,8 +12,10 @@
 
 #include "shell/app_dirs.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
+#include "shell/gtk/engine_guard.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/script_reply.hpp"
+#include "shell/json_depth.hpp"
 
 namespace varnoket::shell {
 
@@ -120,6 +122,7 @@ struct Builder::State final : Shell {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAppScheme).c_str());
+    cancel_engine_downloads(web_context);
 
     if (automation) {
       webkit_web_context_set_automation_allowed(web_context, TRUE);
@@ -278,6 +281,11 @@ struct Builder::State final : Shell {
       }
     }
 
+    if (auto refusal = deep_nesting_refusal(call.name, call.args_json)) {
+      reply->error(*refusal);
+      return;
+    }
+
     PluginCall pc;
     if (split_plugin_call(call.name, pc)) {
       if (!ctx.permissions.allows(call.name)) {
@@ -331,6 +339,7 @@ struct Builder::State final : Shell {
         G_CALLBACK(&State::on_message), source,
         [](gpointer data, GClosure*) { delete static_cast<MessageSource*>(data); }, GConnectFlags(0));
     g_signal_connect(view, "decide-policy", G_CALLBACK(&State::on_decide_policy), this);
+    keep_text_items_in_context_menu(view);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());

@@ -5,10 +5,13 @@
 namespace varnoket::shell {
 namespace {
 
-// A call crosses from the page's world to the isolated one as DOM events of
-// the top document, each carrying one text: first its parts, then a header
-// that names them. Texts are never escaped a second time. An argument that
-// is an array of byte values (a label's PDF) travels as a text with one
+// A call crosses from the page's world to the isolated one as one DOM event
+// of the top document carrying one text: a header line (id, command, the
+// byte arguments' keys and sizes), then the byte arguments' texts, then the
+// JSON of the other arguments. One event per call keeps calls whole: nothing
+// is held between events, so no call can take another's parts, whatever
+// arrives in between. Texts are never escaped a second time. An argument
+// that is an array of byte values (a label's PDF) travels as a text with one
 // character per byte, U+0000 to U+00FF: as JSON numbers it would be four
 // times the size and slow to carry and to read.
 constexpr const char* kPageScript = R"JS((() => {
@@ -47,6 +50,7 @@ constexpr const char* kPageScript = R"JS((() => {
       // value as it is (a stored list of small numbers stays a list).
       const rest = {}
       const bytes = []
+      const texts = []
       if (!cmd.startsWith('plugin:') && !raw && args !== null && typeof args === 'object' && !Array.isArray(args)) {
         for (const [key, value] of Object.entries(args)) {
           const text = asByteText(value)
@@ -54,13 +58,14 @@ constexpr const char* kPageScript = R"JS((() => {
             rest[key] = value
           } else {
             bytes.push(key)
-            send('varnoket-bridge-part', text)
+            texts.push(text)
           }
         }
       }
+      const json = raw ? '' : JSON.stringify(bytes.length ? rest : args === undefined ? {} : args)
+      const head = JSON.stringify({ id, cmd, raw, bytes, sizes: texts.map((t) => t.length) })
       pending.set(id, { resolve, reject })
-      send('varnoket-bridge-part', raw ? '' : JSON.stringify(bytes.length ? rest : args === undefined ? {} : args))
-      send('varnoket-bridge-call', JSON.stringify({ id, cmd, raw, bytes }))
+      send('varnoket-bridge-call', head + '\n' + texts.join('') + json)
     })
   const handlers = Object.freeze({ [BRIDGE]: Object.freeze({ postMessage }) })
   Object.defineProperty(window, 'webkit', { value: Object.freeze({ messageHandlers: handlers }) })
@@ -72,14 +77,17 @@ constexpr const char* kWorldScript = R"JS((() => {
     document.dispatchEvent(
       new CustomEvent('varnoket-bridge-answer', { detail: JSON.stringify({ id, ok }) + '\n' + body }),
     )
-  let parts = []
-  document.addEventListener('varnoket-bridge-part', (event) => parts.push(String(event.detail)))
   document.addEventListener('varnoket-bridge-call', (event) => {
-    const head = JSON.parse(String(event.detail))
-    const argsJson = parts.pop()
+    const text = String(event.detail)
+    const cut = text.indexOf('\n')
+    const head = JSON.parse(text.slice(0, cut))
+    let at = cut + 1
     const bytes = {}
-    head.bytes.forEach((key, i) => (bytes[key] = parts[i]))
-    parts = []
+    head.bytes.forEach((key, i) => {
+      bytes[key] = text.slice(at, at + head.sizes[i])
+      at += head.sizes[i]
+    })
+    const argsJson = text.slice(at)
     const message = head.raw ? { cmd: head.cmd, raw: true } : { cmd: head.cmd, argsJson, bytes }
     handler.postMessage(message).then(
       // The host answers "v" and a JSON text, or "e" and a failure text.

@@ -11,7 +11,7 @@ dir=$(mktemp -d "$work/ttf-fuzz.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 cxx=${VARNOKET_FUZZ_CXX:-clang++}
 "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I "$src/src" "$src"/src/ttf/*.cpp "$src/tests/ttf/fuzz/truetype_fuzz.cpp" -o "$dir/truetype_fuzz"
+  -I "$src/src" "$src"/src/ttf/*.cpp "$src/src/common/utf8.cpp" "$src/tests/ttf/fuzz/truetype_fuzz.cpp" -o "$dir/truetype_fuzz"
 mkdir "$dir/corpus"
 cp "$src"/tests/ttf/fuzz/seeds/* "$dir/corpus/"
 cd "$dir"

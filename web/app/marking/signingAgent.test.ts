@@ -172,6 +172,19 @@ describe('on connecting', () => {
     expect(sent('cryptoConsent')).toHaveLength(1)
   })
 
+  it('answers a burst of requests with one listing', async () => {
+    startCryptoAgent()
+    await waitFor(() => sent('reportCertificates').length === 1, 'the report on connecting')
+    for (let i = 0; i < 40; i++) service.push('requestCertificates.push')
+    await waitFor(() => sent('reportCertificates').length >= 2, 'the report on request')
+    await roundTrip(service)
+    await roundTrip(service)
+    const listings = posted.filter((m) => m.cmd === 'list_certificates').length
+    expect(listings).toBeGreaterThanOrEqual(2)
+    expect(listings).toBeLessThanOrEqual(3)
+    expect(sent('reportCertificates').length).toBe(listings)
+  })
+
   it('reports an empty list when the store cannot be read', async () => {
     listingRefusal = 'certmgr вернул ошибку: сертификаты не найдены'
     startCryptoAgent()

@@ -56,7 +56,19 @@ export function publishConsent(): void {
 }
 
 /** Reads the certificates afresh and reports them; a failure reports an empty list. */
-export async function publishCertificates(): Promise<void> {
+let publishing: Promise<void> | null = null
+
+/**
+ * Reports this computer's certificates. A request that arrives while a report
+ * is being made joins it: each one runs the signing tools, which hold the
+ * window while they run, and a burst of requests would queue run after run.
+ */
+export function publishCertificates(): Promise<void> {
+  publishing ??= publishCertificatesOnce().finally(() => (publishing = null))
+  return publishing
+}
+
+async function publishCertificatesOnce(): Promise<void> {
   if (!cryptoProSupported()) return
   try {
     const status = await probeCryptoPro()

@@ -62,6 +62,12 @@ describe('downloadLabel', () => {
       false,
     ],
     [
+      'a body the shell stopped reading at its limit',
+      { body: () => Promise.reject(new Error('the response body is larger than 20971520 bytes')) },
+      'Файл этикетки больше 20 МБ — это не похоже на этикетку, на принтер его не отправили. Передайте в поддержку',
+      false,
+    ],
+    [
       'a refused host',
       { send: () => Promise.reject(new Error('url not allowed on the configured scope: https://x')) },
       'url not allowed on the configured scope: https://x',

@@ -3,7 +3,7 @@
 import { invoke } from '../shell/invoke'
 import { errorText, raceWithDeadline } from './deadline'
 import { requireDesktopApp } from './desktop'
-import { downloadLabel } from './labelDownload'
+import { downloadLabel, LABEL_TOO_LARGE_TEXT, MAX_LABEL_BYTES } from './labelDownload'
 import type { LabelFormat, PageSizeInfo, Printer } from './records'
 
 export { raceWithDeadline } from './deadline'
@@ -14,13 +14,7 @@ export { downloadLabel, labelFetchErrorText } from './labelDownload'
 export const PRINT_LIMIT_MS = 60_000
 export const PRINT_DEADLINE_TEXT = `Принтер не ответил за ${Math.round(PRINT_LIMIT_MS / 1000)} секунд — проверьте, включен ли он, есть ли бумага и не висит ли очередь печати в Windows`
 
-/**
- * Bytes cross the bridge as a JSON array at about a second per megabyte with
- * the window blocked meanwhile; a label this large is no label.
- */
-export const MAX_LABEL_BYTES = 20 * 1024 * 1024
-export const LABEL_TOO_LARGE_TEXT =
-  'Файл этикетки больше 20 МБ — это не похоже на этикетку, на принтер его не отправили. Передайте в поддержку'
+export { LABEL_TOO_LARGE_TEXT, MAX_LABEL_BYTES } from './labelDownload'
 
 export interface PrintOptions {
   /** None: the system's default printer. */

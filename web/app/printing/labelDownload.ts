@@ -7,6 +7,16 @@ import { requireDesktopApp } from './desktop'
 
 export const DOWNLOAD_LIMIT_MS = 30_000
 
+/**
+ * Bytes cross the bridge as a JSON array at about a second per megabyte with
+ * the window blocked meanwhile; a label this large is no label. The shell's
+ * HTTP client stops reading an answer at the same size.
+ */
+export const MAX_LABEL_BYTES = 20 * 1024 * 1024
+export const LABEL_TOO_LARGE_TEXT =
+  'Файл этикетки больше 20 МБ — это не похоже на этикетку, на принтер его не отправили. Передайте в поддержку'
+const SHELL_BODY_TOO_LARGE = 'the response body is larger than'
+
 const seconds = (ms: number) => Math.round(ms / 1000)
 
 export const DOWNLOAD_DEADLINE_TEXT = `Этикетка не скачалась за ${seconds(DOWNLOAD_LIMIT_MS)} секунд — сервер не отдал файл. Попробуйте еще раз; если повторится, передайте в поддержку`
@@ -53,6 +63,7 @@ export async function downloadLabel(url: string): Promise<Uint8Array> {
     body = await raceWithDeadline(head.readBody(), DOWNLOAD_LIMIT_MS, DOWNLOAD_DEADLINE_TEXT)
   } catch (e) {
     console.warn('[печать] тело ответа не прочиталось:', e)
+    if (errorText(e).includes(SHELL_BODY_TOO_LARGE)) throw new Error(LABEL_TOO_LARGE_TEXT, { cause: e })
     if (isDeadline(e)) {
       head.cancel()
       throw e

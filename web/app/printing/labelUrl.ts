@@ -1,6 +1,7 @@
 // Which label links may be downloaded: https only (the shell's HTTP client
 // reaches nothing else) and only from the service's own hosts.
 import { deployment } from '../config'
+import { hasUserInfo } from '../shell/userInfo'
 
 /** A configured host as the shell's scope holds it: lower case, a port only when not 443. */
 function hostOf(configured: string): string {
@@ -44,6 +45,11 @@ export function checkLabelUrl(
   if (parsed.protocol !== 'https:') {
     return {
       error: `Ссылка на этикетку пришла с непонятной схемой (${text}) — печатать по такой нельзя, передайте в поддержку`,
+    }
+  }
+  if (hasUserInfo(parsed.href)) {
+    return {
+      error: `Ссылка на этикетку содержит имя пользователя (${text}) — печатать по такой нельзя, передайте в поддержку`,
     }
   }
   const host = parsed.host.toLowerCase()

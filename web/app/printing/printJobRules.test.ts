@@ -145,6 +145,14 @@ describe('checkLabelUrl', () => {
       { error: expect.stringContaining('Домен files.varnoket.ru:8443') },
     ],
     ['https://files.varnoket.ru.evil.com/1.pdf', { error: expect.stringContaining('не разрешен') }],
+    ...['https://app.varnoket.ru@evil.example/1.pdf', 'https://user:pw@files.varnoket.ru/1.pdf'].map(
+      (link): [string, { error: string }] => [
+        link,
+        {
+          error: `Ссылка на этикетку содержит имя пользователя (${link}) — печатать по такой нельзя, передайте в поддержку`,
+        },
+      ],
+    ),
   ])('%s', (url, expected) => {
     expect(checkLabelUrl(url, base, hosts)).toEqual(expected)
   })

@@ -3,6 +3,7 @@
 import { command } from '../realtime'
 import { insideShell } from '../shell/invoke'
 import { openUrl } from '../shell/opener'
+import { hasUserInfo } from '../shell/userInfo'
 import { ReportAnswerError } from './errors'
 import type { ReportPeriod } from './period'
 import { isDemo } from './requests'
@@ -14,6 +15,9 @@ export const EXPORT_DONE = 'Файл открывается в браузере.
 const UNSAFE_ADDRESS =
   'Сервер прислал адрес файла без защищенного соединения (не https). Открывать его не стали: отчет ушел бы по сети открытым. Сообщите в поддержку.'
 
+const DISGUISED_ADDRESS =
+  'Сервер прислал адрес файла с именем пользователя перед доменом. Открывать его не стали: такой адрес ведет не туда, куда кажется. Сообщите в поддержку.'
+
 // A report holds staff and figures of the account; over plain http it would
 // travel readable to anyone on the way, so only https addresses are opened.
 function checkedAddress(url: string): string {
@@ -24,6 +28,7 @@ function checkedAddress(url: string): string {
     throw new ReportAnswerError(UNSAFE_ADDRESS)
   }
   if (parsed.protocol !== 'https:') throw new ReportAnswerError(UNSAFE_ADDRESS)
+  if (hasUserInfo(url)) throw new ReportAnswerError(DISGUISED_ADDRESS)
   return parsed.href
 }
 

@@ -73,6 +73,15 @@ describe('events and opener', () => {
     })
     await expect(openUrl('file:///etc/passwd')).rejects.toBe('Not allowed to open url file:///etc/passwd')
   })
+
+  it('never asks the host to open an address with a user part', async () => {
+    const posted = installFakeShell(async () => null)
+    for (const url of ['https://app.example@evil.example/r.xlsx', 'http://u:p@example.com/']) {
+      await expect(openUrl(url)).rejects.toBe(`Not allowed to open url ${url}`)
+    }
+    await openUrl('mailto:help@example.com')
+    expect(posted.map((m) => m.args)).toEqual([{ url: 'mailto:help@example.com' }])
+  })
 })
 
 describe('deployment', () => {

@@ -14,6 +14,14 @@ namespace varnoket::shell {
 namespace {
 
 constexpr int kMaxRedirects = 20;
+// No answer the page asks for (a label, a small file of the service) comes
+// near this; a larger one is refused as it arrives instead of being held.
+constexpr gsize kMaxBodyBytes = 20 * 1024 * 1024;
+constexpr gsize kReadChunk = 64 * 1024;
+
+std::string body_too_large_text() {
+  return "the response body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+}
 
 struct UriUnref {
   void operator()(GUri* u) const {
@@ -42,6 +50,7 @@ struct HttpPlugin::State {
     GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
     GObjectPtr<SoupMessage> message;
     GObjectPtr<GInputStream> body;
+    std::vector<std::uint8_t> received;
     std::shared_ptr<Reply> waiting;
     guint timer = 0;
     bool timed_out = false;
@@ -191,24 +200,48 @@ struct HttpPlugin::State {
     if (!r->body) return reply->error("the request has no response to read yet");
     if (r->waiting) return reply->error("the body is already being read");
     r->waiting = reply;
-    GObjectPtr<GOutputStream> sink(g_memory_output_stream_new_resizable());
-    g_output_stream_splice_async(
-        sink.get(), r->body.get(),
-        GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-        G_PRIORITY_DEFAULT, r->cancellable.get(), &State::on_body, hold(r));
+    SoupMessageHeaders* headers = soup_message_get_response_headers(r->message.get());
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+        soup_message_headers_get_content_length(headers) > static_cast<goffset>(kMaxBodyBytes)) {
+      return refuse_large_body(r);
+    }
+    read_next_chunk(r);
   }
 
-  static void on_body(GObject* source, GAsyncResult* result, gpointer data) {
+  void read_next_chunk(const RequestPtr& r) {
+    g_input_stream_read_bytes_async(r->body.get(), kReadChunk, G_PRIORITY_DEFAULT, r->cancellable.get(),
+                                    &State::on_chunk, hold(r));
+  }
+
+  void refuse_large_body(const RequestPtr& r) {
+    g_cancellable_cancel(r->cancellable.get());
+    r->received = {};
+    finish_with_error(r, body_too_large_text());
+  }
+
+  static void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     RequestPtr r = take(data);
+    State* self = r->owner;
     GError* raw = nullptr;
-    const gssize n = g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &raw);
+    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw);
     GErrorPtr error(raw);
-    if (n < 0) return r->owner->finish_with_error(r, error ? error->message : "the body could not be read");
-    auto* memory = G_MEMORY_OUTPUT_STREAM(source);
-    const auto* bytes = static_cast<const std::uint8_t*>(g_memory_output_stream_get_data(memory));
-    std::vector<std::uint8_t> body(bytes, bytes + g_memory_output_stream_get_data_size(memory));
-    r->owner->requests.erase(r->id);
-    if (auto reply = std::move(r->waiting)) reply->bytes(body);
+    if (!chunk) return self->finish_with_error(r, error ? error->message : "the body could not be read");
+    gsize size = 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+    if (size == 0) {
+      g_bytes_unref(chunk);
+      const std::vector<std::uint8_t> body = std::move(r->received);
+      self->requests.erase(r->id);
+      if (auto reply = std::move(r->waiting)) reply->bytes(body);
+      return;
+    }
+    if (r->received.size() + size > kMaxBodyBytes) {
+      g_bytes_unref(chunk);
+      return self->refuse_large_body(r);
+    }
+    r->received.insert(r->received.end(), bytes, bytes + size);
+    g_bytes_unref(chunk);
+    self->read_next_chunk(r);
   }
 
   void cancel(const RequestPtr& r, const std::shared_ptr<Reply>& reply) {

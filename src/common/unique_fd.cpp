@@ -1,11 +1,11 @@
-#include "crypto/fd.hpp"
+#include "common/unique_fd.hpp"
 
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 
-namespace varnoket::crypto {
+namespace varnoket {
 
 void UniqueFd::reset() {
   if (fd_ >= 0) ::close(fd_);
@@ -26,4 +26,4 @@ std::optional<std::string> read_all(int fd) {
   }
 }
 
-}  // namespace varnoket::crypto
+}  // namespace varnoket

@@ -1,4 +1,4 @@
-#include "printing/temp_file.hpp"
+#include "common/private_temp_dir.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace varnoket::printing {
+namespace varnoket {
 
 std::filesystem::path temp_folder() {
   const char* dir = std::getenv("TMPDIR");
@@ -16,15 +16,20 @@ std::filesystem::path temp_folder() {
   return "/tmp";
 }
 
+Result<PrivateTempDir> PrivateTempDir::create(const std::filesystem::path& parent, std::string_view prefix) {
+  std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return fail(std::strerror(errno));
+  return PrivateTempDir(pattern);
+}
+
+PrivateTempDir::~PrivateTempDir() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
 Result<void> write_private_file(const std::filesystem::path& path, std::string_view bytes) {
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(path.c_str(), flags, 0600);
-  if (fd < 0 && errno == EEXIST) {
-    // The names carry only the process id, so a file left by an earlier
-    // process may be in the way; it is removed only where we may remove it.
-    ::unlink(path.c_str());
-    fd = ::open(path.c_str(), flags, 0600);
-  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail(std::strerror(errno));
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -33,22 +38,12 @@ Result<void> write_private_file(const std::filesystem::path& path, std::string_v
       if (errno == EINTR) continue;
       std::string text = std::strerror(errno);
       ::close(fd);
-      ::unlink(path.c_str());
       return fail(text);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) {
-    std::string text = std::strerror(errno);
-    ::unlink(path.c_str());
-    return fail(text);
-  }
+  if (::close(fd) != 0) return fail(std::strerror(errno));
   return {};
 }
 
-RemovedOnExit::~RemovedOnExit() {
-  std::error_code ignored;
-  std::filesystem::remove(path_, ignored);
-}
-
-}  // namespace varnoket::printing
+}  // namespace varnoket

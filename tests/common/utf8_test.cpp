@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ttf/utf8.hpp"
+#include "common/utf8.hpp"
 
-namespace varnoket::ttf {
+namespace varnoket {
 namespace {
 
 TEST(Utf8, DecodesAndReplacesBrokenSequences) {
@@ -23,9 +23,15 @@ TEST(Utf8, DecodesAndReplacesBrokenSequences) {
        U"\uFFFDx"},                 // cut short: one replacement for the started sequence
       {"\xF0\x9F\x98", U"\uFFFD"},  // cut short at the end
   };
-  for (const Case& c : cases) EXPECT_EQ(decode_utf8(c.bytes), c.chars) << c.bytes;
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_utf8_lossy(c.bytes), c.chars) << c.bytes;
+    std::string encoded;
+    for (char32_t ch : c.chars) append_utf8(encoded, ch);
+    EXPECT_EQ(lossy_utf8(c.bytes), encoded) << c.bytes;
+    EXPECT_EQ(is_valid_utf8(c.bytes), encoded == c.bytes) << c.bytes;
+  }
   EXPECT_EQ(lossy_utf8("O\xFFS/2"), "O\xEF\xBF\xBDS/2");
 }
 
 }  // namespace
-}  // namespace varnoket::ttf
+}  // namespace varnoket

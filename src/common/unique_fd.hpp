@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace varnoket::crypto {
+namespace varnoket {
 
 class UniqueFd {
  public:
@@ -34,4 +34,4 @@ class UniqueFd {
 // Everything up to end of file; none on a read error.
 std::optional<std::string> read_all(int fd);
 
-}  // namespace varnoket::crypto
+}  // namespace varnoket

@@ -1,0 +1,169 @@
+#include "common/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "common/unique_fd.hpp"
+
+extern char** environ;
+
+namespace varnoket {
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{50};
+
+std::string errno_text(int err) { return std::strerror(err); }
+
+class SpawnActions {
+ public:
+  SpawnActions() { ::posix_spawn_file_actions_init(&a_); }
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&a_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &a_; }
+
+ private:
+  posix_spawn_file_actions_t a_{};
+};
+
+class SpawnAttr {
+ public:
+  SpawnAttr() { ::posix_spawnattr_init(&a_); }
+  ~SpawnAttr() { ::posix_spawnattr_destroy(&a_); }
+  SpawnAttr(const SpawnAttr&) = delete;
+  SpawnAttr& operator=(const SpawnAttr&) = delete;
+  posix_spawnattr_t* get() { return &a_; }
+
+ private:
+  posix_spawnattr_t a_{};
+};
+
+std::vector<std::string> child_environment(const ProcessCommand& command) {
+  std::map<std::string, std::string, std::less<>> vars;
+  std::vector<std::string> order;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string entry(*e);
+    std::string name = entry.substr(0, entry.find('='));
+    if (vars.emplace(name, entry).second) order.push_back(name);
+  }
+  for (const auto& [name, value] : command.env) {
+    if (vars.find(name) == vars.end()) order.push_back(name);
+    vars[name] = name + "=" + value;
+  }
+  std::vector<std::string> out;
+  out.reserve(order.size());
+  for (const auto& name : order) out.push_back(vars[name]);
+  return out;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  out.reserve(texts.size() + 1);
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Reads what is in the pipe now, without waiting for more.
+void drain(int fd, std::string& sink) {
+  std::array<char, 65536> buf{};
+  while (true) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n > 0) {
+      sink.append(buf.data(), static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+Result<std::pair<UniqueFd, UniqueFd>> make_pipe() {
+  std::array<int, 2> fds{};
+  if (::pipe2(fds.data(), O_CLOEXEC) != 0) return fail(errno_text(errno));
+  // Only our end is read without waiting; the child's end blocks as usual.
+  UniqueFd read_end(fds[0]);
+  UniqueFd write_end(fds[1]);
+  ::fcntl(read_end.get(), F_SETFL, ::fcntl(read_end.get(), F_GETFL) | O_NONBLOCK);
+  return std::pair{std::move(read_end), std::move(write_end)};
+}
+
+}  // namespace
+
+Result<pid_t> spawn_process(const ProcessCommand& command, int out_fd, int err_fd) {
+  SpawnActions actions;
+  ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(actions.get(), out_fd, 1);
+  ::posix_spawn_file_actions_adddup2(actions.get(), err_fd, 2);
+  // Descriptors the web engine or a library left inheritable are none of
+  // the child's business.
+  ::posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
+  if (command.cwd) ::posix_spawn_file_actions_addchdir_np(actions.get(), command.cwd->c_str());
+  SpawnAttr attr;
+  ::posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETPGROUP);
+  ::posix_spawnattr_setpgroup(attr.get(), 0);
+
+  std::vector<std::string> args{command.program.string()};
+  args.insert(args.end(), command.args.begin(), command.args.end());
+  std::vector<std::string> envs = child_environment(command);
+  auto c_args = c_strings(args);
+  auto c_envs = c_strings(envs);
+  pid_t pid = 0;
+  const bool search = command.program.native().find('/') == std::string::npos;
+  const int rc = search ? ::posix_spawnp(&pid, args[0].c_str(), actions.get(), attr.get(), c_args.data(), c_envs.data())
+                        : ::posix_spawn(&pid, args[0].c_str(), actions.get(), attr.get(), c_args.data(), c_envs.data());
+  if (rc != 0) return fail(errno_text(rc));
+  return pid;
+}
+
+Result<CapturedRun> run_captured(const ProcessCommand& command) {
+  auto out = make_pipe();
+  if (!out) return Failure{out.error()};
+  auto err = make_pipe();
+  if (!err) return Failure{err.error()};
+  auto [out_r, out_w] = std::move(out).value();
+  auto [err_r, err_w] = std::move(err).value();
+
+  auto pid = spawn_process(command, out_w.get(), err_w.get());
+  if (!pid) return Failure{pid.error()};
+  out_w.reset();
+  err_w.reset();
+
+  CapturedRun run;
+  std::array<pollfd, 2> fds{pollfd{out_r.get(), POLLIN, 0}, pollfd{err_r.get(), POLLIN, 0}};
+  std::array<std::string*, 2> sinks{&run.out, &run.err};
+  int status = 0;
+  bool waited = false;
+  while (true) {
+    const pid_t r = ::waitpid(*pid, &status, WNOHANG);
+    if (r < 0 && errno != EINTR) break;
+    waited = r == *pid;
+    // What the child wrote before it ended is in the pipes now.
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd >= 0) drain(fds[i].fd, *sinks[i]);
+    }
+    if (waited) break;
+    if (::poll(fds.data(), fds.size(), static_cast<int>(kPollInterval.count())) < 0 && errno != EINTR)
+      std::this_thread::sleep_for(kPollInterval);
+    for (auto& p : fds) {
+      // A stream at its end (closed by every writer) is no longer watched.
+      if (p.fd >= 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN)) p.fd = -1;
+    }
+  }
+  if (waited && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  run.signaled = waited && WIFSIGNALED(status);
+  return run;
+}
+
+}  // namespace varnoket
