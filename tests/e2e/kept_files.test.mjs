@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
-import { Driver, privateHome, until } from './lib/webdriver.mjs'
+import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const routeIs = (path) =>
@@ -67,8 +67,16 @@ describe('damaged store files', { timeout: 240000 }, () => {
           assert.deepEqual(readFileSync(join(dataDir(home), copy)), bytes)
           // A change goes through the file's store as the settings store's
           // does (under a key of its own: the page writes "work" itself).
-          const rid = (await call(driver, 'plugin:store|load', { path: '.settings.dat', defaults: {} })).ok
-          assert.equal(typeof rid, 'number')
+          // Loaded again once the page's own start-up traffic is over, as the
+          // shell services test does: a call among it was seen answered
+          // as if it carried no path.
+          let loaded = await call(driver, 'plugin:store|load', { path: '.settings.dat', defaults: {} })
+          for (let i = 0; i < 5 && loaded.err; i++) {
+            await sleep(1000)
+            loaded = await call(driver, 'plugin:store|load', { path: '.settings.dat', defaults: {} })
+          }
+          const rid = loaded.ok
+          assert.equal(typeof rid, 'number', JSON.stringify(loaded))
           await call(driver, 'plugin:store|set', { rid, key: 'probe', value: { autoComplete: true } })
           assert.deepEqual(await call(driver, 'plugin:store|save', { rid }), { ok: null })
           assert.deepEqual(readStore(home, '.settings.dat').probe, { autoComplete: true })

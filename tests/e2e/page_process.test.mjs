@@ -12,6 +12,14 @@ const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const routeIs = (path) =>
   `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
 
+function kill(pid) {
+  try {
+    process.kill(Number(pid), 'SIGKILL')
+  } catch {
+    // ended meanwhile
+  }
+}
+
 describe('the page and its window', { timeout: 240000 }, () => {
   let service
 
@@ -84,8 +92,7 @@ describe('the page and its window', { timeout: 240000 }, () => {
   it('a killed web process: the page is loaded again and connects again', async () => {
     await withCrashingProgram(async ({ proc, connections, webProcesses }) => {
       const before = connections()
-      const [dead] = webProcesses()
-      process.kill(Number(dead), 'SIGKILL')
+      webProcesses().forEach(kill)
       await until(() => connections() > before, 'the page to connect again', 30000)
       assert.match(proc.stderrText, /web process crashed; loading the page again/)
       assert.equal(proc.exitCode, null)
@@ -93,11 +100,17 @@ describe('the page and its window', { timeout: 240000 }, () => {
   })
 
   it('a page that dies again at once: the window says so instead of showing a dead frame', async () => {
-    await withCrashingProgram(async ({ proc, webProcesses }) => {
-      const [first] = webProcesses()
-      process.kill(Number(first), 'SIGKILL')
-      const second = await until(() => webProcesses().find((p) => p !== first), 'a new web process', 30000)
-      process.kill(Number(second), 'SIGKILL')
+    await withCrashingProgram(async ({ proc, connections, webProcesses }) => {
+      const before = connections()
+      const first = webProcesses()
+      first.forEach(kill)
+      // Killed once the page is up again: a web process killed while the
+      // engine is still starting it takes the whole program down (the
+      // engine's own abort, "readPIDFromPeer"), which no page would do.
+      await until(() => connections() > before, 'the page to connect again', 30000)
+      webProcesses()
+        .filter((p) => !first.includes(p))
+        .forEach(kill)
       await until(
         () => proc.stderrText.includes('again at once; the window shows a message instead'),
         'the message in the window',
