@@ -25,7 +25,7 @@ shell::Permissions page_permissions() {
   for (const char* op : {"platform", "arch", "family", "os_type", "version", "hostname", "locale", "exe_extension"})
     p.allow(std::string("plugin:os|") + op);
   for (const char* op : {"load", "get", "set", "has", "delete", "clear", "reset", "keys", "values", "entries", "length",
-                         "reload", "save"})
+                         "reload", "save", "set_aside"})
     p.allow(std::string("plugin:store|") + op);
   for (const char* op : {"name", "version", "identifier"}) p.allow(std::string("plugin:app|") + op);
   p.allow("plugin:deep-link|get_current");

@@ -1,5 +1,11 @@
 #include "shell/store_file.hpp"
 
+#include <fcntl.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
 namespace varnoket::shell {
 
 Result<void> check_store_name(std::string_view name) {
@@ -26,6 +32,23 @@ Result<StoreData> parse_store(std::string_view text) {
 
 std::string serialize_store(const StoreData& data) {
   return data.dump(2, ' ', false, StoreData::error_handler_t::replace) + "\n";
+}
+
+Result<std::filesystem::path> set_aside_unreadable(const std::filesystem::path& path,
+                                                   std::chrono::system_clock::time_point now) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string base = path.filename().string() + ".unreadable-" + stamp;
+  for (int n = 1; n < 100; ++n) {
+    const auto target = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+    // renameat2 without replacing: an earlier copy of the same second stays.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (errno != EEXIST) return fail("cannot set the file " + path.string() + " aside: " + std::strerror(errno));
+  }
+  return fail("cannot set the file " + path.string() + " aside: too many copies");
 }
 
 }  // namespace varnoket::shell

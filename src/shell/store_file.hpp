@@ -2,6 +2,8 @@
 // Key-value store files of the page: where they may live and how they look
 // on disk (one JSON object, keys in the order they were first set).
 
+#include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -19,5 +21,12 @@ Result<void> check_store_name(std::string_view name);
 // An empty file counts as an empty store; anything but a JSON object fails.
 Result<StoreData> parse_store(std::string_view text);
 std::string serialize_store(const StoreData& data);
+
+// A store file that cannot be read is renamed, not deleted, so that the
+// store can start afresh while what the file held stays at hand: beside it,
+// as "<name>.unreadable-YYYYMMDD-HHMMSS" (UTC; "-2", "-3"... when taken).
+// Gives the new path.
+Result<std::filesystem::path> set_aside_unreadable(const std::filesystem::path& path,
+                                                   std::chrono::system_clock::time_point now);
 
 }  // namespace varnoket::shell

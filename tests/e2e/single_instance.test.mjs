@@ -1,11 +1,13 @@
-// Start-up and exit of the real program: one instance per session bus, and
-// the exit statuses.
+// Start-up and exit of the real program: one instance per session bus and
+// per data folder, what a start that fails says, and the exit statuses.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
-import { mkdirSync } from 'node:fs'
+import { chmodSync, mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { BIN, privateHome, sleep } from './lib/webdriver.mjs'
+import { BIN, privateHome, sleep, until } from './lib/webdriver.mjs'
+
+const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 
 const BUS_NAME = 'com.dremholt.varnoket-mobile.SingleInstance'
 
@@ -33,6 +35,45 @@ async function stop(proc) {
 
 async function endsWithin(proc, ms) {
   return Promise.race([proc.ended, sleep(ms).then(() => null)])
+}
+
+/** The visible windows of one process with this title. */
+function windowsOf(proc, title = 'Варнокет') {
+  try {
+    return execFileSync(
+      'xdotool',
+      ['search', '--all', '--onlyvisible', '--pid', String(proc.pid), '--name', title],
+      {
+        encoding: 'utf8',
+      },
+    )
+      .trim()
+      .split('\n')
+      .filter(Boolean)
+  } catch {
+    return []
+  }
+}
+
+/** Waits for the process's message box and closes it as a worker would, with Escape. */
+async function closeMessageBox(proc) {
+  const [id] = await until(() => windowsOf(proc).length > 0 && windowsOf(proc), 'the message box', 30000)
+  for (let i = 0; i < 50 && proc.exitCode === null; i++) {
+    try {
+      execFileSync('xdotool', ['windowfocus', '--sync', id])
+      execFileSync('xdotool', ['key', 'Escape'])
+    } catch {
+      // gone meanwhile
+    }
+    if ((await endsWithin(proc, 200)) !== null) break
+  }
+}
+
+/** Ends with 101 after saying why, on standard error and in a message box. */
+async function failsSaying(proc, text) {
+  await until(() => proc.stderrText.includes(text), `"${text}" on standard error`, 30000)
+  await closeMessageBox(proc)
+  assert.deepEqual(await endsWithin(proc, 10000), { code: 101, signal: null })
 }
 
 function windowsTitled(title) {
@@ -99,21 +140,63 @@ describe('single instance on the session bus', { timeout: 120000 }, () => {
   })
 })
 
-describe('start-up without protection or display', { timeout: 60000 }, () => {
-  it('starts a second instance when there is no session bus', async () => {
+describe('single instance without a session bus', { timeout: 120000 }, () => {
+  it('a second start on the same data folder says so and fails; the first keeps running', async () => {
     const home = privateHome()
-    const a = start(home.env)
-    const b = start(home.env)
+    const first = start(home.env)
+    let second
     try {
-      assert.equal(await endsWithin(a, 3000), null)
-      assert.equal(await endsWithin(b, 1000), null)
+      await until(() => windowsOf(first).length > 0, 'the first window', 30000)
+      second = start(home.env)
+      await failsSaying(second, 'Варнокет уже открыт на этом компьютере')
+      assert.equal(first.exitCode, null)
     } finally {
-      await stop(a)
-      await stop(b)
+      await stop(second)
+      await stop(first)
       await home.remove()
     }
   })
 
+  it('programs on different data folders both run', async () => {
+    const a = privateHome()
+    const b = privateHome()
+    const pa = start(a.env)
+    const pb = start(b.env)
+    try {
+      assert.equal(await endsWithin(pa, 3000), null)
+      assert.equal(await endsWithin(pb, 1000), null)
+    } finally {
+      await stop(pa)
+      await stop(pb)
+      await a.remove()
+      await b.remove()
+    }
+  })
+})
+
+describe('a first instance that does not answer', { timeout: 120000 }, () => {
+  it('a second start says the hand-over failed and ends with a failure status', async () => {
+    const home = privateHome()
+    const { bus, address } = await startBus()
+    const env = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address }
+    const first = start(env)
+    let second
+    try {
+      await until(() => nameOwned(address), 'the bus name', 30000)
+      first.kill('SIGSTOP')
+      second = start(env)
+      await failsSaying(second, 'не отвечает')
+    } finally {
+      first.kill('SIGCONT')
+      await stop(second)
+      await stop(first)
+      await stop(bus)
+      await home.remove()
+    }
+  })
+})
+
+describe('start-up failures', { timeout: 120000 }, () => {
   it('ends with status 101 and one line on standard error when no display can be opened', async () => {
     const home = privateHome()
     const env = { ...home.env }
@@ -125,6 +208,38 @@ describe('start-up without protection or display', { timeout: 60000 }, () => {
       assert.equal(p.stderrText.trim().split('\n').length, 1)
     } finally {
       await stop(p)
+      await home.remove()
+    }
+  })
+
+  it('a file where the data folder should be is said in a message box', async () => {
+    const home = privateHome()
+    mkdirSync(home.env.XDG_DATA_HOME, { recursive: true })
+    writeFileSync(join(home.env.XDG_DATA_HOME, IDENTIFIER), 'not a folder')
+    const p = start(home.env)
+    try {
+      await failsSaying(p, join(home.env.XDG_DATA_HOME, IDENTIFIER))
+    } finally {
+      await stop(p)
+      await home.remove()
+    }
+  })
+
+  it('a cookie jar that cannot be opened does not stop the program: the downloads run without a kept one', async () => {
+    const home = privateHome()
+    mkdirSync(home.env.XDG_CACHE_HOME, { recursive: true })
+    chmodSync(home.env.XDG_CACHE_HOME, 0o500)
+    // Root writes into read-only folders: a folder in the jar's place fails for root too.
+    mkdirSync(join(home.env.XDG_CACHE_HOME, IDENTIFIER), { recursive: true })
+    mkdirSync(join(home.env.XDG_CACHE_HOME, IDENTIFIER, '.cookies'))
+    const p = start(home.env)
+    try {
+      await until(() => windowsOf(p).length > 0, 'the window', 30000)
+      assert.match(p.stderrText, /without a kept cookie jar/)
+      assert.equal(p.exitCode, null)
+    } finally {
+      await stop(p)
+      chmodSync(home.env.XDG_CACHE_HOME, 0o700)
       await home.remove()
     }
   })

@@ -136,12 +136,48 @@ TEST_F(StorePluginTest, RefusesBadNamesUnknownStoresAndUnreadableFiles) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "escape.dat"));
   EXPECT_TRUE(call("get", {{"rid", 99}, {"key", "a"}})->failed());
   EXPECT_TRUE(call("set", {{"rid", "1"}, {"key", "a"}})->failed());
+}
 
+// A damaged file must not make every later change of its store fail: it is
+// renamed with the date, kept byte for byte, and the store starts afresh.
+TEST_F(StorePluginTest, SetsAnUnreadableFileAsideAndStartsAfresh) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {{"cut.dat", "{\"work\": {\"autoComplete\": tr"},
+                        {"noise.dat", std::string("\x93\x00\xff\x10garbage\x7f", 14)},
+                        {"list.dat", "[1, 2]"}};
   std::filesystem::create_directories(dir.path() / "data");
-  std::ofstream(file("broken.dat")) << "{\"a\":";
-  auto r = call("load", {{"path", "broken.dat"}});
+  for (const auto& c : cases) {
+    std::ofstream(file(c.name), std::ios::binary) << c.bytes;
+    const auto rid = load(c.name, {{"kept", 1}});
+    EXPECT_EQ(ok("entries", {{"rid", rid}}), Json::array({Json::array({"kept", 1})})) << c.name;
+    const Json aside = ok("set_aside", {{"rid", rid}});
+    ASSERT_TRUE(aside.is_string()) << c.name;
+    EXPECT_EQ(aside.get<std::string>().rfind(std::string(c.name) + ".unreadable-", 0), 0u) << aside;
+    std::ifstream in(file(aside.get<std::string>()), std::ios::binary);
+    std::ostringstream copy;
+    copy << in.rdbuf();
+    EXPECT_EQ(copy.str(), c.bytes) << c.name;
+    // Told once.
+    EXPECT_EQ(ok("set_aside", {{"rid", rid}}), Json());
+    ok("set", {{"rid", rid}, {"key", "work"}, {"value", 2}});
+    ok("save", {{"rid", rid}});
+    EXPECT_EQ(on_disk(c.name), Json({{"kept", 1}, {"work", 2}})) << c.name;
+  }
+  EXPECT_EQ(ok("set_aside", {{"rid", load("fine.dat")}}), Json());
+}
+
+TEST_F(StorePluginTest, AnUnreadableFileThatCannotBeSetAsideStaysAndIsRefused) {
+  // The longest name leaves no room for the date.
+  const std::string name(255, 'b');
+  std::filesystem::create_directories(dir.path() / "data");
+  std::ofstream(file(name)) << "{\"a\":";
+  auto r = call("load", {{"path", name}});
   EXPECT_TRUE(r->failed());
   EXPECT_NE(r->answer().find("not valid JSON"), std::string::npos) << r->answer();
+  EXPECT_TRUE(std::filesystem::exists(file(name)));
 }
 
 }  // namespace

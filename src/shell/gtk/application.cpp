@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <optional>
 
@@ -14,7 +13,9 @@
 #include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/engine_guard.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/gtk/page_watch.hpp"
 #include "shell/gtk/script_reply.hpp"
+#include "shell/gtk/start_failure.hpp"
 #include "shell/json_depth.hpp"
 
 namespace varnoket::shell {
@@ -99,16 +100,15 @@ struct Builder::State final : Shell {
   }
 
   [[noreturn]] void fail_start(const std::string& text) {
-    std::cerr << text << std::endl;
-    std::exit(101);
+    shell::fail_start(text, ctx.windows.empty() ? ctx.product_name : ctx.windows.front().title);
   }
 
   void create_web_context() {
     const auto data_dir = app_data_dir(ctx.identifier);
     const auto cache_dir = app_cache_dir(ctx.identifier);
-    if (!make_private_dir(data_dir) || !make_private_dir(cache_dir)) {
-      fail_start("cannot create the application folders " + data_dir.string() + " and " + cache_dir.string());
-    }
+    if (!make_private_dir(data_dir)) fail_start("cannot create the application folder " + data_dir.string());
+    // The cache is disposable: the engine runs without a kept one.
+    if (!make_private_dir(cache_dir)) g_warning("cannot create the cache folder %s", cache_dir.c_str());
     // Web storage of the page (localStorage, IndexedDB, cookies) lives in the
     // application's own folders so that it survives a restart.
     GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
@@ -355,8 +355,11 @@ struct Builder::State final : Shell {
         gtk_window_set_icon(GTK_WINDOW(window), gdk_pixbuf_loader_get_pixbuf(loader.get()));
       }
     }
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_container_add(GTK_CONTAINER(window), watch_page(view));
     g_signal_connect(window, "destroy", G_CALLBACK(&State::on_destroy), this);
+    // A close asked of the page (window.close(), a driver closing the
+    // window) closes the window, and with the last one the program.
+    g_signal_connect_swapped(view, "close", G_CALLBACK(&gtk_widget_destroy), window);
     windows[spec.label] = std::make_unique<GtkShellWindow>(window, view);
     ++open_windows;
 

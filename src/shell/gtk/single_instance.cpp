@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "shell/app_dirs.hpp"
 #include "shell/gtk/gobject.hpp"
 
 namespace varnoket::shell {
@@ -15,6 +16,13 @@ constexpr const char* kIntrospection =
 constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kAlreadyOwner = 4;
+constexpr gint kHandOverTimeoutMs = 10000;
+
+constexpr const char* kRunsElsewhere =
+    "Варнокет уже открыт на этом компьютере. Перейдите в его окно: вторая копия программы не запускается.";
+constexpr const char* kDoesNotAnswer =
+    "Варнокет уже открыт на этом компьютере, но не отвечает. Закройте его окно (или завершите программу) и "
+    "запустите ее снова.";
 
 std::string valid_utf8(const std::string& s) {
   GCharPtr v(g_utf8_make_valid(s.c_str(), static_cast<gssize>(s.size())));
@@ -54,13 +62,19 @@ SingleInstancePlugin::SingleInstancePlugin(Callback callback, std::vector<std::s
 SingleInstancePlugin::~SingleInstancePlugin() = default;
 
 Result<void> SingleInstancePlugin::setup(Shell& shell) {
+  // Two programs on one data folder overwrite each other's kept work, bus
+  // or no bus; the lock says whether another one runs there.
+  auto lock = FolderLock::take(app_data_dir(shell.context().identifier));
+  if (!lock) return fail(lock.error());
+  const bool alone = lock->has_value();
+  if (alone) folder_lock_ = std::move(lock).value();
+
   auto bus = std::make_unique<Bus>();
   bus->names = single_instance_names(shell.context().identifier);
   bus->shell = &shell;
   bus->callback = &callback_;
-  // Without a session bus the program runs unprotected, as before.
   bus->connection.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  if (!bus->connection) return {};
+  if (!bus->connection) return alone ? Result<void>() : fail(kRunsElsewhere);
 
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable{
@@ -99,28 +113,36 @@ Result<void> SingleInstancePlugin::setup(Shell& shell) {
                                                 g_variant_new("(su)", bus->names.bus_name.c_str(), kDoNotQueue),
                                                 G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw);
   err.reset(raw);
-  if (!reply) return {};
+  if (!reply) {
+    g_dbus_connection_unregister_object(bus->connection.get(), bus->registration);
+    return alone ? Result<void>() : fail(kRunsElsewhere);
+  }
   guint32 result = 0;
   g_variant_get(reply, "(u)", &result);
   g_variant_unref(reply);
 
   if (result == kPrimaryOwner || result == kAlreadyOwner) {
     bus_ = std::move(bus);
-    return {};
+    if (alone) return {};
+    // The program on this folder is not on this bus: nothing to hand over to.
+    on_exit();
+    return fail(kRunsElsewhere);
   }
 
-  // Another instance runs: hand it our command line and end. Its answer and
-  // any failure of the call are ignored.
+  // Another instance runs: hand it our command line and end. Its answer is
+  // not used; a call that fails or is not answered in time is said, since
+  // this start then shows nothing at all.
   GVariantBuilder argv_builder;
   g_variant_builder_init(&argv_builder, G_VARIANT_TYPE("as"));
   for (const auto& a : args_) g_variant_builder_add(&argv_builder, "s", valid_utf8(a).c_str());
   GVariant* done = g_dbus_connection_call_sync(bus->connection.get(), bus->names.bus_name.c_str(),
                                                bus->names.object_path.c_str(), kInterface, "ExecuteCallback",
                                                g_variant_new("(ass)", &argv_builder, working_folder().c_str()), nullptr,
-                                               G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+                                               G_DBUS_CALL_FLAGS_NONE, kHandOverTimeoutMs, nullptr, nullptr);
   if (done) g_variant_unref(done);
   g_dbus_connection_unregister_object(bus->connection.get(), bus->registration);
   g_dbus_connection_flush_sync(bus->connection.get(), nullptr, nullptr);
+  if (!done) return fail(kDoesNotAnswer);
   shell.exit_now(0);
   return {};
 }

@@ -1,11 +1,15 @@
 #pragma once
 // One running instance per user: a second start hands its command line to
-// the running one over the session bus and ends.
+// the running one over the session bus and ends. A lock on the data folder
+// keeps a second program off it even without a bus; a start that cannot
+// hand over says so and fails.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/folder_lock.hpp"
 #include "shell/gtk/application.hpp"
 
 namespace varnoket::shell {
@@ -33,6 +37,7 @@ class SingleInstancePlugin final : public Plugin {
   Callback callback_;
   std::vector<std::string> args_;
   std::unique_ptr<Bus> bus_;
+  std::optional<FolderLock> folder_lock_;
 };
 
 }  // namespace varnoket::shell

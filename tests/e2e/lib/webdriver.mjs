@@ -72,8 +72,9 @@ export class Driver {
       env,
       stdio: ['ignore', 'ignore', 'pipe'],
     })
-    let stderr = ''
-    proc.stderr.on('data', (d) => (stderr += d))
+    // The program's own standard error comes through the driver's.
+    proc.stderrText = ''
+    proc.stderr.on('data', (d) => (proc.stderrText += d))
     const base = `http://127.0.0.1:${port}`
     for (let i = 0; i < 100; i++) {
       try {
@@ -85,7 +86,7 @@ export class Driver {
       await sleep(100)
     }
     proc.kill()
-    throw new Error(`WebKitWebDriver did not start: ${stderr}`)
+    throw new Error(`WebKitWebDriver did not start: ${proc.stderrText}`)
   }
 
   constructor(proc, base, home) {

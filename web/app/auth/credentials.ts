@@ -2,6 +2,7 @@
 // token kept when no saved account holds them. Inside the host it is a store
 // file of the shell; in a plain browser local storage keys of the same names
 // take its place.
+import { ref } from 'vue'
 import { insideShell } from '../shell/invoke'
 import { heldStore } from '../shell/heldStore'
 
@@ -10,7 +11,19 @@ export const DEVICE_JWT_KEY = 'device_jwt'
 export const REFRESH_TOKEN_KEY = 'refresh_token'
 
 const held = heldStore(FILE)
-const credentialsFile = () => held.open()
+let setAsideAsked = false
+
+/** The file could not be read at this start and was set aside: the saved sign-in is gone. */
+export const savedSignInUnreadable = ref(false)
+
+async function credentialsFile() {
+  const file = await held.open()
+  if (!setAsideAsked) {
+    setAsideAsked = true
+    if (await file.setAside().catch(() => null)) savedSignInUnreadable.value = true
+  }
+  return file
+}
 
 async function read(key: string): Promise<string | null> {
   try {
@@ -62,4 +75,6 @@ export async function deleteDeviceCredentials(): Promise<void> {
 /** Forgets the held handle; for tests. */
 export function forgetCredentialsFile(): void {
   held.forget()
+  setAsideAsked = false
+  savedSignInUnreadable.value = false
 }

@@ -8,7 +8,7 @@ export type MemoryFiles = Map<string, Map<string, unknown>>
 
 /** The store files written so far, by file name; `saves` counts explicit saves. */
 export const memoryFiles: MemoryFiles = new Map()
-export const storeEvents = { saves: 0, failing: false }
+export const storeEvents = { saves: 0, failing: false, setAside: new Map<string, string>() }
 
 function memoryStore(file: string): KeyValueStore {
   let data = memoryFiles.get(file)
@@ -32,6 +32,11 @@ function memoryStore(file: string): KeyValueStore {
     save: async () => {
       storeEvents.saves += 1
     },
+    setAside: async () => {
+      const name = storeEvents.setAside.get(file) ?? null
+      storeEvents.setAside.delete(file)
+      return name
+    },
   }
   return store as unknown as KeyValueStore
 }
@@ -48,6 +53,7 @@ export function resetMemoryFiles(): void {
   memoryFiles.clear()
   storeEvents.saves = 0
   storeEvents.failing = false
+  storeEvents.setAside.clear()
 }
 
 /** Makes the page count as running inside the host. */

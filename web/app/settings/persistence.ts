@@ -21,6 +21,7 @@ import {
   type WorkSettings,
 } from './model'
 import { normalizeProductGroups } from './productGroups'
+import { noticeSettingsSetAside } from './resetNotice'
 import { useSettingsStore, type SettingsPatch } from './settingsStore'
 
 const FILE = '.settings.dat'
@@ -96,7 +97,9 @@ export function mergeStoredRecord(stored: Record<string, unknown>): void {
 /** Reads key "work" into the store; nothing stored or any failure leaves the values in force. */
 export async function loadWorkSettings(): Promise<void> {
   try {
-    const stored = await (await settingsFile()).get<unknown>(KEY)
+    const file = await settingsFile()
+    await noticeSettingsSetAside(file)
+    const stored = await file.get<unknown>(KEY)
     if (isRecord(stored)) mergeStoredRecord(stored)
   } catch {
     // An unreadable file leaves the defaults; it is not shown.

@@ -11,6 +11,7 @@ import {
   saveAccountUiSettings,
   saveWorkSettings,
 } from './persistence'
+import { settingsSetAside } from './resetNotice'
 import { useSettingsStore } from './settingsStore'
 
 vi.mock('../shell/store', async () => (await import('../auth/testFakes')).fakeShellStore)
@@ -162,6 +163,17 @@ describe('the settings file', () => {
   ])('keeps the defaults with %s', async (_what, arrange) => {
     arrange()
     await loadWorkSettings()
+    expect(useSettingsStore().work).toEqual(defaultSettings().work)
+  })
+
+  it('tells once that a file the shell could not read was set aside', async () => {
+    storeEvents.setAside.set('.settings.dat', '.settings.dat.unreadable-20261213-010203')
+    await loadWorkSettings()
+    expect(settingsSetAside.value).toBe('.settings.dat.unreadable-20261213-010203')
+    settingsSetAside.value = null
+    forgetSettingsFile()
+    await loadWorkSettings()
+    expect(settingsSetAside.value).toBeNull()
     expect(useSettingsStore().work).toEqual(defaultSettings().work)
   })
 

@@ -17,6 +17,8 @@ export interface KeyValueStore {
   length(): Promise<number>
   reload(): Promise<void>
   save(): Promise<void>
+  /** The name an unreadable file of this store was set aside under when it started afresh; answered once. */
+  setAside(): Promise<string | null>
 }
 
 class ShellStore implements KeyValueStore {
@@ -62,6 +64,9 @@ class ShellStore implements KeyValueStore {
   }
   async save(): Promise<void> {
     await this.call('save')
+  }
+  setAside(): Promise<string | null> {
+    return this.call('set_aside')
   }
 }
 
@@ -136,6 +141,9 @@ class LocalStorageStore implements KeyValueStore {
   }
   async reload(): Promise<void> {}
   async save(): Promise<void> {}
+  async setAside(): Promise<string | null> {
+    return null
+  }
 }
 
 /** Opens the store file (a plain file name); a missing file gives an empty store. */

@@ -258,11 +258,17 @@ HttpPlugin::~HttpPlugin() = default;
 Result<void> HttpPlugin::setup(Shell& shell) {
   State& s = *state_;
   if (s.options.cookie_file.empty()) s.options.cookie_file = app_cache_dir(shell.context().identifier) / ".cookies";
-  auto jar = PersistentCookieJar::open(s.options.cookie_file);
-  if (!jar) return fail(jar.error());
-  s.cookies = std::move(jar).value();
   s.session.reset(soup_session_new());
-  soup_session_add_feature(s.session.get(), SOUP_SESSION_FEATURE(s.cookies->jar()));
+  // The jar lives in the cache folder: disposable data, not worth refusing
+  // to start over. Without it the cookies last as long as the process.
+  if (auto jar = PersistentCookieJar::open(s.options.cookie_file)) {
+    s.cookies = std::move(jar).value();
+    soup_session_add_feature(s.session.get(), SOUP_SESSION_FEATURE(s.cookies->jar()));
+  } else {
+    g_warning("%s; the downloads run without a kept cookie jar", jar.error().c_str());
+    GObjectPtr<SoupCookieJar> in_memory(soup_cookie_jar_new());
+    soup_session_add_feature(s.session.get(), SOUP_SESSION_FEATURE(in_memory.get()));
+  }
   if (!s.options.ca_file.empty()) {
     GError* raw = nullptr;
     GObjectPtr<GTlsDatabase> db(g_tls_file_database_new(s.options.ca_file.c_str(), &raw));

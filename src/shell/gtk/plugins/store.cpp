@@ -2,10 +2,12 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "shell/app_dirs.hpp"
 #include "shell/atomic_file.hpp"
@@ -59,6 +61,8 @@ struct StorePlugin::State {
     StoreData defaults;
     StoreData data;
     guint timer = 0;
+    // Where the unreadable file this store replaced went; told to the page once.
+    std::string set_aside;
   };
 
   std::filesystem::path folder;
@@ -127,13 +131,23 @@ struct StorePlugin::State {
     if (!defaults.is_null() && !defaults.is_object()) return reply->error("the defaults of a store must be an object");
     const auto path = folder / *file;
     auto data = read_store_file(path, defaults);
-    if (!data) return reply->error(data.error());
+    std::string set_aside;
+    if (!data) {
+      // Refusing the store would lose every later change without a word;
+      // starting afresh over the damaged file would lose what it held.
+      auto moved = set_aside_unreadable(path, std::chrono::system_clock::now());
+      if (!moved) return reply->error(data.error() + "; " + moved.error());
+      g_warning("%s; it was set aside as %s and the store starts afresh", data.error().c_str(), moved->c_str());
+      set_aside = moved->filename().string();
+      data = defaults.is_object() ? defaults : StoreData::object();
+    }
     const std::int64_t id = next_id++;
     Store& store = stores[id];
     store.owner = this;
     store.path = path;
     store.defaults = defaults.is_object() ? defaults : StoreData::object();
     store.data = std::move(*data);
+    store.set_aside = std::move(set_aside);
     ids_by_file.emplace(*file, id);
     reply->value_json(std::to_string(id));
   }
@@ -188,6 +202,10 @@ struct StorePlugin::State {
       return reply->value_json(list.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
     if (op == "length") return reply->value_json(std::to_string(data.size()));
+    if (op == "set_aside") {
+      const Json answer = store.set_aside.empty() ? Json() : Json(std::exchange(store.set_aside, {}));
+      return reply->value_json(answer.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
     if (op == "reload") {
       auto fresh = read_store_file(store.path, store.defaults);
       if (!fresh) return reply->error(fresh.error());

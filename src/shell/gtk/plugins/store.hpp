@@ -3,7 +3,9 @@
 // folder. A change is written a short while after the last change (every
 // change restarts the wait), at once on "save", and again when the
 // application ends. Files are written off the event loop, one at a time and
-// in order, so the newest content always lands last.
+// in order, so the newest content always lands last. A file that cannot be
+// read is set aside and its store starts afresh; "set_aside" answers, once,
+// the name it was set aside under.
 
 #include <filesystem>
 #include <memory>

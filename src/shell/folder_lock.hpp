@@ -1,0 +1,35 @@
+#pragma once
+// One running program per data folder, with or without a session bus: an
+// advisory lock (flock) on a file in the folder, held by an open descriptor
+// for the life of the process. The kernel lets go of it when the process
+// ends, however it ends, so a crash never leaves a stale lock.
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "common/result.hpp"
+
+namespace varnoket::shell {
+
+inline constexpr const char* kFolderLockFile = ".varnoket.lock";
+
+class FolderLock {
+ public:
+  // Creates the folder when missing. Gives the held lock, nothing when
+  // another process holds it, or a failure when the lock file cannot be
+  // opened.
+  static Result<std::optional<FolderLock>> take(const std::filesystem::path& dir);
+
+  FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+ private:
+  explicit FolderLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace varnoket::shell

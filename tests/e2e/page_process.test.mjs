@@ -1,0 +1,122 @@
+// The real program when its window is closed and when the engine's web
+// process behind the page dies.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync, spawn } from 'node:child_process'
+import { mkdirSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { startService } from '../../testing/service/index.js'
+import { BIN, Driver, privateHome, until } from './lib/webdriver.mjs'
+
+const IDENTIFIER = 'com.dremholt.varnoket-mobile'
+const routeIs = (path) =>
+  `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
+
+function kill(pid) {
+  try {
+    process.kill(Number(pid), 'SIGKILL')
+  } catch {
+    // ended meanwhile
+  }
+}
+
+describe('the page and its window', { timeout: 240000 }, () => {
+  let service
+
+  before(async () => {
+    service = await startService({ port: 0 })
+  })
+  after(async () => {
+    await service?.close()
+  })
+
+  async function withActivatedProgram(body) {
+    const home = privateHome()
+    Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
+    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+    mkdirSync(data, { recursive: true })
+    const token = service.issueToken({ sub: `page-${Date.now()}` })
+    writeFileSync(join(data, 'credentials.dat'), JSON.stringify({ device_jwt: token }))
+    const driver = await Driver.start(home.env)
+    try {
+      await driver.newSession()
+      await driver.waitFor(routeIs('/menu'), 30000)
+      await body(driver)
+    } finally {
+      await driver.stop()
+      await home.remove()
+    }
+  }
+
+  it('closing the window ends the program', async () => {
+    await withActivatedProgram(async (driver) => {
+      await driver.request('DELETE', driver.s('/window')).catch(() => {})
+      await until(() => !driver.programRunning(), 'the program to end after its window closed', 20000)
+    })
+  })
+
+  // WebDriver ends its session when the page crashes, so these runs watch
+  // the program itself: its log, and the page connecting to the service again.
+  async function withCrashingProgram(body) {
+    const home = privateHome()
+    Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
+    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+    mkdirSync(data, { recursive: true })
+    const sub = `crash-${Date.now()}`
+    writeFileSync(join(data, 'credentials.dat'), JSON.stringify({ device_jwt: service.issueToken({ sub }) }))
+    const proc = spawn(BIN, [], { env: home.env, stdio: ['ignore', 'ignore', 'pipe'] })
+    proc.stderrText = ''
+    proc.stderr.on('data', (d) => (proc.stderrText += d))
+    const connections = () => service.handshakes().filter((h) => h.sub === sub && !h.refused).length
+    const webProcesses = () => {
+      try {
+        return execFileSync('pgrep', ['-P', String(proc.pid), '-x', 'WebKitWebProces'], { encoding: 'utf8' })
+          .trim()
+          .split('\n')
+          .filter(Boolean)
+      } catch {
+        return []
+      }
+    }
+    try {
+      await until(() => connections() > 0, 'the page to connect', 30000)
+      await body({ proc, connections, webProcesses })
+    } finally {
+      proc.kill('SIGKILL')
+      proc.stderr.destroy()
+      proc.unref()
+      await home.remove()
+    }
+  }
+
+  it('a killed web process: the page is loaded again and connects again', async () => {
+    await withCrashingProgram(async ({ proc, connections, webProcesses }) => {
+      const before = connections()
+      webProcesses().forEach(kill)
+      await until(() => connections() > before, 'the page to connect again', 30000)
+      assert.match(proc.stderrText, /web process crashed; loading the page again/)
+      assert.equal(proc.exitCode, null)
+    })
+  })
+
+  it('a page that dies again at once: the window says so instead of showing a dead frame', async () => {
+    await withCrashingProgram(async ({ proc, connections, webProcesses }) => {
+      const before = connections()
+      const first = webProcesses()
+      first.forEach(kill)
+      // Killed once the page is up again: a web process killed while the
+      // engine is still starting it takes the whole program down (the
+      // engine's own abort, "readPIDFromPeer"), which no page would do.
+      await until(() => connections() > before, 'the page to connect again', 30000)
+      webProcesses()
+        .filter((p) => !first.includes(p))
+        .forEach(kill)
+      await until(
+        () => proc.stderrText.includes('again at once; the window shows a message instead'),
+        'the message in the window',
+        30000,
+      )
+      assert.equal(proc.exitCode, null)
+    })
+  })
+})
