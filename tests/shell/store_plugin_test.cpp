@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -61,11 +62,11 @@ TEST_F(StorePluginTest, LongNamesSaveAndKilledWritesAreClearedAtStart) {
 
 TEST_F(StorePluginTest, WritesAShortWhileAfterTheLastChange) {
   const auto rid = load(".settings.dat");
+  const auto changed = std::chrono::steady_clock::now();
   ok("set", {{"rid", rid}, {"key", "work"}, {"value", {{"listAutoLoad", 200}}}});
-  run_loop_for(50);
-  EXPECT_FALSE(std::filesystem::exists(file(".settings.dat")));
-  run_loop_for(100);
-  ASSERT_TRUE(std::filesystem::exists(file(".settings.dat")));
+  // A loaded machine may write late, never early.
+  ASSERT_TRUE(run_loop_until([&] { return std::filesystem::exists(file(".settings.dat")); }, 5000));
+  EXPECT_GE(std::chrono::steady_clock::now() - changed, std::chrono::milliseconds(100));
   EXPECT_EQ(on_disk(".settings.dat"), Json({{"work", {{"listAutoLoad", 200}}}}));
   struct stat st {};
   ASSERT_EQ(::stat(file(".settings.dat").c_str(), &st), 0);
