@@ -62,18 +62,28 @@ function cpuSeconds(pids) {
   return ticks / TICK
 }
 
+/** PSS in MiB of each kind of process in the tree (the program, its web and network processes). */
 function pssMiB(pids) {
-  let kb = 0
+  const by = { total: 0 }
   for (const pid of pids) {
     try {
       const m = /^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))
-      if (m) kb += Number(m[1])
+      if (!m) continue
+      const kind = readFileSync(`/proc/${pid}/comm`, 'utf8').trim()
+      by[kind] = (by[kind] ?? 0) + Number(m[1]) / 1024
+      by.total += Number(m[1]) / 1024
     } catch {
       // gone meanwhile
     }
   }
-  return kb / 1024
+  return by
 }
+
+const growth = (now, base) =>
+  Object.keys(now)
+    .filter((k) => k !== 'total')
+    .map((k) => `${k} ${now[k] - (base[k] ?? 0) >= 0 ? '+' : ''}${fmt(now[k] - (base[k] ?? 0), 0)}`)
+    .join(', ')
 
 function programPid(driver) {
   return Number(execFileSync('pgrep', ['-n', '-f', '--', driver.marker], { encoding: 'utf8' }).trim())
@@ -345,7 +355,7 @@ try {
       `CPU while idle (${IDLE_S} s untouched, all processes): document list ${fmt(listCpu, 2)} %, open document ${fmt(docCpu, 2)} % of one core (goal: at most 1 % on both)`,
     )
     console.log(
-      `memory (PSS of the process tree) minus idle on the menu (${fmt(menu, 0)} MiB): 50-position document +${fmt(small - menu, 0)} MiB, 5,000-position document +${fmt(big - menu, 0)} MiB (goal: at most +57 MiB), after leaving ${after >= menu ? '+' : ''}${fmt(after - menu, 0)} MiB (goal: within 9.5 MiB)`,
+      `memory (PSS of the process tree) minus idle on the menu (${fmt(menu.total, 0)} MiB): 50-position document +${fmt(small.total - menu.total, 0)} MiB, 5,000-position document +${fmt(big.total - menu.total, 0)} MiB (goal: at most +57 MiB; ${growth(big, menu)}), after leaving ${after.total >= menu.total ? '+' : ''}${fmt(after.total - menu.total, 0)} MiB (goal: within 9.5 MiB; ${growth(after, menu)})`,
     )
   } finally {
     await driver.stop()
