@@ -3,7 +3,7 @@
 // shows the count, memory of a large document (open and after leaving) and
 // cold start to first paint. Each figure is printed beside its goal.
 //
-// BENCH_IDLE_S sets the idle window (default 30 s; the goal is stated for 60).
+// BENCH_IDLE_S sets the idle window (60 s by default, as the goal is stated).
 import { execFileSync } from 'node:child_process'
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:http'
@@ -14,7 +14,7 @@ import { focusWindow, typeCode } from '../tests/e2e/lib/wedge.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
-const IDLE_S = Number(process.env.BENCH_IDLE_S ?? 30)
+const IDLE_S = Number(process.env.BENCH_IDLE_S ?? 60)
 const TICK = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }))
 const DIST = new URL('../web/dist/', import.meta.url).pathname
 
