@@ -62,16 +62,20 @@ function cpuSeconds(pids) {
   return ticks / TICK
 }
 
-/** PSS in MiB of each kind of process in the tree (the program, its web and network processes). */
+/**
+ * PSS of the tree in MiB (total), and each kind of process's private memory
+ * (the program, its web and network processes): PSS also moves when other
+ * programs on the machine map the same libraries, private memory does not.
+ */
 function pssMiB(pids) {
   const by = { total: 0 }
   for (const pid of pids) {
     try {
-      const m = /^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))
-      if (!m) continue
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
+      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0) / 1024
       const kind = readFileSync(`/proc/${pid}/comm`, 'utf8').trim()
-      by[kind] = (by[kind] ?? 0) + Number(m[1]) / 1024
-      by.total += Number(m[1]) / 1024
+      by[kind] = (by[kind] ?? 0) + field('Private_Clean') + field('Private_Dirty')
+      by.total += field('Pss')
     } catch {
       // gone meanwhile
     }
@@ -355,7 +359,7 @@ try {
       `CPU while idle (${IDLE_S} s untouched, all processes): document list ${fmt(listCpu, 2)} %, open document ${fmt(docCpu, 2)} % of one core (goal: at most 1 % on both)`,
     )
     console.log(
-      `memory (PSS of the process tree) minus idle on the menu (${fmt(menu.total, 0)} MiB): 50-position document +${fmt(small.total - menu.total, 0)} MiB, 5,000-position document +${fmt(big.total - menu.total, 0)} MiB (goal: at most +57 MiB; ${growth(big, menu)}), after leaving ${after.total >= menu.total ? '+' : ''}${fmt(after.total - menu.total, 0)} MiB (goal: within 9.5 MiB; ${growth(after, menu)})`,
+      `memory (PSS of the process tree) minus idle on the menu (${fmt(menu.total, 0)} MiB): 50-position document +${fmt(small.total - menu.total, 0)} MiB, 5,000-position document +${fmt(big.total - menu.total, 0)} MiB (goal: at most +57 MiB; private memory ${growth(big, menu)}), after leaving ${after.total >= menu.total ? '+' : ''}${fmt(after.total - menu.total, 0)} MiB (goal: within 9.5 MiB; private memory ${growth(after, menu)})`,
     )
   } finally {
     await driver.stop()
