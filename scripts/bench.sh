@@ -12,6 +12,8 @@ if [[ -f bench/host_bench.mjs ]]; then
   echo "== program start-up and serving"
   xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host_bench.mjs "$build"
 fi
+echo "== the program beside MiniBrowser: idle CPU, scan to frame, memory of a large document, cold start"
+VARNOKET_BIN="$build/varnoket" xvfb-run -a -s "-screen 0 1280x1024x24" node bench/program_bench.mjs
 echo "== bytes across the page bridge"
 VARNOKET_BIN="$build/varnoket" xvfb-run -a -s "-screen 0 1280x1024x24" node bench/bridge_bench.mjs
 echo "== document list filtering and sorting (Chromium)"

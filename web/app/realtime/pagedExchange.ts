@@ -121,7 +121,12 @@ export function serialChain(): <T>(run: () => Promise<T>) => Promise<T> {
   let tail: Promise<unknown> = Promise.resolve()
   return <T>(run: () => Promise<T>) => {
     const next = tail.then(run, run)
-    tail = next.catch(() => undefined)
+    // The tail waits for the call, not for its answer: holding the answer
+    // would keep a large document's contents alive after its screen closed.
+    tail = next.then(
+      () => undefined,
+      () => undefined,
+    )
     return next
   }
 }
