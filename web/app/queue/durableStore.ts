@@ -58,8 +58,7 @@ export async function durableDelete(key: string): Promise<void> {
 /** Every stored key that starts with the prefix, with its value. */
 export async function durableEntries(prefix: string): Promise<[string, unknown][]> {
   const memory = memoryDurable()
-  if (memory)
-    return [...memory].filter(([key]) => key.startsWith(prefix)).map(([k, v]) => [k, plainCopy(v)])
+  if (memory) return [...memory].filter(([key]) => key.startsWith(prefix)).map(([k, v]) => [k, plainCopy(v)])
   const db = await database()
   if (!db) return []
   const range = IDBKeyRange.bound(prefix, prefix + '\uffff')

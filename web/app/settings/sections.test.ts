@@ -92,6 +92,15 @@ describe('sections state', () => {
     expect(s.open).toEqual(['theme'])
   })
 
+  it('"all" and straight back to "one" keeps the section that was open', () => {
+    const s = registered('sound', 'theme', 'work')
+    s.applyMode('one')
+    s.toggle('theme')
+    s.setMode('all')
+    s.setMode('one')
+    expect(s.open).toEqual(['theme'])
+  })
+
   it('applyMode reads the stored list again for the mode', () => {
     localStorage.setItem(OPEN_SECTIONS_KEY, '["work","work","",5,"sound"]')
     const s = registered('sound', 'work')

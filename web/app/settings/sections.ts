@@ -127,7 +127,12 @@ export const useSettingsSections = defineStore('settingsSections', () => {
 
   function setMode(next: SectionsMode) {
     mode.value = next
-    open.value = next === 'all' ? sections.value.map((s) => s.id) : open.value.slice(-1)
+    // The open list is kept in the order of opening, so that the one opened
+    // last is still last once every other section has been opened too.
+    open.value =
+      next === 'all'
+        ? [...sections.value.map((s) => s.id).filter((id) => !isOpen(id)), ...open.value]
+        : open.value.slice(-1)
   }
 
   function goTo(id: string) {
@@ -146,10 +151,14 @@ export const useSettingsSections = defineStore('settingsSections', () => {
     currentId.value = currentSectionAt(tops, scrollTop)
   }
 
+  /** Where the page was when the screen closed; read when the worker comes back to it. */
+  const leftScrollTop = ref(0)
+
   /** What lives only while the screen is open. */
-  function leave() {
+  function leave(scrollTop = 0) {
     currentId.value = null
     scrollPending = null
+    leftScrollTop.value = scrollTop
   }
 
   return {
@@ -168,6 +177,7 @@ export const useSettingsSections = defineStore('settingsSections', () => {
     setMode,
     goTo,
     updateCurrent,
+    leftScrollTop,
     leave,
   }
 })
