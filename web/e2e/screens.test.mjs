@@ -200,18 +200,22 @@ describe('interface size', () => {
       await page.evaluate(() => (globalThis.location.hash = '#/settings?section=scale'))
       await page.locator('[data-section="scale"] .vn-choice', { hasText: label }).click()
       await page.waitForFunction(
-        (z) => getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom').trim() === z,
+        (z) =>
+          globalThis
+            .getComputedStyle(globalThis.document.documentElement)
+            .getPropertyValue('--ui-zoom')
+            .trim() === z,
         zoom,
       )
       await go(page, '/menu')
       await page.getByRole('button', { name: 'Выйти' }).click()
       // This engine reports boxes inside a zoomed element in window pixels.
       const m = await page.evaluate(() => {
-        const box = (sel) => document.querySelector(sel).getBoundingClientRect()
+        const box = (sel) => globalThis.document.querySelector(sel).getBoundingClientRect()
         const root = box('.app-root')
         const dialog = box('[data-test="exit-dialog"]')
         return {
-          window: [innerWidth, innerHeight],
+          window: [globalThis.innerWidth, globalThis.innerHeight],
           root: [root.left, root.top, root.right, root.bottom],
           dialog: [dialog.left, dialog.top, dialog.right, dialog.bottom],
         }
