@@ -123,6 +123,19 @@ describe('the demo at every interface size', { timeout: 280000 }, () => {
     try {
       await driver.newSession()
       await driver.waitFor(routeIs('/device-auth'), 30000)
+      await driver.waitFor(`return !document.querySelector('[data-test="splash"]')`)
+      // The consent boxes of the phone sign-in are the settings' boxes.
+      await driver.waitFor(clickText('.device-auth__tabs button', 'Телефон'))
+      await driver.waitFor(`return !!document.querySelector('[data-test="offer"]')`)
+      const consent = await driver.execute(
+        `return ['offer', 'privacy'].map((k) => { const e = document.querySelector('[data-test="' + k + '"]'); return [e.offsetWidth, e.offsetHeight] })`,
+      )
+      assert.deepEqual(consent, [
+        [26, 26],
+        [26, 26],
+      ])
+      await screenshot(driver, 'phone-sign-in')
+      await driver.waitFor(clickText('.device-auth__tabs button', 'Пин-код'))
       await driver.waitFor(clickText('button', 'Демо-режим'))
       await driver.waitFor(routeIs('/menu'), 15000)
 

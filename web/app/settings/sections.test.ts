@@ -92,6 +92,16 @@ describe('sections state', () => {
     expect(s.open).toEqual(['theme'])
   })
 
+  it('the section opened by its title becomes the current one', () => {
+    const s = registered('sound', 'theme', 'assortment')
+    s.applyMode('one')
+    s.goTo('theme')
+    s.toggle('assortment')
+    expect(s.currentTitle).toBe('assortment')
+    s.toggle('assortment')
+    expect(s.currentTitle).toBe('assortment')
+  })
+
   it('"all" and straight back to "one" keeps the section that was open', () => {
     const s = registered('sound', 'theme', 'work')
     s.applyMode('one')

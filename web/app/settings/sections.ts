@@ -115,8 +115,12 @@ export const useSettingsSections = defineStore('settingsSections', () => {
   }
 
   function toggle(id: string) {
-    if (mode.value === 'one') open.value = isOpen(id) ? [] : [id]
-    else open.value = isOpen(id) ? open.value.filter((x) => x !== id) : [...open.value, id]
+    const opening = !isOpen(id)
+    if (mode.value === 'one') open.value = opening ? [id] : []
+    else open.value = opening ? [...open.value, id] : open.value.filter((x) => x !== id)
+    // Opening moves the other sections without a scroll event: the title
+    // names the section just opened rather than one that may be gone.
+    if (opening) currentId.value = id
   }
 
   /** The stored open list read again for the mode the screen opens with. */
