@@ -226,6 +226,16 @@ describe('the demo at every interface size', { timeout: 280000 }, () => {
       for (const size of controls.boxes) assert.deepEqual(size, [26, 26])
       for (const height of controls.selects) assert.equal(height, 56)
 
+      // The same status names recur in each kind of document: each option names its kind.
+      await go(driver, '/settings/scenarios', `!!document.querySelector('.admin-screen input.vn-switch')`)
+      await driver.execute(`document.querySelector('.admin-screen input.vn-switch').click()`)
+      await driver.waitFor(`return !!document.querySelector('.admin-screen select optgroup')`)
+      const statuses = await driver.execute(`const s = document.querySelector('.admin-screen select')
+        return { groups: s.querySelectorAll('optgroup').length, options: [...s.querySelectorAll('optgroup option')].map((o) => o.textContent.trim()) }`)
+      assert.ok(statuses.groups > 1, JSON.stringify(statuses))
+      assert.equal(new Set(statuses.options).size, statuses.options.length, JSON.stringify(statuses))
+      await screenshot(driver, 'scenario-status')
+
       // The report file is not promised in the demo.
       await go(driver, '/settings/reports', bodyHas('Иванов Иван').slice(7))
       await driver.waitFor(clickText('button', 'Выгрузить'))
