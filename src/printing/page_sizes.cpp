@@ -123,10 +123,39 @@ Result<PageSizeInfo> parse_page_size_options(std::string_view options) {
   return info;
 }
 
-Result<PageSizeInfo> query_page_size(const std::string& printer, const ProcessRunner& run) {
+namespace {
+
+Result<PageSizeInfo> listed_page_size(const std::string& printer, const ProcessRunner& run) {
   auto listed = run({"lpoptions", "-p", printer, "-l"}, {});
   if (!listed) return fail("Не удалось запустить lpoptions: " + listed.error());
   return parse_page_size_options(listed->out);
+}
+
+}  // namespace
+
+std::optional<std::string> page_size_option(std::string_view options) {
+  for (auto word : words(options)) {
+    if (word.size() > 9 && ascii_lower(word.substr(0, 9)) == "pagesize=") return std::string(word.substr(9));
+  }
+  return std::nullopt;
+}
+
+Result<PageSizeInfo> query_page_size(const std::string& printer, const ProcessRunner& run) {
+  auto info = listed_page_size(printer, run);
+  if (!info || ascii_lower(info->current) != "custom.widthxheight") return info;
+  // `lpoptions -l` marks a custom size only as the placeholder; the numbers
+  // the queue holds are in its plain option list ("PageSize=Custom.58x40mm").
+  auto plain = run({"lpoptions", "-p", printer}, {});
+  if (!plain || !plain->success()) return info;
+  auto held = page_size_option(plain->out);
+  if (!held) return info;
+  auto size = choice_size(ascii_lower(*held));
+  if (!size) return info;
+  PageSizeInfo read = *info;
+  read.current = *held;
+  read.width_mm = size->width;
+  read.height_mm = size->height;
+  return read;
 }
 
 Result<void> lpoptions_set(const std::string& printer, const std::string& option, std::string_view failure_prefix,
@@ -151,7 +180,7 @@ Result<PageSizeInfo> set_page_size(const std::string& printer, double width_mm, 
   const std::string size = "Custom." + fixed_text(width_mm, 0) + "x" + fixed_text(height_mm, 0) + "mm";
   auto set = lpoptions_set(printer, "PageSize=" + size, "Не удалось задать размер", run);
   if (!set) return fail(set.error());
-  auto after = query_page_size(printer, run);
+  auto after = listed_page_size(printer, run);
   if (!after) return after;
   if (after->media && !same_ignoring_ascii_case(after->media->current, after->media->gap_choice)) {
     const auto& m = *after->media;

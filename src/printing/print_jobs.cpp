@@ -109,6 +109,7 @@ Result<void> print_label_bytes(const std::vector<std::uint8_t>& data, const std:
 
 Result<void> print_pdf_file(const std::string& path, const std::optional<std::string>& printer,
                             const std::optional<LabelFormat>& format, std::uint32_t copies, const ProcessRunner& run) {
+  if (!printer && !has_default_destination(run)) return fail(std::string(kNoPrinterText));
   auto original = read_whole_file(path);
   if (!original) return fail("Не удалось прочитать файл: " + original.error());
   auto ready = prepare_label_pdf(*original, format);

@@ -33,4 +33,12 @@ Result<void> print_label_bytes(const std::vector<std::uint8_t>& data, const std:
 // The print queues CUPS knows, with the default and disabled ones marked.
 Result<std::vector<Printer>> get_printers(const ProcessRunner& run = system_runner());
 
+// What a print without a chosen printer gets when the system has no default one.
+inline constexpr std::string_view kNoPrinterText =
+    "Принтер не выбран, а принтера по умолчанию в системе нет — печатать некуда. Выберите принтер в настройках, "
+    "в разделе «🖨 Печать этикеток».";
+
+// False only when CUPS says plainly that there is no default destination.
+bool has_default_destination(const ProcessRunner& run = system_runner());
+
 }  // namespace varnoket::printing

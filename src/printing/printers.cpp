@@ -33,6 +33,13 @@ std::set<std::string> disabled_queues(const std::vector<std::string_view>& lines
 
 }  // namespace
 
+bool has_default_destination(const ProcessRunner& run) {
+  auto asked = run({"lpstat", "-d"}, {{"LC_ALL", "C"}, {"LANG", "C"}});
+  // Only a plain "no" counts: when lpstat itself fails, lp gets to say why.
+  if (!asked || !asked->success()) return true;
+  return asked->out.find("no system default destination") == std::string::npos;
+}
+
 Result<std::vector<Printer>> get_printers(const ProcessRunner& run) {
   auto listed = run({"lpstat", "-e"}, {});
   if (!listed) return fail("lpstat недоступен (" + listed.error() + "). Установлен ли CUPS?");

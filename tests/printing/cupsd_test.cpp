@@ -193,19 +193,28 @@ TEST_F(Cupsd, SetsACustomSizeAndGapSensing) {
   };
   auto info = set_page_size("VnLabelSet", 58, 40, recording);
   ASSERT_TRUE(info.ok()) << info.error();
-  ASSERT_EQ(calls.size(), 4u);
+  ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[2], (std::vector<std::string>{"lpoptions", "-p", "VnLabelSet", "-o", "MediaTracking=Web"}));
   ASSERT_TRUE(info->media);
   EXPECT_EQ(info->media->current, "Web");
-  EXPECT_EQ(info->current.rfind("Custom.", 0), 0u) << info->current;
+  // Read back as the numbers the queue holds, not as the driver's placeholder.
+  EXPECT_EQ(info->current, "Custom.58x40mm");
+  ASSERT_TRUE(info->width_mm && info->height_mm);
+  EXPECT_NEAR(*info->width_mm, 58, 1e-9);
+  EXPECT_NEAR(*info->height_mm, 40, 1e-9);
+  auto again = get_page_size("VnLabelSet", cups_runner());
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again->current, "Custom.58x40mm");
   auto saved = cups_runner()({"lpoptions", "-p", "VnLabelSet"}, {});
   ASSERT_TRUE(saved.ok());
   EXPECT_NE(saved->out.find("PageSize=Custom.58x40mm"), std::string::npos) << saved->out;
 
-  // Asked again, the gap sensing is already on: three runs.
+  // Asked again, the gap sensing is already on: no run switches it.
   calls.clear();
-  ASSERT_TRUE(set_page_size("VnLabelSet", 100, 150, recording).ok());
-  EXPECT_EQ(calls.size(), 3u);
+  auto larger = set_page_size("VnLabelSet", 100, 150, recording);
+  ASSERT_TRUE(larger.ok()) << larger.error();
+  EXPECT_EQ(calls.size(), 4u);
+  EXPECT_EQ(larger->current, "Custom.100x150mm");
   cups_runner()({"lpoptions", "-x", "VnLabelSet"}, {}).value();
 }
 

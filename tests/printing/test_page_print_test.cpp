@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "printing/print_jobs.hpp"
 #include "printing/test_page.hpp"
 #include "printing/test_page_pdf.hpp"
 #include "printing_test_support.hpp"
@@ -42,9 +43,14 @@ struct LpCall {
   std::filesystem::perms folder_perms;
 };
 
-// Stands in for `lp`, keeping what it was asked to print.
-ProcessRunner recording_lp(std::vector<LpCall>& calls, ProcessOutput answer = {}) {
-  return [&calls, answer](const std::vector<std::string>& argv, const EnvOverrides&) -> Result<ProcessOutput> {
+// Stands in for `lp`, keeping what it was asked to print; the system has a
+// default printer unless told otherwise.
+ProcessRunner recording_lp(std::vector<LpCall>& calls, ProcessOutput answer = {},
+                           std::string default_line = "system default destination: Office\n") {
+  return [&calls, answer, default_line](const std::vector<std::string>& argv,
+                                        const EnvOverrides&) -> Result<ProcessOutput> {
+    if (argv.front() == "lpstat")
+      return ProcessOutput{.exit_code = 0, .signaled = false, .out = default_line, .err = ""};
     const auto folder = std::filesystem::path(argv.back()).parent_path();
     calls.push_back({argv, testing::read_file(argv.back()), std::filesystem::status(folder).permissions()});
     return answer;
@@ -164,6 +170,21 @@ TEST(TestPagePrint, OffsetsPrintTheShiftedCopy) {
             "varnoket-ready-" + std::to_string(::getpid()) + ".pdf");
   EXPECT_NEAR(media_box(calls[0].file_bytes).at(0), -2.8346457, 1e-3);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(TestPagePrint, WithoutAChosenOrDefaultPrinterIsRefusedBeforeLp) {
+  testing::TempDir dir;
+  TmpDirOverride tmp(dir.path());
+  std::vector<LpCall> calls;
+  auto printed =
+      print_test_page(std::nullopt, label(58, 40), recording_lp(calls, {}, "no system default destination\n"));
+  ASSERT_FALSE(printed.ok());
+  EXPECT_EQ(printed.error(), kNoPrinterText);
+  EXPECT_TRUE(calls.empty());
+  // A chosen printer needs no default one.
+  ASSERT_TRUE(
+      print_test_page("Office", label(58, 40), recording_lp(calls, {}, "no system default destination\n")).ok());
+  EXPECT_EQ(calls.size(), 1u);
 }
 
 TEST(TestPagePrint, Failures) {

@@ -187,3 +187,45 @@ describe('account without the inventory system', () => {
     await context.close()
   })
 })
+
+describe('interface size', () => {
+  test('at every size the frame fills the window and the exit dialog stays inside it', async () => {
+    const { page, context } = await openMenu()
+    for (const [zoom, label] of [
+      ['0.9', 'Компакт'],
+      ['1', 'Стандарт'],
+      ['1.2', 'Крупный'],
+      ['1.4', 'Макс'],
+    ]) {
+      await page.evaluate(() => (globalThis.location.hash = '#/settings?section=scale'))
+      await page.locator('[data-section="scale"] .vn-choice', { hasText: label }).click()
+      await page.waitForFunction(
+        (z) =>
+          globalThis
+            .getComputedStyle(globalThis.document.documentElement)
+            .getPropertyValue('--ui-zoom')
+            .trim() === z,
+        zoom,
+      )
+      await go(page, '/menu')
+      await page.getByRole('button', { name: 'Выйти' }).click()
+      // This engine reports boxes inside a zoomed element in window pixels.
+      const m = await page.evaluate(() => {
+        const box = (sel) => globalThis.document.querySelector(sel).getBoundingClientRect()
+        const root = box('.app-root')
+        const dialog = box('[data-test="exit-dialog"]')
+        return {
+          window: [globalThis.innerWidth, globalThis.innerHeight],
+          root: [root.left, root.top, root.right, root.bottom],
+          dialog: [dialog.left, dialog.top, dialog.right, dialog.bottom],
+        }
+      })
+      const at = `${label}: ${JSON.stringify(m)}`
+      assert.deepEqual(m.root.map(Math.round), [0, 0, ...m.window], at)
+      assert.ok(m.dialog[0] >= 0 && m.dialog[1] >= 0, at)
+      assert.ok(m.dialog[2] <= m.window[0] && m.dialog[3] <= m.window[1], at)
+      await page.getByRole('button', { name: 'Отмена' }).click()
+    }
+    await context.close()
+  })
+})

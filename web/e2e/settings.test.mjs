@@ -80,6 +80,33 @@ describe('the settings screen', () => {
   })
 })
 
+describe('coming back to the settings', () => {
+  test('from a screen they opened, the page is where the worker left it', async () => {
+    const { page, context } = await openAt('/settings', {
+      localStorage: { vn_settings_open_sections: '["work"]' },
+    })
+    const row = page.locator('[data-test="send-queue-row"]')
+    await row.waitFor()
+    const left = await page.evaluate(() => {
+      const body = globalThis.document.querySelector('.settings-screen__body')
+      const row = globalThis.document.querySelector('[data-test="send-queue-row"]')
+      body.scrollTop += row.getBoundingClientRect().top - body.getBoundingClientRect().top - 120
+      return body.scrollTop
+    })
+    assert.ok(left > 100, `scrolled to ${left}`)
+    await row.click()
+    await waitForRoute(page, '/send-queue')
+    await page.goBack()
+    await waitForRoute(page, '/settings')
+    await page.waitForFunction(
+      (at) => Math.abs(globalThis.document.querySelector('.settings-screen__body')?.scrollTop - at) <= 2,
+      left,
+    )
+    await page.locator('.sub-page-title__title', { hasText: '📋 Работа с документами' }).waitFor()
+    await context.close()
+  })
+})
+
 describe('the on-device assortment copy', () => {
   test('downloaded from the settings, it finds a code missing from the document while offline', async () => {
     h.service.configure({ whoAmI: { features: { assortmentSearch: true } } })

@@ -1,6 +1,7 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { useAuthStore } from '../auth/authStore'
+import { configureFrameServices } from '../frame/services'
 import {
   currentAccountKey,
   currentAccountName,
@@ -157,5 +158,18 @@ describe('flows', () => {
     expect(useAuthStore().deviceJwt).toBeNull()
     expect(currentAccountKey()).toBe('shared')
     expect(loadAccounts()).toHaveLength(1)
+  })
+
+  it('a lock in the demo stays in the demo', () => {
+    configureFrameServices({ isDemoMode: () => true })
+    try {
+      useAuthStore().setDeviceJwt('demo')
+      const routes: string[] = []
+      lockSession((route) => routes.push(route))
+      expect(routes).toEqual(['/menu'])
+      expect(useAuthStore().deviceJwt).toBe('demo')
+    } finally {
+      configureFrameServices({ isDemoMode: () => false })
+    }
   })
 })

@@ -3,6 +3,7 @@
 import { clearAnonJwt } from '../auth/anonToken'
 import { useAuthStore } from '../auth/authStore'
 import { deleteDeviceCredentials } from '../auth/credentials'
+import { frameServices } from '../frame/services'
 import { connectSocket, deauthorizeDevice, disconnectSocket, reconnectAfterLogout } from '../realtime'
 import { applyAccountUiSettings } from '../settings/persistence'
 import { setCurrentAccount } from './currentAccount'
@@ -64,6 +65,12 @@ export function chooseAccountByPin(pin: string): SavedAccount | null {
 
 /** The lock button: entries and connection stay, the worker is gone. */
 export function lockSession(replaceRoute: (route: string) => void): void {
+  // The demo has one worker and no saved account to choose: its sign-in
+  // would end on an activation screen that waits for a service forever.
+  if (frameServices.isDemoMode()) {
+    replaceRoute('/menu')
+    return
+  }
   useAuthStore().reset()
   setCurrentAccount(null)
   replaceRoute('/quick-login')

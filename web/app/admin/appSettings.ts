@@ -3,6 +3,7 @@
 import { RefusalError, command, refusalText } from '../realtime'
 import { demoRules, isDemo } from './demoRules'
 import { plainObject, type FlatSettings } from './flatSettings'
+import { plainCopy } from '../shell/plainCopy'
 
 export interface AppSettingsAnswer {
   settings: FlatSettings
@@ -19,7 +20,7 @@ export function readAppSettingsAnswer(answer: unknown): AppSettingsAnswer {
 
 function demoAnswer(): AppSettingsAnswer {
   const { settings, msConnected } = demoRules().appSettings()
-  return readAppSettingsAnswer({ settings: structuredClone(settings), msConnected })
+  return readAppSettingsAnswer({ settings: plainCopy(settings), msConnected })
 }
 
 export async function loadAppSettings(): Promise<AppSettingsAnswer> {
@@ -30,7 +31,7 @@ export async function loadAppSettings(): Promise<AppSettingsAnswer> {
 /** Sends the whole merged object; the answer is what the service now holds. */
 export async function saveAppSettings(settings: FlatSettings): Promise<AppSettingsAnswer> {
   if (isDemo()) {
-    demoRules().replaceAppSettings(structuredClone(settings))
+    demoRules().replaceAppSettings(plainCopy(settings))
     return demoAnswer()
   }
   return readAppSettingsAnswer(await command('appSettingsSave', { settings }))

@@ -3,6 +3,7 @@
 // together cause at most one request for the same missing lists.
 import { currentAccountKey } from '../accounts/currentAccount'
 import { command } from '../realtime'
+import { plainCopy } from '../shell/plainCopy'
 import { demoRules, isDemo } from './demoRules'
 import { plainObject } from './flatSettings'
 import { MS_DOC_TYPES, type MsDocType } from './msDocTypes'
@@ -69,7 +70,7 @@ function missingPart(kinds: readonly ReferenceKind[], docTypes: readonly MsDocTy
 }
 
 async function fetchPart(ask: Ask, refresh: boolean): Promise<Record<string, unknown>> {
-  if (isDemo()) return plainObject(structuredClone(demoRules().reference()))
+  if (isDemo()) return plainObject(plainCopy(demoRules().reference()))
   return command('msReferenceGet', { kinds: ask.kinds, docTypes: ask.docTypes, refresh })
 }
 

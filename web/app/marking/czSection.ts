@@ -4,6 +4,8 @@
 // change of the crypto settings is saved at once.
 import { computed, ref } from 'vue'
 import { featuresState, getFeatures, loadCapabilities } from '../auth/capabilities'
+import { DEMO_NO_MARKING_SETTINGS } from '../demo/limits'
+import { frameServices } from '../frame/services'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
 import { certificateDisplayName, type CertificateView, type CryptoStatusView } from './certificates'
@@ -86,6 +88,7 @@ export function useCzSection(now: () => number = Date.now) {
     void withdrawTick.value
     const outcome = lastWithdrawOutcome()
     const notice = lastWithdrawNotice()
+    if (frameServices.isDemoMode()) return [{ level: 'warning', text: DEMO_NO_MARKING_SETTINGS }]
     const lines: LevelledText[] = [withdrawSettingStatus(getFeatures(), featuresState())]
     const outcomeLine = withdrawOutcomeNotice(outcome)
     if (outcomeLine) lines.push(outcomeLine)

@@ -79,7 +79,7 @@ export function shipAnswer(answer: OzonAnswer | null | undefined): { shipped: bo
   if (!code && !answer.error) return { shipped: true, text: '' }
   // The posting had already moved on.
   if (code === 'wrong-status') return { shipped: true, text: '' }
-  const words = code ? refusalWords(answer) : textOf(answer.error).trim()
+  const words = refusalWords(answer) || (code ? '' : textOf(answer.error).trim())
   if (words) return { shipped: false, text: words }
   switch (code) {
     case 'no-integration':

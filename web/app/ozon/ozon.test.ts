@@ -104,6 +104,7 @@ describe('shipAnswer', () => {
     [{}, true, ''],
     [{ errorCode: 'wrong-status', error: 'already' }, true, ''],
     [{ error: ' Отправление отменено ' }, false, 'Отправление отменено'],
+    [{ error: 'cancelled', message: 'Покупатель отменил заказ' }, false, 'Покупатель отменил заказ'],
     [{ errorCode: 'ozon-error' }, false, 'Ozon не принял отправление. Попробуйте еще раз'],
     [{ errorCode: 'other' }, false, 'Не удалось передать отправление в Ozon'],
   ])('%j', (answer, shipped, text) => {

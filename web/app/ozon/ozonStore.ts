@@ -5,6 +5,7 @@ import { computed, reactive, ref } from 'vue'
 import { isStandalone } from '../documents/accountMode'
 import { useDocumentStore } from '../documents/documentStore'
 import type { DocumentPosition, StockDocument } from '../documents/records'
+import { DEMO_NO_OZON_LABEL } from '../demo/limits'
 import { frameServices } from '../frame/services'
 import { errorText } from '../printing/deadline'
 import { isDesktopApp, labelFetchErrorText } from '../printing/gateway'
@@ -156,6 +157,7 @@ export const useOzonStore = defineStore('ozon', () => {
     const posting = postingFor(id)
     if (!posting) return { tone: 'error', text: 'Это не заказ Ozon' }
     if (!isDesktopApp()) return { tone: 'warning', text: 'Этикетку печатает рабочее место с принтером' }
+    if (frameServices.isDemoMode()) return { tone: 'warning', text: DEMO_NO_OZON_LABEL }
     preparing.value[id] = false
     try {
       const answer = await askLabelUntilReady(

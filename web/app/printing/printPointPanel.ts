@@ -1,6 +1,7 @@
 // The state behind the print-point blocks of the print section: the
 // registration form, this workplace's status and the service's registry.
 import { computed, ref } from 'vue'
+import { frameServices } from '../frame/services'
 import { useSocketStore } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import { isDesktopApp } from './desktop'
@@ -24,6 +25,7 @@ export function usePrintPointPanel(systemPrinters: () => readonly string[], now:
   const formError = computed(() =>
     printPointFormError({
       printingAvailable: isDesktopApp(),
+      demo: frameServices.isDemoMode(),
       connected: socket.isConnected,
       printerName: settings.print.printerName,
       comment: comment.value,

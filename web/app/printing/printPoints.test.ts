@@ -53,6 +53,7 @@ describe('printerRegistrationPayload', () => {
 describe('printPointFormError', () => {
   const ready = {
     printingAvailable: true,
+    demo: false,
     connected: true,
     printerName: 'Zebra' as string | null,
     comment: 'у Иры',
@@ -65,6 +66,11 @@ describe('printPointFormError', () => {
       'только в приложении',
     ],
     ['offline', { connected: false, printerName: null }, 'Нет связи с сервером'],
+    [
+      'the demo, which has no service',
+      { demo: true, connected: false },
+      'В демо-режиме принтер не регистрируется',
+    ],
     ['the system default', { printerName: null, comment: '' }, '«на принтер по умолчанию»'],
     ['a comment of spaces', { comment: '   ' }, 'Напишите, чей это принтер'],
   ])('%s', (_what, change, expected) => {

@@ -1,6 +1,7 @@
 // Print points: this workplace's printer as the service knows it. The pure
 // rules: the registration record, the texts of every answer, the status lines.
 import type { PrintPurpose, PrintSettings, RegisteredPrinter } from '../settings/model'
+import { DEMO_NO_PRINT_POINT } from '../demo/limits'
 
 export const COMMENT_MAX = 60
 export const COMPUTER_NAME_MAX = 100
@@ -56,6 +57,7 @@ export const NO_PRINTER_CHOSEN_TEXT = 'Сначала выберите прин�
 
 export function printPointFormError(input: {
   printingAvailable: boolean
+  demo: boolean
   connected: boolean
   printerName: string | null
   comment: string
@@ -63,6 +65,7 @@ export function printPointFormError(input: {
   if (!input.printingAvailable) {
     return 'Печать по команде из МоегоСклада работает только в приложении на компьютере с принтером.'
   }
+  if (input.demo) return DEMO_NO_PRINT_POINT
   if (!input.connected) {
     return 'Нет связи с сервером — регистрация до него не дойдет. Попробуйте, когда связь вернется.'
   }

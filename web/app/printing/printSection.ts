@@ -37,6 +37,8 @@ export interface ResultLine {
 }
 
 export const SENT_TEXT = 'Отправлено на печать'
+export const NO_PRINTER_TEXT =
+  'Принтер не выбран, а принтера по умолчанию в системе нет — печатать некуда. Выберите принтер в списке выше.'
 
 const failure = (e: unknown): ResultLine => ({ tone: 'error', text: errorText(e) })
 
@@ -148,6 +150,8 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
   }
 
   function setSize(widthMm: number, heightMm: number) {
+    // What the driver did with the last written size says nothing of a new one.
+    if (widthMm !== settings.print.widthMm || heightMm !== settings.print.heightMm) sizeWritten.value = false
     settings.print.widthMm = widthMm
     settings.print.heightMm = heightMm
     fields.value.width = String(widthMm)
@@ -251,6 +255,10 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
   async function checkEngine() {
     checking.value = true
     try {
+      if (!print.value.printerName && !(await getPrinters()).some((p) => p.isDefault)) {
+        checkResult.value = { tone: 'error', text: NO_PRINTER_TEXT }
+        return
+      }
       checkResult.value = { tone: 'none', text: await checkPrintEngine() }
     } catch (e) {
       checkResult.value = failure(e)

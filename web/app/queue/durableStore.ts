@@ -2,6 +2,7 @@
 // it: this engine writes localStorage to disk only in delayed batches, while
 // an IndexedDB transaction that has completed is on disk.
 import { openDB, type IDBPDatabase } from 'idb'
+import { plainCopy } from '../shell/plainCopy'
 import { memoryDurable } from '../storage/workStorage'
 
 const DB_NAME = 'varnoket_durable'
@@ -27,19 +28,19 @@ function database(): Promise<IDBPDatabase | null> {
 export async function durableWrite(key: string, value: unknown): Promise<boolean> {
   const memory = memoryDurable()
   if (memory) {
-    memory.set(key, structuredClone(value))
+    memory.set(key, plainCopy(value))
     return true
   }
   const db = await database()
   if (!db) return false
   const tx = db.transaction(STORE, 'readwrite')
-  await Promise.all([tx.store.put(value, key), tx.done])
+  await Promise.all([tx.store.put(plainCopy(value), key), tx.done])
   return true
 }
 
 export async function durableRead(key: string): Promise<unknown> {
   const memory = memoryDurable()
-  if (memory) return structuredClone(memory.get(key))
+  if (memory) return plainCopy(memory.get(key))
   const db = await database()
   return db ? db.get(STORE, key) : undefined
 }
@@ -57,8 +58,7 @@ export async function durableDelete(key: string): Promise<void> {
 /** Every stored key that starts with the prefix, with its value. */
 export async function durableEntries(prefix: string): Promise<[string, unknown][]> {
   const memory = memoryDurable()
-  if (memory)
-    return [...memory].filter(([key]) => key.startsWith(prefix)).map(([k, v]) => [k, structuredClone(v)])
+  if (memory) return [...memory].filter(([key]) => key.startsWith(prefix)).map(([k, v]) => [k, plainCopy(v)])
   const db = await database()
   if (!db) return []
   const range = IDBKeyRange.bound(prefix, prefix + '\uffff')

@@ -106,6 +106,17 @@ describe('paged document lists', () => {
     expect(error).toMatchObject({ message: text, errorCode: code, partialItems: [doc('a')] })
   })
 
+  it("keeps the service's own explanation beside its code", async () => {
+    const failure = {
+      error: 'no-integration',
+      errorCode: 'no-integration',
+      message: ' Подключите Ozon в кабинете ',
+    }
+    service.script('getDocumentList', [{ pages: [failure] }])
+    const error = await getDocumentList({ type: 'shipment' }).catch((e: unknown) => e)
+    expect(error).toMatchObject({ errorCode: 'no-integration', serviceMessage: 'Подключите Ozon в кабинете' })
+  })
+
   it('runs one exchange at a time, also after a failure', async () => {
     service.script('getDocumentList', [{ drop: true }, { payload: { error: 'сбой' } }])
     const first = getDocumentList({ type: 'x' })

@@ -20,6 +20,8 @@ export interface DocumentListAnswer {
 /** A failed list exchange; keeps what arrived before the failure. */
 export class DocumentListError extends Error {
   errorCode?: string
+  /** The service's own explanation beside its code, when it sent one. */
+  serviceMessage?: string
   partialItems: Record<string, unknown>[] = []
 }
 
@@ -68,6 +70,8 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
       if (page.error) {
         const failure = new DocumentListError(pageErrorText(page.errorCode, String(page.error)))
         if (page.errorCode !== undefined) failure.errorCode = String(page.errorCode)
+        if (typeof page.message === 'string' && page.message.trim())
+          failure.serviceMessage = page.message.trim()
         control.fail(failure)
         return
       }

@@ -1,8 +1,10 @@
 // The "Выгрузить" button of a report screen.
 import { ref, type Ref } from 'vue'
+import { DEMO_NO_REPORT_FILE } from '../demo/limits'
 import { reportErrorText } from './errors'
 import { EXPORT_DONE, exportReport, type ReportKey } from './exportReport'
 import type { ReportPeriod } from './period'
+import { isDemo } from './requests'
 
 export function useReportExport(error: Ref<string>) {
   const exporting = ref(false)
@@ -14,7 +16,7 @@ export function useReportExport(error: Ref<string>) {
     done.value = ''
     try {
       await exportReport(report, period)
-      done.value = EXPORT_DONE
+      done.value = isDemo() ? DEMO_NO_REPORT_FILE : EXPORT_DONE
     } catch (e) {
       error.value = reportErrorText(e)
     } finally {

@@ -3,6 +3,7 @@
 // settings screen asks the service.
 import { settingsErrorText } from '../admin/appSettings'
 import { RefusalError, command } from '../realtime'
+import { plainCopy } from '../shell/plainCopy'
 import type { ScenarioSettings } from './model'
 import { normaliseScenarioSettings, serialiseScenarioSettings } from './settingsRules'
 
@@ -16,7 +17,7 @@ export async function saveScenarioSettings(settings: ScenarioSettings): Promise<
   const answer = await command('accountSettingsSet', { scenarios: serialiseScenarioSettings(settings) })
   if (answer.scenarios !== null && typeof answer.scenarios === 'object')
     return normaliseScenarioSettings(answer.scenarios)
-  return { ...structuredClone(settings), configured: true }
+  return { ...plainCopy(settings), configured: true }
 }
 
 const REFUSALS: Readonly<Record<string, string>> = {

@@ -92,6 +92,25 @@ describe('sections state', () => {
     expect(s.open).toEqual(['theme'])
   })
 
+  it('the section opened by its title becomes the current one', () => {
+    const s = registered('sound', 'theme', 'assortment')
+    s.applyMode('one')
+    s.goTo('theme')
+    s.toggle('assortment')
+    expect(s.currentTitle).toBe('assortment')
+    s.toggle('assortment')
+    expect(s.currentTitle).toBe('assortment')
+  })
+
+  it('"all" and straight back to "one" keeps the section that was open', () => {
+    const s = registered('sound', 'theme', 'work')
+    s.applyMode('one')
+    s.toggle('theme')
+    s.setMode('all')
+    s.setMode('one')
+    expect(s.open).toEqual(['theme'])
+  })
+
   it('applyMode reads the stored list again for the mode', () => {
     localStorage.setItem(OPEN_SECTIONS_KEY, '["work","work","",5,"sound"]')
     const s = registered('sound', 'work')

@@ -115,8 +115,12 @@ export const useSettingsSections = defineStore('settingsSections', () => {
   }
 
   function toggle(id: string) {
-    if (mode.value === 'one') open.value = isOpen(id) ? [] : [id]
-    else open.value = isOpen(id) ? open.value.filter((x) => x !== id) : [...open.value, id]
+    const opening = !isOpen(id)
+    if (mode.value === 'one') open.value = opening ? [id] : []
+    else open.value = opening ? [...open.value, id] : open.value.filter((x) => x !== id)
+    // Opening moves the other sections without a scroll event: the title
+    // names the section just opened rather than one that may be gone.
+    if (opening) currentId.value = id
   }
 
   /** The stored open list read again for the mode the screen opens with. */
@@ -127,7 +131,12 @@ export const useSettingsSections = defineStore('settingsSections', () => {
 
   function setMode(next: SectionsMode) {
     mode.value = next
-    open.value = next === 'all' ? sections.value.map((s) => s.id) : open.value.slice(-1)
+    // The open list is kept in the order of opening, so that the one opened
+    // last is still last once every other section has been opened too.
+    open.value =
+      next === 'all'
+        ? [...sections.value.map((s) => s.id).filter((id) => !isOpen(id)), ...open.value]
+        : open.value.slice(-1)
   }
 
   function goTo(id: string) {
@@ -146,10 +155,14 @@ export const useSettingsSections = defineStore('settingsSections', () => {
     currentId.value = currentSectionAt(tops, scrollTop)
   }
 
+  /** Where the page was when the screen closed; read when the worker comes back to it. */
+  const leftScrollTop = ref(0)
+
   /** What lives only while the screen is open. */
-  function leave() {
+  function leave(scrollTop = 0) {
     currentId.value = null
     scrollPending = null
+    leftScrollTop.value = scrollTop
   }
 
   return {
@@ -168,6 +181,7 @@ export const useSettingsSections = defineStore('settingsSections', () => {
     setMode,
     goTo,
     updateCurrent,
+    leftScrollTop,
     leave,
   }
 })

@@ -3,6 +3,7 @@
 // last change, at once on save() and again when the application ends.
 // Outside the shell local storage keys of the same names take their place.
 import { insideShell, invoke } from './invoke'
+import { plainCopy } from './plainCopy'
 
 export interface KeyValueStore {
   get<T = unknown>(key: string): Promise<T | undefined>
@@ -100,7 +101,7 @@ class LocalStorageStore implements KeyValueStore {
   async get<T = unknown>(key: string): Promise<T | undefined> {
     const raw = this.raw(key)
     if (raw !== null) return decode(raw) as T
-    return Object.hasOwn(this.defaults, key) ? (structuredClone(this.defaults[key]) as T) : undefined
+    return Object.hasOwn(this.defaults, key) ? (plainCopy(this.defaults[key]) as T) : undefined
   }
   async set(key: string, value: unknown): Promise<void> {
     globalThis.localStorage.setItem(key, JSON.stringify(value ?? null))

@@ -1,0 +1,254 @@
+// The demo's screens at every interface size, in the real program: the
+// frame fills the window exactly and the workplace's finish button stays on
+// screen at each size, at the default window and at the smallest one; the
+// administration screens, settings and Ozon screens open and tell the truth
+// about the demo. A picture of every screen at every size is kept as an
+// artefact.
+import { describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { mkdirSync, writeFileSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { join } from 'node:path'
+import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+
+const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
+
+const SIZES = [
+  [0.9, 'Компакт'],
+  [1, 'Стандарт'],
+  [1.2, 'Крупный'],
+  [1.4, 'Макс'],
+]
+const WINDOWS = [
+  [1100, 800],
+  [900, 700],
+]
+
+// The worker's screens and the administrator's, each a route and what shows it has loaded.
+const WORKER_SCREENS = [
+  ['/menu', 'menu', `!!document.querySelector('[data-type="receiving"]')`],
+  [
+    '/settings?section=scale',
+    'settings-scale',
+    `!!document.querySelector('[data-section="scale"] .vn-choice')`,
+  ],
+  ['/settings?section=print', 'settings-print', `!!document.querySelector('[data-test="check-engine"]')`],
+  ['/settings?section=cz', 'settings-cz', `document.body.innerText.includes('В демо-режиме вывод кодов')`],
+  ['/marketplaces/ozon', 'ozon-shipments', `!!document.querySelector('[data-test="ozon-refresh"]')`],
+]
+const ADMIN_PATH = 'Настройки › Администратор'
+const ADMIN_SCREENS = [
+  ['/settings/admin', 'admin', null],
+  ['/settings/employees', 'employees', ADMIN_PATH],
+  ['/settings/control', 'control', ADMIN_PATH],
+  ['/settings/scenarios', 'scenarios', ADMIN_PATH],
+  ['/settings/reports', 'reports', ADMIN_PATH],
+  ['/settings/timesheet', 'timesheet', ADMIN_PATH],
+  ['/settings/account', 'account', null],
+  ['/settings/account/documents', 'account-documents', null],
+  ['/settings/account/general', 'account-general', null],
+  ['/settings/account/devices', 'account-devices', null],
+]
+
+const routeIs = (path) =>
+  `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
+
+const clickText = (selector, text) =>
+  `const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.innerText.includes(${JSON.stringify(text)})); if (el) el.click(); return !!el`
+
+const bodyHas = (text) => `return document.body.innerText.includes(${JSON.stringify(text)})`
+
+async function absentServiceUrl() {
+  const server = createServer()
+  await new Promise((r) => server.listen(0, '127.0.0.1', r))
+  const { port } = server.address()
+  await new Promise((r) => server.close(r))
+  return `http://127.0.0.1:${port}`
+}
+
+async function screenshot(driver, name) {
+  // Let a screen's transition end and the window repaint.
+  await sleep(400)
+  mkdirSync(ARTIFACTS, { recursive: true })
+  writeFileSync(join(ARTIFACTS, `sizes-${name}.png`), Buffer.from(await driver.screenshot(), 'base64'))
+}
+
+async function go(driver, route, ready = 'true') {
+  await driver.execute(`location.hash = '#${route}'`)
+  await driver.waitFor(`${routeIs(route)} && (${ready})`, 20000)
+}
+
+async function setWindow(driver, width, height) {
+  await driver.request('POST', driver.s('/window/rect'), { width, height })
+  await driver.waitFor(`return innerWidth === ${width} && innerHeight === ${height}`)
+}
+
+async function chooseSize(driver, zoom, label) {
+  await go(driver, '/settings?section=scale', `!!document.querySelector('[data-section="scale"] .vn-choice')`)
+  await driver.waitFor(clickText('[data-section="scale"] .vn-choice', label))
+  await driver.waitFor(
+    `return getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom').trim() === '${zoom}'`,
+  )
+}
+
+// Where the frame and the finish button are on the window, in window pixels.
+// This engine reports the boxes inside a zoomed element in its own zoomed
+// units; the hit test at the button's middle proves the conversion.
+const MEASURE = `
+  const zoom = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom'))
+  const px = (r) => ({ left: r.left * zoom, top: r.top * zoom, right: r.right * zoom, bottom: r.bottom * zoom })
+  const root = px(document.querySelector('.app-root').getBoundingClientRect())
+  const finish = document.querySelector('[data-test="finish"]')
+  const f = px(finish.getBoundingClientRect())
+  const hit = document.elementFromPoint((f.left + f.right) / 2, (f.top + f.bottom) / 2)
+  return { window: [innerWidth, innerHeight], root, finish: f, hit: !!hit && finish.contains(hit) }`
+
+async function openSampleReceiving(driver) {
+  await go(driver, '/menu', `!!document.querySelector('[data-type="receiving"]')`)
+  await driver.execute(`document.querySelector('[data-type="receiving"]').click()`)
+  await driver.waitFor(`return document.querySelectorAll('[data-test="doc-card"]').length === 2`)
+  await driver.waitFor(clickText('[data-test="doc-card"]', 'АО Рога и Копыта'))
+  await driver.waitFor(
+    `return location.hash === '#/documents/demo-7' && !!document.querySelector('[data-test="finish"]') && !document.querySelector('[data-test="loading"]')`,
+    30000,
+  )
+}
+
+describe('the demo at every interface size', { timeout: 280000 }, () => {
+  it('fills the window, keeps the finish button on screen and tells the truth about the demo', async () => {
+    const home = privateHome()
+    const nowhere = await absentServiceUrl()
+    Object.assign(home.env, { VARNOKET_SERVICE_URL: nowhere, VARNOKET_WEB_HOST: nowhere })
+    const driver = await Driver.start(home.env)
+    try {
+      await driver.newSession()
+      await driver.waitFor(routeIs('/device-auth'), 30000)
+      await driver.waitFor(`return !document.querySelector('[data-test="splash"]')`)
+      // The consent boxes of the phone sign-in are the settings' boxes.
+      await driver.waitFor(clickText('.device-auth__tabs button', 'Телефон'))
+      await driver.waitFor(`return !!document.querySelector('[data-test="offer"]')`)
+      const consent = await driver.execute(
+        `return ['offer', 'privacy'].map((k) => { const e = document.querySelector('[data-test="' + k + '"]'); return [e.offsetWidth, e.offsetHeight] })`,
+      )
+      assert.deepEqual(consent, [
+        [26, 26],
+        [26, 26],
+      ])
+      await screenshot(driver, 'phone-sign-in')
+      await driver.waitFor(clickText('.device-auth__tabs button', 'Пин-код'))
+      await driver.waitFor(clickText('button', 'Демо-режим'))
+      await driver.waitFor(routeIs('/menu'), 15000)
+
+      for (const [width, height] of WINDOWS) {
+        await setWindow(driver, width, height)
+        for (const [zoom, label] of SIZES) {
+          await chooseSize(driver, zoom, label)
+          await openSampleReceiving(driver)
+          const m = await driver.execute(MEASURE)
+          const at = `${label} in ${width} × ${height}: ${JSON.stringify(m)}`
+          assert.deepEqual(m.window, [width, height], at)
+          for (const [edge, want] of [
+            ['left', 0],
+            ['top', 0],
+            ['right', width],
+            ['bottom', height],
+          ])
+            assert.ok(Math.abs(m.root[edge] - want) <= 1, `frame ${edge} ${at}`)
+          assert.ok(m.finish.top >= 0 && m.finish.bottom <= height && m.finish.right <= width, `finish ${at}`)
+          assert.ok(m.hit, `the finish button is what lies under its middle ${at}`)
+          await screenshot(driver, `${Math.round(zoom * 100)}-${width}x${height}-workplace`)
+          if (width !== WINDOWS[0][0]) continue
+          await go(driver, '/documents', `document.querySelectorAll('[data-test="doc-card"]').length === 2`)
+          await screenshot(driver, `${Math.round(zoom * 100)}-list`)
+          for (const [route, name, ready] of WORKER_SCREENS) {
+            await go(driver, route, ready)
+            await screenshot(driver, `${Math.round(zoom * 100)}-${name}`)
+          }
+        }
+      }
+      await setWindow(driver, ...WINDOWS[0])
+
+      // The demo's Ozon label is not asked of a service that is not there.
+      await go(driver, '/marketplaces/ozon', `!!document.querySelector('[data-test="ozon-refresh"]')`)
+      await driver.waitFor(clickText('button', 'Собрано в Ozon'))
+      await driver.waitFor(`return !!document.querySelector('[data-test="ozon-print"]')`)
+      await driver.execute(`document.querySelector('[data-test="ozon-print"]').click()`)
+      await driver.waitFor(bodyHas('В демо-режиме этикетки Ozon не запрашиваются'))
+      assert.equal(await driver.execute(bodyHas('Сервер не ответил')), false)
+
+      // Leaving the demo says so.
+      await go(driver, '/menu', `!!document.querySelector('[data-type="receiving"]')`)
+      await driver.waitFor(clickText('button', 'Выйти'))
+      await driver.waitFor(`return !!document.querySelector('[data-test="exit-dialog"]')`)
+      const exitText = await driver.execute(
+        `return document.querySelector('[data-test="exit-dialog"]').innerText`,
+      )
+      assert.match(exitText, /Выйти из демо-режима\?/)
+      assert.doesNotMatch(exitText, /сборщик/)
+      await screenshot(driver, 'exit-dialog')
+      await driver.waitFor(clickText('[data-test="exit-dialog"] button', 'Выйти'))
+      await driver.waitFor(routeIs('/device-auth'), 15000)
+
+      // The administrator's demo.
+      await driver.execute(`localStorage.setItem('vn_demo_roles', JSON.stringify({ admin: true }))`)
+      await driver.waitFor(clickText('button', 'Демо-режим'))
+      await driver.waitFor(routeIs('/menu'), 15000)
+      for (const [zoom, label] of SIZES) {
+        await chooseSize(driver, zoom, label)
+        for (const [route, name, path] of ADMIN_SCREENS) {
+          await go(driver, route, `!!document.querySelector('.sub-page-title')`)
+          await driver.waitFor(`return !document.body.innerText.includes('Загружаем')`, 15000)
+          const shown = await driver.execute(`return document.querySelector('#app').innerText`)
+          assert.doesNotMatch(shown, /Нет ответа/, `${route} at ${label}`)
+          if (path)
+            assert.equal(
+              await driver.execute(`return document.querySelector('.sub-page-title__path').innerText`),
+              path,
+              route,
+            )
+          await screenshot(driver, `${Math.round(zoom * 100)}-${name}`)
+        }
+      }
+
+      // The control settings draw their boxes and selects as the settings screen does.
+      await go(
+        driver,
+        '/settings/control',
+        `!!document.querySelector('.admin-screen input[type="checkbox"]')`,
+      )
+      const controls = await driver.execute(`return {
+        switches: [...document.querySelectorAll('.admin-screen input.vn-switch')].map((e) => [e.offsetWidth, e.offsetHeight]),
+        boxes: [...document.querySelectorAll('.admin-screen input[type="checkbox"]:not(.vn-switch)')].map((e) => [e.offsetWidth, e.offsetHeight]),
+        selects: [...document.querySelectorAll('.admin-screen select')].map((e) => e.offsetHeight),
+      }`)
+      assert.ok(controls.switches.length > 0, JSON.stringify(controls))
+      for (const size of controls.switches) assert.deepEqual(size, [56, 32])
+      for (const size of controls.boxes) assert.deepEqual(size, [26, 26])
+      for (const height of controls.selects) assert.equal(height, 56)
+
+      // The same status names recur in each kind of document: each option names its kind.
+      await go(driver, '/settings/scenarios', `!!document.querySelector('.admin-screen input.vn-switch')`)
+      await driver.execute(`document.querySelector('.admin-screen input.vn-switch').click()`)
+      await driver.waitFor(`return !!document.querySelector('.admin-screen select optgroup')`)
+      const statuses = await driver.execute(`const s = document.querySelector('.admin-screen select')
+        return { groups: s.querySelectorAll('optgroup').length, options: [...s.querySelectorAll('optgroup option')].map((o) => o.textContent.trim()) }`)
+      assert.ok(statuses.groups > 1, JSON.stringify(statuses))
+      assert.equal(new Set(statuses.options).size, statuses.options.length, JSON.stringify(statuses))
+      await screenshot(driver, 'scenario-status')
+
+      // The report file is not promised in the demo.
+      await go(driver, '/settings/reports', bodyHas('Иванов Иван').slice(7))
+      await driver.waitFor(clickText('button', 'Выгрузить'))
+      await driver.waitFor(bodyHas('В демо-режиме файл отчета не выгружается'))
+
+      // The lock stays inside the demo.
+      await go(driver, '/settings?section=device', `!!document.querySelector('[data-test="lock"]')`)
+      await driver.execute(`document.querySelector('[data-test="lock"]').click()`)
+      await driver.waitFor(routeIs('/menu'), 15000)
+      await driver.waitFor(bodyHas('👁 Демо-режим — данные ненастоящие'))
+    } finally {
+      await driver.stop()
+      await home.remove()
+    }
+  })
+})

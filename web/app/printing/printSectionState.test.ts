@@ -1,0 +1,82 @@
+import { createPinia, setActivePinia } from 'pinia'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { nextTick } from 'vue'
+import { useSettingsStore } from '../settings/settingsStore'
+import type { PageSizeInfo, Printer } from './records'
+
+const host = vi.hoisted(() => ({
+  printers: [] as Printer[],
+  driverSize: null as PageSizeInfo | null,
+  engineAsked: 0,
+}))
+
+vi.mock('../settings/persistence', () => ({ saveWorkSettings: async () => {} }))
+vi.mock('./gateway', () => ({
+  checkLabelUrl: () => null,
+  checkPrintEngine: async () => {
+    host.engineAsked++
+    return 'Всё готово к печати.'
+  },
+  getPageSize: async () => host.driverSize,
+  getPrinters: async () => host.printers,
+  printLabelFromUrl: async () => {},
+  printTestPage: async () => {},
+  renderTestPageUrl: async () => '',
+  setPageSize: async () => host.driverSize,
+}))
+
+const { NO_PRINTER_TEXT, usePrintSection } = await import('./printSection')
+
+const zebra = (isDefault: boolean): Printer => ({
+  name: 'Zebra',
+  displayName: 'Zebra',
+  isDefault,
+  isOnline: true,
+})
+
+beforeEach(() => {
+  setActivePinia(createPinia())
+  host.printers = []
+  host.driverSize = null
+  host.engineAsked = 0
+})
+
+describe('the readiness check', () => {
+  it.each<[string, string | null, Printer[], string]>([
+    ['no printer chosen and none by default', null, [zebra(false)], NO_PRINTER_TEXT],
+    ['no printer at all', null, [], NO_PRINTER_TEXT],
+    ['the system default', null, [zebra(true)], 'Всё готово к печати.'],
+    ['a chosen printer', 'Zebra', [zebra(false)], 'Всё готово к печати.'],
+  ])('%s', async (_what, chosen, printers, text) => {
+    useSettingsStore().print.printerName = chosen
+    host.printers = printers
+    const section = usePrintSection({ refreshRegistry: () => {} })
+    await section.checkEngine()
+    expect(section.checkResult.value?.text).toBe(text)
+    expect(host.engineAsked).toBe(text === NO_PRINTER_TEXT ? 0 : 1)
+  })
+})
+
+describe('the size advice after writing the size to the printer', () => {
+  it('speaks of the new size again once the label size changes', async () => {
+    const settings = useSettingsStore()
+    settings.print.printerName = 'Zebra'
+    settings.print.widthMm = 58
+    settings.print.heightMm = 40
+    host.driverSize = {
+      current: 'w288h432',
+      widthMm: 101.6,
+      heightMm: 152.4,
+      supportsCustom: true,
+      media: null,
+    }
+    const section = usePrintSection({ refreshRegistry: () => {} })
+    await section.applyPageSize()
+    expect(section.advice.value?.text).toContain('Драйвер оставил свой размер')
+    section.setSize(75, 120)
+    await vi.waitFor(() => expect(section.pageSize.value).not.toBeNull())
+    await nextTick()
+    expect(section.advice.value?.text).not.toContain('Драйвер оставил')
+    expect(section.advice.value?.showApply).toBe(true)
+  })
+})
