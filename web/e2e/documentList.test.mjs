@@ -94,6 +94,36 @@ describe('loading', () => {
     }
   })
 
+  test('banners that come late move nothing; the send queue says it is offline', async () => {
+    h.service.setOffline(true)
+    try {
+      const { page, context } = await openOrders()
+      const tools = page.locator('.doc-list__tools')
+      await tools.waitFor()
+      const top = () => tools.evaluate((e) => Math.round(e.getBoundingClientRect().top))
+      // The screen slides in first; the place counts once it stays put.
+      let before = await top()
+      for (let last = NaN; before !== last;) {
+        last = before
+        await page.waitForTimeout(200)
+        before = await top()
+      }
+      assert.equal(await page.locator('.connection-banner--offline').count(), 0)
+      await page.locator('.connection-banner--offline').waitFor({ timeout: 15000 })
+      await page.locator('[data-test="offline-banner"]').waitFor({ timeout: 15000 })
+      assert.equal(await top(), before)
+      assert.equal(
+        await page.locator('[data-test="offline-banner"]').evaluate((e) => getComputedStyle(e).pointerEvents),
+        'none',
+      )
+      await page.evaluate(() => (globalThis.location.hash = '#/send-queue'))
+      await page.locator('.send-queue .connection-banner--offline').waitFor({ timeout: 15000 })
+      await context.close()
+    } finally {
+      h.service.setOffline(false)
+    }
+  })
+
   test('the first page replaces the cached rows and drops those the service no longer lists', async () => {
     h.service.setFixtures({ pageSize: 100, documentLists: { order: orders(2) } })
     const cached = JSON.stringify({ cachedAt: Date.now(), data: orders(3) })
