@@ -113,7 +113,9 @@ describe('loading', () => {
       await page.locator('[data-test="offline-banner"]').waitFor({ timeout: 15000 })
       assert.equal(await top(), before)
       assert.equal(
-        await page.locator('[data-test="offline-banner"]').evaluate((e) => getComputedStyle(e).pointerEvents),
+        await page
+          .locator('[data-test="offline-banner"]')
+          .evaluate((e) => globalThis.getComputedStyle(e).pointerEvents),
         'none',
       )
       await page.evaluate(() => (globalThis.location.hash = '#/send-queue'))
