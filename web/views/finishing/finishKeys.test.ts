@@ -68,6 +68,17 @@ describe('dialogs and the keyboard', () => {
     expect(wrapper.emitted('cancel')).toHaveLength(1)
   })
 
+  it('a destructive question answers Enter with the safe way out', async () => {
+    wrapper = mount(ConfirmDialog, {
+      attachTo: document.body,
+      props: { title: 'Очистить всю очередь?', confirmLabel: 'Очистить', danger: true },
+    })
+    expect(document.activeElement?.getAttribute('data-test')).toBe('cancel')
+    press('Enter', document.body)
+    expect(wrapper.emitted('cancel')).toHaveLength(1)
+    expect(wrapper.emitted('confirm')).toBeUndefined()
+  })
+
   it('the finish dialog confirms with Enter and cancels with Esc', async () => {
     wrapper = finishDialog()
     expect(document.activeElement?.getAttribute('data-test')).toBe('finish-confirm')
