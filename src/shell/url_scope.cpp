@@ -30,6 +30,18 @@ struct GFree {
 
 }  // namespace
 
+bool on_origin(std::string_view uri, std::string_view origin) {
+  if (has_control(uri, true)) return false;
+  std::unique_ptr<GUri, UriUnref> page(g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr));
+  std::unique_ptr<GUri, UriUnref> own(g_uri_parse(std::string(origin).c_str(), G_URI_FLAGS_NONE, nullptr));
+  if (!page || !own || g_uri_get_userinfo(page.get())) return false;
+  const char* scheme = g_uri_get_scheme(page.get());
+  const char* host = g_uri_get_host(page.get());
+  const char* own_host = g_uri_get_host(own.get());
+  return scheme && host && own_host && lower(scheme) == lower(g_uri_get_scheme(own.get())) &&
+         lower(host) == lower(own_host) && g_uri_get_port(page.get()) == g_uri_get_port(own.get());
+}
+
 HttpScope::HttpScope(const std::vector<std::string>& hosts) {
   for (const auto& h : hosts) {
     if (h.empty()) continue;

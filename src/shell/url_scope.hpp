@@ -42,6 +42,10 @@ class HttpScope {
 
 std::string http_scope_refusal(std::string_view url);
 
+// Whether a page's address lies on the given origin ("scheme://host" or
+// "scheme://host:port"): the same scheme, host and port, and no user part.
+bool on_origin(std::string_view uri, std::string_view origin);
+
 // "mailto:*", "tel:*", "http://*" and "https://*" go to the desktop's
 // default handler; anything else is refused with the opener's text.
 Result<void> check_openable_url(std::string_view url);

@@ -1,7 +1,7 @@
 // The demo in the real program, as a newcomer takes it on a machine with no
 // service to reach: the activation screen, the demo button, a sample
-// document scanned through the window with a keyboard-wedge scanner, and
-// finished. Screenshots of the list, the workplace and the other screens
+// document scanned through the window with a keyboard-wedge scanner in the
+// default scanner mode, and finished. Screenshots of the list, the workplace and the other screens
 // are kept as artefacts.
 import { describe, it } from 'node:test'
 import { mkdirSync, writeFileSync } from 'node:fs'
@@ -12,15 +12,16 @@ import { focusWindow, scanUntil } from './lib/wedge.mjs'
 
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
 
-// The sample positions of an empty demo document: barcode, name, how many.
+// The sample positions a demo document opens with: barcode, name, how many
+// are counted already, how many are wanted.
 const SAMPLE = [
-  ['4601234567890', 'ETR-01 Разъём с плоскими контактами', 3],
-  ['4601234567891', 'BTK-220 Кабель HDMI 2м', 5],
-  ['4601234567892', 'VLT-08 Блок питания 12V', 2],
-  ['4601234567893', 'USB-hub 7-port активный', 4],
-  ['4601234567894', 'USB накопитель 256 Gb', 1],
-  ['4601234567895', 'Мышь беспроводная Logitech M185', 6],
-  ['4601234567896', 'Клавиатура механическая Cherry MX', 2],
+  ['4601234567890', 'ETR-01 Разъём с плоскими контактами', 0, 3],
+  ['4601234567891', 'BTK-220 Кабель HDMI 2м', 3, 5],
+  ['4601234567892', 'VLT-08 Блок питания 12V', 2, 2],
+  ['4601234567893', 'USB-hub 7-port активный', 0, 4],
+  ['4601234567894', 'USB накопитель 256 Gb', 1, 1],
+  ['4601234567895', 'Мышь беспроводная Logitech M185', 0, 6],
+  ['4601234567896', 'Клавиатура механическая Cherry MX', 1, 2],
 ]
 
 // Further screens of the walk, each a route and a file name for its picture.
@@ -51,12 +52,10 @@ describe('the demo in the program', { timeout: 240000 }, () => {
   it('takes a newcomer from the activation screen through a scanned and finished sample document', async () => {
     const home = privateHome()
     const nowhere = await absentServiceUrl()
-    Object.assign(home.env, { VARNOKET_SERVICE_URL: nowhere, VARNOKET_WEB_HOST: nowhere })
-    mkdirSync(join(home.env.XDG_DATA_HOME, 'com.dremholt.varnoket-mobile'), { recursive: true })
-    writeFileSync(
-      join(home.env.XDG_DATA_HOME, 'com.dremholt.varnoket-mobile', '.settings.dat'),
-      JSON.stringify({ work: { scannerMode: 'wedge' } }),
-    )
+    Object.assign(home.env, {
+      VARNOKET_SERVICE_URL: nowhere,
+      VARNOKET_WEB_HOST: nowhere,
+    })
     const driver = await Driver.start(home.env)
     try {
       await driver.newSession()
@@ -75,8 +74,11 @@ describe('the demo in the program', { timeout: 240000 }, () => {
         30000,
       )
       focusWindow(driver)
-      for (const [code, name, times] of SAMPLE)
-        for (let i = 1; i <= times; i++) await scanUntil(driver, code, `✅ ${name} (${i}/${times})`)
+      await driver.waitFor(
+        `return document.querySelector('[data-test="progress-line"]').innerText === 'Собрано 2 из 7 позиций'`,
+      )
+      for (const [code, name, counted, times] of SAMPLE)
+        for (let i = counted + 1; i <= times; i++) await scanUntil(driver, code, `✅ ${name} (${i}/${times})`)
       await screenshot(driver, 'demo-workplace.png')
       await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
       await driver.waitFor(

@@ -9,15 +9,34 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
-import { focusWindow, scanUntil } from './lib/wedge.mjs'
+import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const GTIN = '04601234567890'
 const items = [
-  { id: 'cup', name: 'Кружка', code: 'K-1', barcodes: ['4600000000011'], quantity: 3 },
-  { id: 'tea', name: 'Чай', code: 'T-2', barcodes: [GTIN], quantity: 2, markable: true },
+  {
+    id: 'cup',
+    name: 'Кружка',
+    code: 'K-1',
+    barcodes: ['4600000000011'],
+    quantity: 3,
+  },
+  {
+    id: 'tea',
+    name: 'Чай',
+    code: 'T-2',
+    barcodes: [GTIN],
+    quantity: 2,
+    markable: true,
+  },
 ]
-const order = { id: 'o1', type: 'order', number: '00001', date: '2026-01-10T09:00:00', status: 'pending' }
+const order = {
+  id: 'o1',
+  type: 'order',
+  number: '00001',
+  date: '2026-01-10T09:00:00',
+  status: 'pending',
+}
 
 const routeIs = (path) => `return location.hash === '#${path}'`
 
@@ -35,7 +54,9 @@ function processTree(pid) {
 }
 
 function killProgram(driver) {
-  const pid = execFileSync('pgrep', ['-f', '--', driver.marker], { encoding: 'utf8' }).split('\n')[0]
+  const pid = execFileSync('pgrep', ['-f', '--', driver.marker], {
+    encoding: 'utf8',
+  }).split('\n')[0]
   execFileSync('kill', ['-9', ...processTree(pid)])
 }
 
@@ -49,16 +70,22 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
     await service?.close()
   })
 
-  function prepareHome() {
+  /** The scanner mode is left to the program's default unless one is given. */
+  function prepareHome({ scannerMode = 'wedge' } = {}) {
     const home = privateHome()
-    Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
+    Object.assign(home.env, {
+      VARNOKET_SERVICE_URL: service.url,
+      VARNOKET_WEB_HOST: service.url,
+    })
     const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
     mkdirSync(data, { recursive: true })
     writeFileSync(
       join(data, 'credentials.dat'),
-      JSON.stringify({ device_jwt: service.issueToken({ sub: 'xvfb-worker' }) }),
+      JSON.stringify({
+        device_jwt: service.issueToken({ sub: 'xvfb-worker' }),
+      }),
     )
-    writeFileSync(join(data, '.settings.dat'), JSON.stringify({ work: { scannerMode: 'wedge' } }))
+    if (scannerMode) writeFileSync(join(data, '.settings.dat'), JSON.stringify({ work: { scannerMode } }))
     return home
   }
 
@@ -90,14 +117,21 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
     killProgram(driver)
     driver.proc.kill()
     if (loseLocalStorage) {
-      rmSync(join(home.env.XDG_DATA_HOME, IDENTIFIER, 'localstorage'), { recursive: true, force: true })
+      rmSync(join(home.env.XDG_DATA_HOME, IDENTIFIER, 'localstorage'), {
+        recursive: true,
+        force: true,
+      })
     }
     await sleep(500)
     return startProgram(home)
   }
 
   it('keeps every scan typed into the window when the program is killed 300 ms later', async () => {
-    service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: items } })
+    service.setFixtures({
+      pageSize: 50,
+      documentLists: { order: [order] },
+      documents: { o1: items },
+    })
     const home = prepareHome()
     let driver = await startProgram(home)
     try {
@@ -163,6 +197,87 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
       const sent = service.received().filter((m) => m.c === 'completeDocument')
       assert.equal(sent.length, 1)
       assert.deepEqual(sent[0].p.items, [{ positionId: 'cup', quantity: 3, marks: [] }])
+    } finally {
+      await driver.stop()
+      await home.remove()
+    }
+  })
+
+  it('counts scans in the default mode whatever has the focus, and dialogs take the keyboard', async () => {
+    const JAM = '04607654321098'
+    service.reset()
+    service.setFixtures({
+      pageSize: 50,
+      documentLists: { order: [order] },
+      documents: {
+        o1: [
+          items[0],
+          {
+            id: 'jam',
+            name: 'Варенье',
+            code: 'J-3',
+            barcodes: [JAM],
+            quantity: 1,
+          },
+        ],
+      },
+    })
+    const home = prepareHome({ scannerMode: null })
+    const driver = await startProgram(home)
+    const press = (selector) => `const b = document.querySelector('${selector}'); b.focus(); b.click()`
+    const active = `return document.activeElement?.dataset.test ?? document.activeElement?.tagName`
+    try {
+      await openDocument(driver)
+      assert.equal(await driver.execute(active), 'manual-field')
+      assert.equal(await driver.execute(`return document.activeElement.readOnly`), true)
+      // A pressed button keeps the focus in the engine; the scan must still count.
+      const cases = [
+        [press('[data-test="tab-scan"]'), '4600000000011', '✅ Кружка (1/3)'],
+        [press('[data-test="tab-list"]'), '4600000000011', '✅ Кружка (2/3)'],
+        // Goods the service says nothing about may carry marking codes.
+        [`document.body.focus()`, `01${JAM}21SERIALJAM01`, '✅ Варенье (1/1)'],
+        [
+          `${press('[data-test="collapse"]')}; document.querySelector('[data-test="expand"]').focus()`,
+          '4600000000011',
+          '✅ Кружка (3/3)',
+        ],
+      ]
+      for (const [setup, code, feedback] of cases) {
+        await driver.execute(setup)
+        focusWindow(driver)
+        await scanUntil(driver, code, feedback)
+      }
+      await driver.execute(press('[data-test="expand"]'))
+      await driver.execute(press('[data-test="tab-scan"]'))
+      await driver.waitFor(`return !!document.querySelector('[data-test="minus"]')`)
+      await driver.execute(press('[data-test="minus"]'))
+      await driver.waitFor(`return document.activeElement?.dataset.test === 'manual-field'`)
+      await driver.execute(press('[data-test="plus"]'))
+      await driver.waitFor(`return document.activeElement?.dataset.test === 'manual-field'`)
+
+      const dialogShown = `return document.querySelector('[data-test="confirm-finish"]')?.contains(document.activeElement) === true`
+      await driver.execute(press('[data-test="finish"]'))
+      await driver.waitFor(dialogShown)
+      focusWindow(driver)
+      execFileSync('xdotool', ['key', 'Escape'])
+      await driver.waitFor(`return !document.querySelector('[data-test="confirm-finish"]')`)
+      await driver.execute(press('[data-test="finish"]'))
+      await driver.waitFor(dialogShown)
+      // A scan into the open dialog: its characters go nowhere, its Enter confirms.
+      focusWindow(driver)
+      typeCode('4600000000011')
+      await driver.waitFor(routeIs('/documents'), 30000)
+      for (let i = 0; i < 300 && !service.received().some((m) => m.c === 'completeDocument'); i++)
+        await sleep(100)
+      const sent = service.received().filter((m) => m.c === 'completeDocument')
+      assert.equal(sent.length, 1)
+      assert.deepEqual(
+        sent[0].p.items.map((i) => [i.positionId, i.quantity]),
+        [
+          ['cup', 3],
+          ['jam', 1],
+        ],
+      )
     } finally {
       await driver.stop()
       await home.remove()

@@ -7,6 +7,30 @@ namespace {
 
 const HttpScope kScope({"files.example.com", "app.example.com", "shop.example.net", "localhost:8443"});
 
+TEST(OnOriginTest, OnlyTheOwnPagesAreOnTheOrigin) {
+  struct Case {
+    const char* uri;
+    bool own;
+  };
+  const Case cases[] = {
+      {"app://localhost/index.html", true},
+      {"app://localhost/", true},
+      {"APP://LOCALHOST/index.html#/documents/o1", true},
+      {"app://localhost:8080/index.html", false},
+      {"app://localhost.evil/index.html", false},
+      {"app://localhost@evil/index.html", false},
+      {"app://evil@localhost/index.html", false},
+      {"https://localhost/index.html", false},
+      {"https://example.com/", false},
+      {"about:blank", false},
+      {"blob:app://localhost/0b1c", false},
+      {"data:text/html,x", false},
+      {"app://localhost/ index.html", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(on_origin(c.uri, "app://localhost"), c.own) << c.uri;
+}
+
 TEST(HttpScopeTest, AllowsHttpsOnTheConfiguredHostsOnly) {
   struct Case {
     const char* url;

@@ -26,15 +26,16 @@ const REAL_WORK = {
   'vn_scan_state:real-3': JSON.stringify({ checked: { p1: 2 }, marks: {}, savedAt: Date.now() }),
 }
 
-// Every sample position of the demo document and how many it needs.
+// Every sample position of the demo document: how many it has counted when
+// the document opens, and how many it needs.
 const SAMPLE_SCANS = [
-  ['4601234567890', 3],
-  ['4601234567891', 5],
-  ['4601234567892', 2],
-  ['4601234567893', 4],
-  ['4601234567894', 1],
-  ['4601234567895', 6],
-  ['4601234567896', 2],
+  ['4601234567890', 0, 3],
+  ['4601234567891', 3, 5],
+  ['4601234567892', 2, 2],
+  ['4601234567893', 0, 4],
+  ['4601234567894', 1, 1],
+  ['4601234567895', 0, 6],
+  ['4601234567896', 1, 2],
 ]
 
 // Screens a demo walk looks at; each a route and a text that shows its sample data arrived.
@@ -166,10 +167,12 @@ describe('demo mode without a service', () => {
     await page.locator('[data-test="doc-card"]', { hasText: 'АО Рога и Копыта' }).click()
     await waitForRoute(page, '/documents/demo-7')
     await page.getByText('ETR-01 Разъём с плоскими контактами').first().waitFor()
-    assert.match(await page.locator('[data-test="progress-line"]').innerText(), /0 из 7/)
+    assert.match(await page.locator('[data-test="progress-line"]').innerText(), /2 из 7/)
 
-    let done = 0
-    for (const [code, times] of SAMPLE_SCANS) await scanFull(page, code, times, ++done)
+    let done = 2
+    for (const [code, counted, times] of SAMPLE_SCANS) {
+      if (counted < times) await scanFull(page, code, times - counted, ++done)
+    }
     await page.locator('[data-test="finish"]').click()
     await page.locator('[data-test="confirm-finish"] [data-test="finish-confirm"]').click()
     await waitForRoute(page, '/documents')

@@ -94,6 +94,38 @@ describe('loading', () => {
     }
   })
 
+  test('banners that come late move nothing; the send queue says it is offline', async () => {
+    h.service.setOffline(true)
+    try {
+      const { page, context } = await openOrders()
+      const tools = page.locator('.doc-list__tools')
+      await tools.waitFor()
+      const top = () => tools.evaluate((e) => Math.round(e.getBoundingClientRect().top))
+      // The screen slides in first; the place counts once it stays put.
+      let before = await top()
+      for (let last = NaN; before !== last;) {
+        last = before
+        await page.waitForTimeout(200)
+        before = await top()
+      }
+      assert.equal(await page.locator('.connection-banner--offline').count(), 0)
+      await page.locator('.connection-banner--offline').waitFor({ timeout: 15000 })
+      await page.locator('[data-test="offline-banner"]').waitFor({ timeout: 15000 })
+      assert.equal(await top(), before)
+      assert.equal(
+        await page
+          .locator('[data-test="offline-banner"]')
+          .evaluate((e) => globalThis.getComputedStyle(e).pointerEvents),
+        'none',
+      )
+      await page.evaluate(() => (globalThis.location.hash = '#/send-queue'))
+      await page.locator('.send-queue .connection-banner--offline').waitFor({ timeout: 15000 })
+      await context.close()
+    } finally {
+      h.service.setOffline(false)
+    }
+  })
+
   test('the first page replaces the cached rows and drops those the service no longer lists', async () => {
     h.service.setFixtures({ pageSize: 100, documentLists: { order: orders(2) } })
     const cached = JSON.stringify({ cachedAt: Date.now(), data: orders(3) })
@@ -124,8 +156,11 @@ describe('search', () => {
     const { page, context } = await openOrders()
     await cards(page).first().waitFor()
     await page.locator('.doc-list__header h1').click()
-    await page.keyboard.type('0017')
+    await page.keyboard.type('00177')
+    await page.keyboard.press('Backspace')
+    // The field the list focuses draws no caret while nobody types into it.
     assert.equal(await page.locator('.doc-list__search').inputValue(), '0017')
+    assert.equal(await page.evaluate(() => globalThis.document.activeElement.readOnly), true)
     await page.keyboard.press('Enter')
     await waitForRoute(page, '/documents/o16')
     await context.close()
@@ -138,6 +173,7 @@ describe('search', () => {
     ])
     const { page, context } = await openOrders()
     await cards(page).first().waitFor()
+    await page.locator('.doc-list__search').click()
     await page.locator('.doc-list__search').fill('999')
     await page.keyboard.press('Enter')
     await waitForRoute(page, '/documents/x9')
@@ -156,6 +192,7 @@ describe('search', () => {
     await cards(page).first().waitFor()
     const search = page.locator('.doc-list__search')
     const note = page.locator('[data-test="find-note"]')
+    await search.click()
     await search.fill('555')
     await search.press('Enter')
     await note.waitFor()

@@ -131,6 +131,32 @@ describe('the workplace', () => {
     await context.close()
   })
 
+  test('coming back to a long document shows the list where it was left', async () => {
+    const many = Array.from({ length: 80 }, (_, i) => ({
+      id: `p${i}`,
+      name: `Товар ${i}`,
+      code: `C-${i}`,
+      barcodes: [String(4600000001000 + i)],
+      quantity: 1,
+    }))
+    h.service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: many } })
+    const { page, context } = await signIn()
+    await openDocument(page)
+    const list = page.locator('.document-work__list')
+    await page.locator('[data-test="tab-list"]').click()
+    await list.waitFor()
+    await list.evaluate((e) => (e.scrollTop = 1500))
+    await page.waitForTimeout(100)
+    await back(page)
+    await waitForRoute(page, '/documents')
+    await openDocument(page)
+    await page.locator('[data-test="tab-list"]').click()
+    await page.waitForFunction(
+      () => globalThis.document.querySelector('.document-work__list')?.scrollTop === 1500,
+    )
+    await context.close()
+  })
+
   test('without drafts, leaving after a scan asks first', async () => {
     fixtures()
     const { page, context } = await signIn({ work: { saveDraft: false } })

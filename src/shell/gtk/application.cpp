@@ -17,6 +17,7 @@
 #include "shell/gtk/script_reply.hpp"
 #include "shell/gtk/start_failure.hpp"
 #include "shell/json_depth.hpp"
+#include "shell/url_scope.hpp"
 
 namespace varnoket::shell {
 
@@ -188,6 +189,25 @@ struct Builder::State final : Shell {
     return FALSE;
   }
 
+  // The camera is for the application's own page only (scanning with the
+  // camera); any other page, and every other kind of request, is refused.
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+    const char* uri = webkit_web_view_get_uri(view);
+    const bool camera =
+        WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
+        webkit_user_media_permission_is_for_video_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) &&
+        !webkit_user_media_permission_is_for_audio_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) &&
+        !webkit_user_media_permission_is_for_display_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
+    if (camera && uri && on_origin(uri, kAppOrigin)) {
+      webkit_permission_request_allow(request);
+    } else {
+      std::cerr << "[shell] permission refused: " << G_OBJECT_TYPE_NAME(request) << " for " << (uri ? uri : "")
+                << std::endl;
+      webkit_permission_request_deny(request);
+    }
+    return TRUE;
+  }
+
   struct MessageSource {
     State* state;
     WebKitWebView* view;
@@ -340,6 +360,8 @@ struct Builder::State final : Shell {
         [](gpointer data, GClosure*) { delete static_cast<MessageSource*>(data); }, GConnectFlags(0));
     g_signal_connect(view, "decide-policy", G_CALLBACK(&State::on_decide_policy), this);
     keep_text_items_in_context_menu(view);
+    webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
+    g_signal_connect(view, "permission-request", G_CALLBACK(&State::on_permission_request), this);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());

@@ -12,6 +12,9 @@ import { demoAnswerer } from './demoAnswerer'
 import { demoRoleState } from './demoRoles'
 import { useDemoStore } from './demoStore'
 import { readDemoSwitches } from './switches'
+import { installDemo } from './install'
+import { resetWorkplaceHooks, workplaceHooks } from '../workplace/hooks'
+import { WorkSession } from '../workplace/workSession'
 import { resetDemoSettings } from './answers/scenarioAnswers'
 
 function storageWith(values: Record<string, string>): Storage {
@@ -119,6 +122,37 @@ describe('sample data', () => {
     expect(collected[1]!.collectorShortfall?.reason).toBe('нет на складе')
     expect(demo.productsForStage('new')).toBe(demo.demoProducts)
     expect(demo.demoProducts[1]).toMatchObject({ checked: 3, status: 'partial' })
+  })
+
+  it('every sample document opens with positions whose counts make its counters; none says markable', async () => {
+    installDemo()
+    const demo = startDemo()
+    const store = useDocumentStore()
+    try {
+      for (const listed of demo.demoDocuments) {
+        store.setCurrentDocument(listed)
+        const session = new WorkSession(store.currentDocument!, {
+          hooks: workplaceHooks,
+          saveDraft: () => false,
+          reportResult: () => {},
+          reveal: () => {},
+        })
+        await session.open()
+        const shown = store.currentDocument!
+        const done = shown.products.filter((p) => p.status === 'done').length
+        expect([shown.id, shown.totalPositions, shown.checkedPositions]).toEqual([
+          listed.id,
+          shown.products.length,
+          done,
+        ])
+        expect(shown.products.length).toBeGreaterThan(0)
+        expect(shown.products.some((p) => p.checked > 0)).toBe(true)
+        expect(shown.products.every((p) => !Object.hasOwn(p, 'markable'))).toBe(true)
+        session.close({ keepPositions: true })
+      }
+    } finally {
+      resetWorkplaceHooks()
+    }
   })
 
   it('a standalone demo with keys lists the postings; deleting the only shop empties it, leaving restores the nine', () => {

@@ -4,6 +4,7 @@ import { plugDemoRules } from '../admin/demoRules'
 import { configureFinishing, finishingHooks } from '../finishing/hooks'
 import { configureFrameServices } from '../frame/services'
 import { configureOzonDemo } from '../ozon/demoHooks'
+import { configureWorkplace } from '../workplace/hooks'
 import { wireCopy } from './answers/answerTable'
 import { demoShipments } from './answers/ozonAnswers'
 import { useDemoStore } from './demoStore'
@@ -28,6 +29,13 @@ export function installDemo(): void {
     deleteShop: (clientId) => useDemoStore().deleteDemoOzonShop(clientId),
     shipments: demoShipments,
     recordShipped: (documentId) => void useDemoStore().shippedPostings.add(documentId),
+  })
+  // A sample document listed without positions opens with copies of the sample goods, counts included.
+  configureWorkplace({
+    ownPositions: (document) =>
+      isDemo() && document.source !== 'ozon'
+        ? useDemoStore().demoProducts.map((p) => ({ ...p, barcodes: [...p.barcodes] }))
+        : null,
   })
   // A demo completion withdraws nothing from circulation.
   const recordWithdrawal = finishingHooks.recordWithdrawal

@@ -94,7 +94,6 @@ export function sampleProducts(): DocumentPosition[] {
         checked,
         cell,
         status,
-        markable: false,
       }
       if (picture) position.imageUrl = samplePicture(...picture)
       return position

@@ -37,7 +37,9 @@ export const useDocumentStore = defineStore('document', () => {
     else replaceTypeDocuments(list[0]!.type, list)
   }
 
+  /** A document that carries its positions shows the counters they make, not the ones it came with. */
   function setCurrentDocument(document: StockDocument | null): void {
+    if (document && document.products.length > 0) recount(document)
     currentDocument.value = document
   }
 
@@ -91,8 +93,7 @@ export const useDocumentStore = defineStore('document', () => {
     const document = currentDocument.value
     if (!document || document.id !== documentId) return
     document.products = positions
-    document.totalPositions = positions.length
-    document.checkedPositions = 0
+    recount(document)
   }
 
   function reset(): void {

@@ -87,6 +87,17 @@ describe('positions', () => {
     expect(pictureUrl(item, 'https://web.example')).toBe(url)
   })
 
+  it.each([
+    [{}, undefined],
+    [{ markable: false }, false],
+    [{ markable: true }, true],
+    [{ markable: 'yes' }, undefined],
+  ])('an item with %j is markable %s', (extra, markable) => {
+    const position = readPosition({ id: 'i', quantity: 1, ...extra }, '')
+    expect(position.markable).toBe(markable)
+    expect(Object.hasOwn(position, 'markable')).toBe(markable !== undefined)
+  })
+
   it('maps a contents item and leaves out what is absent', () => {
     expect(
       readPosition({ id: 'i', name: 'N', code: 'C', quantity: 3, article: ' A ', markable: true }, ''),
@@ -186,6 +197,21 @@ describe('the document store', () => {
         for (const p of current.products) expect(p.status).toBe(positionStatus(p.checked, p.required))
       }
     }
+  })
+
+  it('a document opened with positions shows the counters they make, not the ones it came with', () => {
+    const store = useDocumentStore()
+    const open = doc('d', 'order')
+    open.totalPositions = 12
+    open.checkedPositions = 5
+    open.products = [
+      { ...readPosition({ id: 'a', quantity: 2 }, ''), checked: 2, status: 'done' },
+      readPosition({ id: 'b', quantity: 1 }, ''),
+    ]
+    store.setCurrentDocument(open)
+    expect(store.currentDocument).toMatchObject({ totalPositions: 2, checkedPositions: 1 })
+    store.updateProductChecked('b', 1)
+    expect(store.currentDocument).toMatchObject({ totalPositions: 2, checkedPositions: 2 })
   })
 
   it('counts a position checked past its quantity as checked', () => {

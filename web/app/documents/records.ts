@@ -29,7 +29,8 @@ export interface DocumentPosition {
   checked: number
   cell: string
   status: PositionStatus
-  markable: boolean
+  /** Absent when the service does not say: only an explicit false refuses marking codes. */
+  markable?: boolean
   imageUrl?: string
   collectedQuantity?: number
   collectorShortfall?: Shortfall
@@ -220,8 +221,9 @@ export function readPosition(item: ServiceItem, webOrigin: string): DocumentPosi
     checked: 0,
     cell: text(own(item, 'cell')),
     status: 'pending',
-    markable: own(item, 'markable') === true,
   }
+  const markable = own(item, 'markable')
+  if (typeof markable === 'boolean') position.markable = markable
   const article = own(item, 'article')
   if (typeof article === 'string' && article.trim() !== '') position.article = article.trim()
   const image = pictureUrl(item, webOrigin)

@@ -37,8 +37,15 @@ export function restoreScroll(root: HTMLElement, offset: number): void {
   requestAnimationFrame(step)
 }
 
-/** Keeps the scroll place of the element's list under the key (the route's full path by default). */
-export function useScrollMemory(element: Ref<HTMLElement | null | undefined>, key?: string): void {
+/**
+ * Keeps the scroll place of the element's list under the key (the route's
+ * full path by default). A screen that shows its list later (a tab) calls
+ * the returned restore once the list is there.
+ */
+export function useScrollMemory(
+  element: Ref<HTMLElement | null | undefined>,
+  key?: string,
+): { restore(): void } {
   const route = useRoute()
   const place = key ?? route.fullPath
   let last = 0
@@ -60,4 +67,9 @@ export function useScrollMemory(element: Ref<HTMLElement | null | undefined>, ke
     element.value?.removeEventListener('scroll', track, { capture: true })
     rememberScroll(place, last)
   })
+  return {
+    restore() {
+      if (element.value && last > 0) restoreScroll(element.value, last)
+    },
+  }
 }

@@ -1,12 +1,12 @@
 // The state behind the token and stand rows of the marking settings: the
 // last token status, the token and stand results, and the hidden stand
 // row's tap counter. The section makes one and hands it to both rows.
-import { computed, ref } from 'vue'
+import { computed, ref, watch } from 'vue'
 import { useSocketStore } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import { czReadiness } from './czReadiness'
 import { currentStand, switchStand, type Stand, type StandSwitchResult } from './czStand'
-import { czStandRevealed, tapCzTitle } from './czTitleTaps'
+import { czOnTestStand, czStandRevealed, tapCzTitle } from './czTitleTaps'
 import { fetchTokenStatus, requestToken, type TokenStatus } from './czToken'
 import { isConsentGranted } from './signingRules'
 
@@ -38,6 +38,10 @@ export function useCzPanel(hooks: CzPanelHooks) {
     }),
   )
   const stand = computed<Stand>(() => currentStand(tokenStatus.value?.stand))
+  // A status the service did not give (offline, no answer) says nothing about the stand.
+  watch(tokenStatus, (status) => {
+    if (status && status.error === null) czOnTestStand.value = stand.value === 'sandbox'
+  })
 
   async function refreshTokenStatus(): Promise<void> {
     tokenStatus.value = await fetchTokenStatus(socket.isConnected)

@@ -1,11 +1,14 @@
-// The taps on the marking section's title that reveal the stand row. Each
-// tap also folds or unfolds the section, which rebuilds its body, so the
-// count lives here for the whole visit of the settings screen.
+// The marking section's title: the taps that reveal the stand row, and the
+// stand the section last learned, for the title's badge. Each tap also
+// folds or unfolds the section, which rebuilds its body, so both live here
+// for the whole visit of the settings screen.
 import { ref } from 'vue'
 import { standSwitchReveal, type TapCounter } from './czStand'
 
 let counter: TapCounter = { count: 0, lastAt: 0 }
 export const czStandRevealed = ref(false)
+/** The account works against the operator's test stand, as the last token status said. */
+export const czOnTestStand = ref(false)
 
 export function tapCzTitle(now = Date.now()): void {
   const step = standSwitchReveal(counter, now)

@@ -24,8 +24,14 @@ describe('camera rules', () => {
     [named('NotFoundError', 'Requested device not found'), 'Камера на этом устройстве не найдена.'],
     [
       named('NotReadableError', 'Could not start video source'),
-      'Ошибка камеры: Could not start video source',
+      'Ошибка камеры: камера занята другим приложением или не отвечает.',
     ],
+    [
+      named('OverconstrainedError', 'Invalid constraint'),
+      'Ошибка камеры: камера не умеет снимать так, как нужно для сканирования.',
+    ],
+    [named('TypeError', 'Type error'), 'Ошибка камеры: не удалось включить камеру, попробуйте еще раз.'],
+    [new Error('видео не пришло'), 'Ошибка камеры: видео не пришло'],
   ])('%s gives its text', (error, text) => {
     expect(cameraErrorText(error)).toBe(text)
   })

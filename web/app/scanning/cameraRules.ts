@@ -95,6 +95,10 @@ function errorMessage(e: unknown): string {
   return e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e)
 }
 
+export function isNotFound(e: unknown): boolean {
+  return errorName(e) === 'NotFoundError'
+}
+
 export function isPermissionError(e: unknown): boolean {
   const name = errorName(e)
   return (
@@ -109,12 +113,30 @@ const FAILURE_TEXTS: Record<CameraFailureKind, string> = {
     'Камера не отвечает. Проверьте, что ее не занимает другое приложение, и что доступ к камере разрешен.',
 }
 
-/** The text a failed start leaves under the trigger. */
+// What the engine reports in English, said to the worker in Russian.
+const ENGINE_ERROR_TEXTS: Record<string, string> = {
+  NotReadableError: 'камера занята другим приложением или не отвечает.',
+  TrackStartError: 'камера занята другим приложением или не отвечает.',
+  OverconstrainedError: 'камера не умеет снимать так, как нужно для сканирования.',
+  AbortError: 'камера не запустилась, попробуйте еще раз.',
+}
+const CYRILLIC = /[\u0400-\u04FF]/
+
+/** The text a failed start leaves under the trigger; always in Russian. */
 export function cameraErrorText(e: unknown): string {
   if (e instanceof CameraFailure) return FAILURE_TEXTS[e.kind]
   if (isPermissionError(e)) return 'Нет доступа к камере. Разрешите в настройках браузера.'
-  if (errorName(e) === 'NotFoundError') return 'Камера на этом устройстве не найдена.'
-  return 'Ошибка камеры: ' + errorMessage(e)
+  if (isNotFound(e)) return 'Камера на этом устройстве не найдена.'
+  const message = errorMessage(e)
+  const text =
+    ENGINE_ERROR_TEXTS[errorName(e)] ??
+    (CYRILLIC.test(message) ? message : 'не удалось включить камеру, попробуйте еще раз.')
+  return 'Ошибка камеры: ' + text
+}
+
+/** A machine without any camera: what the engine said instead (often "Invalid constraint") is beside the point. */
+export function noCameraError(): Error {
+  return Object.assign(new Error('no camera'), { name: 'NotFoundError' })
 }
 
 /** A code as the status shows it: long ones cut. */

@@ -125,6 +125,22 @@ describe('opening the stream', () => {
     expect(asked).toHaveLength(1)
   })
 
+  it('a machine without any camera is told so, whatever the engine said', async () => {
+    const { media } = fakeMedia(
+      Array.from({ length: 4 }, () => () => Promise.reject(named('OverconstrainedError'))),
+    )
+    await expect(new CameraSession(media, fakeDecoder()).open()).rejects.toMatchObject({
+      name: 'NotFoundError',
+    })
+    const withCamera = fakeMedia(
+      Array.from({ length: 4 }, () => () => Promise.reject(named('OverconstrainedError'))),
+      [{ deviceId: 'rear', label: 'Задняя камера' }],
+    )
+    await expect(new CameraSession(withCamera.media, fakeDecoder()).open()).rejects.toMatchObject({
+      name: 'OverconstrainedError',
+    })
+  })
+
   it('when every try fails the last error counts', async () => {
     const last = named('NotFoundError')
     const { media } = fakeMedia([

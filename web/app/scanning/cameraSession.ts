@@ -10,10 +10,12 @@ import {
   OPEN_WAIT_MS,
   PREFERRED_VIDEO,
   isFrontFacing,
+  isNotFound,
   isPermissionError,
   labelNamesRear,
   needsPreferredResolution,
   nextCamera,
+  noCameraError,
   type CameraInfo,
 } from './cameraRules'
 
@@ -144,10 +146,22 @@ export class CameraSession {
         lastError = e
       }
     }
-    if (!this.stream) throw lastError
+    if (!this.stream) {
+      // A refusal of the engine's own (not a timeout) on a machine without any camera.
+      const engine = !(lastError instanceof CameraFailure) && !isNotFound(lastError)
+      throw engine && (await this.hasNoCamera()) ? noCameraError() : lastError
+    }
     await this.readCameras()
     if (this.front) await this.replaceFrontCamera()
     await this.preferResolution()
+  }
+
+  private async hasNoCamera(): Promise<boolean> {
+    try {
+      return !(await this.media.enumerateDevices()).some((d) => d.kind === 'videoinput')
+    } catch {
+      return false
+    }
   }
 
   private async readCameras() {

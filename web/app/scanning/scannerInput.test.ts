@@ -30,10 +30,11 @@ async function key(target: EventTarget, init: KeyboardEventInit) {
   await nextTick()
 }
 
-/** Types into the field as a wedge scanner does: a key, then the input it causes. */
+/** Types into the field as a wedge scanner does: a key, then the input it causes (none in a read-only field). */
 async function typeIntoField(text: string) {
   for (const char of text) {
     await key(field(), { key: char })
+    if (field().readOnly) continue
     field().value += char
     field().dispatchEvent(new Event('input', { bubbles: true }))
     await nextTick()
@@ -242,12 +243,37 @@ describe('manual and camera modes', () => {
     expect(scans()).toEqual(['0104601234567890'])
   })
 
-  it('manual: keys elsewhere do not reach the field', async () => {
+  it('manual: the focused field is read-only, shows the keys and takes them at Enter, wherever they were aimed', async () => {
     show('manual')
-    await typeOutside('12345678')
+    expect(document.activeElement).toBe(field())
+    expect(field().readOnly).toBe(true)
+    await typeOutside('123456789')
+    await key(document.body, { key: 'Backspace' })
+    await nextTick()
+    expect(field().value).toBe('12345678')
     await key(document.body, { key: 'Enter' })
-    await wait(200)
-    expect(scans()).toEqual([])
+    expect(scans()).toEqual(['12345678'])
+  })
+
+  it('manual: a tap on the field makes it editable for typing by hand, until Enter', async () => {
+    show('manual')
+    field().dispatchEvent(new Event('pointerdown'))
+    await nextTick()
+    expect(field().readOnly).toBe(false)
+    await typeIntoField('4600000000017')
+    await key(field(), { key: 'Enter' })
+    await nextTick()
+    expect(scans()).toEqual(['4600000000017'])
+    expect(field().readOnly).toBe(true)
+  })
+
+  it('Enter, Tab and Backspace with nothing typed stay the worker’s keys', async () => {
+    show('manual')
+    for (const name of ['Enter', 'Tab', 'Backspace']) {
+      const event = new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true })
+      document.body.dispatchEvent(event)
+      expect(event.defaultPrevented).toBe(false)
+    }
   })
 
   it('camera: the manual field sends its trimmed text and closes', async () => {

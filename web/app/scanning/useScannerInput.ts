@@ -1,7 +1,13 @@
 // The wedge and manual fields and the native broadcast, turned into one
-// stream of codes. The wedge keeps the focus so a hand scanner's keystrokes
-// land in it, except while the screen pauses it or a dialog is open: then
-// the keyboard and the focus belong to the dialog.
+// stream of codes. A scanner's keys are taken wherever the focus is (a
+// button the worker pressed, the page itself, the field), in every mode,
+// except while the screen pauses the input or a dialog is open: then the
+// keyboard and the focus belong to the dialog.
+//
+// The field the program focuses is read-only: a focused editable field
+// makes the engine repaint its caret many times a second, which costs a
+// core's tenth on a machine without a GPU. The field becomes editable only
+// while the worker types into it by hand (manual mode, after a tap on it).
 import { computed, nextTick, onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
 import type { ScannerMode } from '../settings/model'
 import { insideDialog, useDialogOpen } from './dialogWatch'
@@ -25,6 +31,8 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
   const held = computed(() => paused.value || dialogOpen.value)
   const accept = createScanAcceptor()
   const buffer = ref('')
+  /** The worker has tapped the manual field to type into it by hand. */
+  const handTyping = ref(false)
   let refocusTimer: ReturnType<typeof setTimeout> | undefined
 
   function deliver(code: string, source: ScanSource) {
@@ -33,70 +41,67 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
 
   const wedge = createWedgeBuffer(buffer, (code) => {
     deliver(code, 'wedge')
-    if (mode.value === 'wedge' && !held.value) field.value?.focus()
+    handTyping.value = false
+    if (mode.value !== 'camera' && !held.value) focus()
   })
 
   function focus() {
-    const input = field.value
-    // Keys taken while the focus was elsewhere stay the start of the code:
-    // what is typed into the field from now on follows them.
-    if (input && mode.value === 'wedge' && input.value !== buffer.value) input.value = buffer.value
-    input?.focus()
+    field.value?.focus()
   }
 
   function refocusLater() {
     clearTimeout(refocusTimer)
     refocusTimer = setTimeout(() => {
-      if (mode.value !== 'wedge' || held.value || insideDialog(document.activeElement)) return
+      if (mode.value === 'camera' || held.value || insideDialog(document.activeElement)) return
       focus()
     }, REFOCUS_DELAY_MS)
   }
 
+  /** Only the manual field is ever editable, and only while typed into by hand. */
   function onFieldInput(e: Event) {
     buffer.value = (e.target as HTMLInputElement).value
-    if (mode.value !== 'wedge') return
-    logWedge('input', buffer.value)
-    wedge.schedule()
   }
 
   function onFieldKeydown(e: KeyboardEvent) {
-    const kind = classifyWedgeKey(e)
-    if (mode.value === 'manual') {
-      if (kind === 'enter') wedge.take()
-      return
-    }
-    logWedge('key', buffer.value, e)
-    if (kind === 'enter') {
+    if (e.defaultPrevented || !handTyping.value) return
+    if (classifyWedgeKey(e) === 'enter') {
       e.preventDefault()
-      logWedge('enter', buffer.value)
       wedge.take()
-    } else if (kind === 'gs') {
-      e.preventDefault()
-      wedge.appendGroupSeparator()
     }
   }
 
+  function onFieldPointerdown() {
+    if (mode.value === 'manual') handTyping.value = true
+  }
+
   function onFieldBlur() {
+    handTyping.value = false
     if (mode.value !== 'wedge' || held.value) return
     console.log('[scanner] wedge поле потеряло фокус')
     refocusLater()
   }
 
-  // A scanner's keys that arrive while the focus is elsewhere (a button the
-  // worker pressed, the page itself) still belong to the buffer.
+  // Every key not aimed at a field the worker types into: the read-only
+  // scanner field, a button the worker pressed, the page itself.
   function onDocumentKeydown(e: KeyboardEvent) {
-    if (mode.value !== 'wedge' || held.value) return
-    if (e.target === field.value || isTextField(e.target)) return
-    const kind = classifyWedgeKey(e)
+    if (held.value || isTextField(e.target)) return
+    const kind = e.key === 'Backspace' ? 'backspace' : classifyWedgeKey(e)
     if (!kind) return
-    logWedge('key outside', buffer.value, e)
-    if (kind === 'enter') {
-      e.preventDefault()
-      wedge.schedule()
-    } else if (kind === 'gs') {
-      e.preventDefault()
-      wedge.appendGroupSeparator()
-    } else wedge.append(e.key)
+    // With nothing typed yet, Enter, Tab and Backspace are the worker's own
+    // keys: they press the focused button or move the focus.
+    if (kind !== 'char' && !buffer.value) return
+    logWedge('key', buffer.value, e)
+    e.preventDefault()
+    if (kind === 'backspace') buffer.value = buffer.value.slice(0, -1)
+    else if (kind === 'gs') wedge.appendGroupSeparator()
+    else if (kind === 'char') {
+      buffer.value += e.key
+      if (mode.value === 'wedge') wedge.schedule()
+    } else {
+      logWedge('enter', buffer.value)
+      if (mode.value === 'wedge' && e.target !== field.value) wedge.schedule()
+      else wedge.take()
+    }
   }
 
   function onNativeScan(e: Event) {
@@ -110,11 +115,12 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
   }
 
   watch(held, (now) => {
-    if (!now && mode.value === 'wedge') refocusLater()
+    if (!now && mode.value !== 'camera') refocusLater()
   })
   watch(mode, () => {
     wedge.cancel()
     buffer.value = ''
+    handTyping.value = false
     if (!held.value) void nextTick(focus)
   })
 
@@ -130,5 +136,5 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
     clearTimeout(refocusTimer)
   })
 
-  return { buffer, focus, onFieldInput, onFieldKeydown, onFieldBlur }
+  return { buffer, handTyping, focus, onFieldInput, onFieldKeydown, onFieldPointerdown, onFieldBlur }
 }

@@ -59,10 +59,10 @@ const NON_TEXT_INPUTS = new Set([
   'submit',
 ])
 
-/** A field the worker types into: keys aimed at it are not the scanner's. */
+/** A field the worker types into: keys aimed at it are not the scanner's. A read-only field takes no typing. */
 export function isTextField(target: EventTarget | null): boolean {
-  if (target instanceof HTMLTextAreaElement) return true
-  if (target instanceof HTMLInputElement) return !NON_TEXT_INPUTS.has(target.type)
+  if (target instanceof HTMLTextAreaElement) return !target.readOnly
+  if (target instanceof HTMLInputElement) return !NON_TEXT_INPUTS.has(target.type) && !target.readOnly
   return target instanceof HTMLElement && target.isContentEditable
 }
 

@@ -54,6 +54,8 @@ export interface CachedContents {
  * checks and finishing.
  */
 export interface SessionHooks {
+  /** Positions a document without any gets without asking the service (the demo's sample goods). */
+  ownPositions(document: StockDocument): DocumentPosition[] | null
   cachedContents(documentId: string): CachedContents | null
   findLocalAssortment(code: string): Promise<LocalItem | null>
   ensureAssortmentLoaded(): void
@@ -70,6 +72,7 @@ export interface SessionHooks {
 }
 
 export const noSessionHooks: SessionHooks = {
+  ownPositions: () => null,
   cachedContents: () => null,
   findLocalAssortment: async () => null,
   ensureAssortmentLoaded: () => {},
@@ -154,7 +157,7 @@ export class WorkSession {
     this.lookup.reset()
     this.hooks.ensureAssortmentLoaded()
     if (this.checking) await this.loadForChecking()
-    else if (this.positions.length === 0) await this.loadForWork()
+    else if (this.positions.length === 0) await this.loadForWork(this.hooks.ownPositions(this.document))
     this.state.loading = false
     this.state.refreshing = false
     this.reindex()
@@ -175,7 +178,11 @@ export class WorkSession {
     }
   }
 
-  private async loadForWork(): Promise<void> {
+  private async loadForWork(own: DocumentPosition[] | null): Promise<void> {
+    if (own) {
+      useDocumentStore().setCurrentPositions(this.document.id, own)
+      return
+    }
     const cached = this.hooks.cachedContents(this.document.id)
     if (cached && cached.positions.length > 0) {
       useDocumentStore().setCurrentPositions(

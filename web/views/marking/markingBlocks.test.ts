@@ -7,7 +7,7 @@ import { h, type Slots } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../app/auth/testFakes'
 import { useCzPanel } from '../../app/marking/czPanel'
-import { forgetCzTitleTaps } from '../../app/marking/czTitleTaps'
+import { czOnTestStand, forgetCzTitleTaps } from '../../app/marking/czTitleTaps'
 import { useSocketStore } from '../../app/realtime'
 import { forgetSettingsFile } from '../../app/settings/persistence'
 import { useSettingsStore } from '../../app/settings/settingsStore'
@@ -16,6 +16,7 @@ import CzStandRow from './CzStandRow.vue'
 import CzTokenRow from './CzTokenRow.vue'
 import PlaceOfActivityRows from './PlaceOfActivityRows.vue'
 import ProductGroups from './ProductGroups.vue'
+import DesktopSettings from '../settings/DesktopSettings.vue'
 
 const requests = vi.hoisted(() => ({ load: vi.fn(), save: vi.fn(), command: vi.fn() }))
 vi.mock('../../app/shell/store', async () => (await import('../../app/auth/testFakes')).fakeShellStore)
@@ -141,6 +142,34 @@ describe('stand row', () => {
       '✅ Демо-стенд (песочница ЦРПТ). Токен этого контура нужно получить заново — кнопка ниже.',
     )
     expect(wrapper.get('[data-test=stand-row]').text()).toContain('Проверочный контур ЦРПТ')
+  })
+})
+
+describe('section title', () => {
+  it('carries the test-stand badge while the service says the account is on it', async () => {
+    czOnTestStand.value = false
+    useSocketStore().setConnected(true)
+    let stand = 'sandbox'
+    requests.command.mockImplementation(async () => ({ hasToken: false, stand }))
+    const settings = mount(DesktopSettings, {
+      global: { plugins: [router], stubs: { PrintSection: true, CzSection: true, AssortmentSection: true } },
+    })
+    const badge = () => settings.find('[data-test=cz-stand-badge]')
+    expect(badge().exists()).toBe(false)
+    const panel = useCzPanel({ cryptoAvailable: () => true })
+    await panel.refreshTokenStatus()
+    await flushPromises()
+    expect(badge().text()).toBe('демо-стенд')
+    // Without a connection the stand is unknown: the badge stays as it was.
+    useSocketStore().setConnected(false)
+    await panel.refreshTokenStatus()
+    await flushPromises()
+    expect(badge().exists()).toBe(true)
+    useSocketStore().setConnected(true)
+    stand = 'prod'
+    await panel.refreshTokenStatus()
+    await flushPromises()
+    expect(badge().exists()).toBe(false)
   })
 })
 
