@@ -4,6 +4,8 @@ import App from './App.vue'
 import { router } from './router'
 import { authRealtimeHooks } from './auth/realtimeWiring'
 import { configureRealtime } from './realtime'
+import { installAccounts } from './accounts/install'
+import { checkKeptWork, localWorkDamaged } from './storage/keptWorkCheck'
 import { installDocuments } from './documents/install'
 import { installAssortment } from './assortment/install'
 import { installLists } from './lists/install'
@@ -19,6 +21,9 @@ import { installOzon } from './ozon/install'
 import { configureFrameServices } from './frame/services'
 import { installPrintJobJournal, startPrintJobs, stopPrintJobs } from './printing/printJobService'
 import './frame/theme.css'
+
+// Before anything at start writes to localStorage.
+const localDamaged = localWorkDamaged()
 
 // The build is the desktop one from the first moment, before anything renders.
 document.documentElement.dataset.appTarget = 'desktop'
@@ -38,7 +43,8 @@ installPositionEdits()
 // After finishing's and marking's hooks, which it wraps.
 installDemo()
 installOzon()
-// The durable copies of the send queue and of scan progress are back in
-// place before any screen reads them.
+// The durable copies of the send queue, scan progress and saved accounts
+// are back in place before any screen reads them.
 installLists()
-void Promise.all([installQueue(), installWorkplace()]).then(() => app.mount('#app'))
+void Promise.all([installQueue(), installWorkplace(), installAccounts()]).then(() => app.mount('#app'))
+void checkKeptWork(localDamaged)

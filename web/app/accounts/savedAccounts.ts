@@ -1,5 +1,8 @@
 // Saved accounts of the workers who activated this computer, kept in local
-// storage key vn_accounts (oldest first; the last entry is the newest).
+// storage key vn_accounts (oldest first; the last entry is the newest). An
+// activation spends a one-time PIN, so the list has a durable copy too: this
+// engine writes localStorage to disk only in delayed batches.
+import { durableRead, durableWrite } from '../queue/durableStore'
 import type { LogoutTarget } from '../realtime'
 import { setItemMakingRoom } from '../storage/roomMaking'
 
@@ -57,8 +60,30 @@ export function loadAccounts(): SavedAccount[] {
   }
 }
 
+let kept: Promise<void> = Promise.resolve()
+
 function storeAccounts(list: SavedAccount[]): void {
-  setItemMakingRoom(globalThis.localStorage, ACCOUNTS_KEY, JSON.stringify(list))
+  const text = JSON.stringify(list)
+  setItemMakingRoom(globalThis.localStorage, ACCOUNTS_KEY, text)
+  kept = durableWrite(ACCOUNTS_KEY, text).then(
+    () => undefined,
+    (e: unknown) => console.warn('[accounts] копия сохраненных входов не записана:', e),
+  )
+}
+
+/** Resolves once every change so far has reached the durable copy (or failed to). */
+export function accountsKept(): Promise<void> {
+  return kept
+}
+
+/**
+ * At start, before any screen: the durable copy is the last list written
+ * in full, so it replaces what a crash left in localStorage.
+ */
+export async function restoreAccounts(): Promise<void> {
+  const saved = await durableRead(ACCOUNTS_KEY)
+  if (typeof saved !== 'string' || saved === globalThis.localStorage.getItem(ACCOUNTS_KEY)) return
+  globalThis.localStorage.setItem(ACCOUNTS_KEY, saved)
 }
 
 export function addAccount(given: NewAccount): SavedAccount {

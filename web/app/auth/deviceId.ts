@@ -9,12 +9,16 @@ const DEVICE_ID_KEY = 'vn_device_id'
 export const FALLBACK_DEVICE_ID = 'vn-device-fallback-v1'
 
 let deviceId: Promise<string> | null = null
+let idWasStored = false
 
 async function deviceIdFromFile(): Promise<string> {
   try {
     const file = await loadStore(DEVICE_FILE, {})
     const stored = await file.get<unknown>(DEVICE_ID_KEY)
-    if (typeof stored === 'string' && stored !== '') return stored
+    if (typeof stored === 'string' && stored !== '') {
+      idWasStored = true
+      return stored
+    }
     const created = crypto.randomUUID()
     await file.set(DEVICE_ID_KEY, created)
     await file.save()
@@ -28,6 +32,7 @@ async function deviceIdFromFile(): Promise<string> {
 function deviceIdFromBrowser(): string {
   try {
     const stored = globalThis.localStorage.getItem(DEVICE_ID_KEY)
+    idWasStored = Boolean(stored)
     if (stored) return stored
     const created = crypto.randomUUID()
     globalThis.localStorage.setItem(DEVICE_ID_KEY, created)
@@ -40,6 +45,12 @@ function deviceIdFromBrowser(): string {
 export function getOrCreateDeviceId(): Promise<string> {
   if (!deviceId) deviceId = insideShell() ? deviceIdFromFile() : Promise.resolve(deviceIdFromBrowser())
   return deviceId
+}
+
+/** Whether this computer had its id before this start: it has been used before. */
+export async function deviceIdWasStored(): Promise<boolean> {
+  await getOrCreateDeviceId()
+  return idWasStored
 }
 
 export async function deviceIdentity(): Promise<{ deviceId: string; userAgent: string }> {
@@ -66,5 +77,6 @@ export async function getComputerName(): Promise<string | null> {
 /** Forgets the cached id and name; for tests. */
 export function forgetDeviceIdentity(): void {
   deviceId = null
+  idWasStored = false
   computerName = null
 }

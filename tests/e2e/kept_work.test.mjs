@@ -1,0 +1,186 @@
+// Scan progress in the real program when the page's storage fails under it:
+// storage folders that cannot be written, the engine's network process
+// (which keeps the page's storage) killed and restarted, and both web stores
+// damaged on disk. What the worker is told must match what is kept.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { startService } from '../../testing/service/index.js'
+import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
+import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
+import { killProgram, networkProcess } from './lib/processes.mjs'
+
+const IDENTIFIER = 'com.dremholt.varnoket-mobile'
+const CUP = '4600000000011'
+const items = [{ id: 'cup', name: 'Кружка', code: 'K-1', barcodes: [CUP], quantity: 5 }]
+const order = { id: 'o1', type: 'order', number: '00001', date: '2026-01-10T09:00:00', status: 'pending' }
+const FAILING = '[data-test="kept-work-failing"]'
+const UNREADABLE = '[data-test="kept-work-unreadable"]'
+// The page's own storage: localStorage and IndexedDB.
+const WEB_STORES = ['localstorage', 'databases']
+
+const routeIs = (path) => `return location.hash === '#${path}'`
+
+describe('scan progress when the page storage fails', { timeout: 280000 }, () => {
+  let service
+
+  before(async () => {
+    service = await startService({ port: 0 })
+    service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: items } })
+  })
+  after(async () => {
+    await service?.close()
+  })
+
+  function prepareHome() {
+    const home = privateHome()
+    Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
+    home.data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+    mkdirSync(home.data, { recursive: true })
+    writeFileSync(
+      join(home.data, 'credentials.dat'),
+      JSON.stringify({ device_jwt: service.issueToken({ sub: 'xvfb-worker' }) }),
+    )
+    writeFileSync(join(home.data, '.settings.dat'), JSON.stringify({ work: { scannerMode: 'wedge' } }))
+    return home
+  }
+
+  async function startProgram(home) {
+    const driver = await Driver.start(home.env)
+    await driver.newSession()
+    await driver.waitFor(routeIs('/menu'), 30000)
+    return driver
+  }
+
+  async function openDocument(driver) {
+    await driver.execute(`document.querySelector('[data-type="order"]').click()`)
+    await driver.waitFor(`return !!document.querySelector('[data-test="doc-card"]')`, 30000)
+    await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
+    await driver.waitFor(routeIs('/documents/o1'))
+    await driver.waitFor(
+      `return !!document.querySelector('[data-test="progress-line"]') && !document.querySelector('[data-test="loading"]')`,
+      30000,
+    )
+    focusWindow(driver)
+  }
+
+  /** The kill takes the engine's last delayed batch of localStorage; here it takes all of it. */
+  async function killAndRestart(driver, home) {
+    killProgram(driver)
+    driver.proc.kill()
+    rmSync(join(home.data, 'localstorage'), { recursive: true, force: true })
+    await sleep(500)
+    return startProgram(home)
+  }
+
+  /** A program whose automation session died is ended by force. */
+  async function stopProgram(driver) {
+    await driver?.stop()
+    if (driver?.programRunning()) killProgram(driver)
+  }
+
+  /** The count shown once the kept progress had its time to come back. */
+  async function keptCount(driver, expected) {
+    await openDocument(driver)
+    await driver.execute(`document.querySelector('[data-test="tab-list"]').click()`)
+    const shown = `return document.querySelector('[data-test="row-count"]')?.innerText`
+    await driver.waitFor(`${shown} === ${JSON.stringify(expected)}`, 10000).catch(() => {})
+    return driver.execute(shown)
+  }
+
+  it('tells the worker once, and for as long as it lasts, that scans are not kept on a read-only disk', async () => {
+    const home = prepareHome()
+    const mounted = []
+    let driver
+    try {
+      for (const name of WEB_STORES) {
+        const dir = join(home.data, name)
+        mkdirSync(dir)
+        execFileSync('mount', ['--bind', '-o', 'ro', dir, dir])
+        mounted.push(dir)
+      }
+      driver = await startProgram(home)
+      await openDocument(driver)
+      // Counts every time the warning is put on screen.
+      await driver.execute(`window.__warnings = 0
+        new MutationObserver((changes) => {
+          for (const c of changes) for (const n of c.addedNodes)
+            if (n.matches?.('${FAILING}') || n.querySelector?.('${FAILING}')) window.__warnings++
+        }).observe(document.body, { childList: true, subtree: true })`)
+      await scanUntil(driver, CUP, '✅ Кружка (1/5)')
+      const text = await driver.waitFor(`return document.querySelector('${FAILING}')?.innerText`, 5000)
+      assert.match(text, /Работа не сохраняется на этом компьютере/)
+      for (let i = 2; i <= 4; i++) await scanUntil(driver, CUP, `✅ Кружка (${i}/5)`)
+      await sleep(500)
+      assert.equal(await driver.execute(`return !!document.querySelector('${FAILING}')`), true)
+      assert.equal(await driver.execute('return window.__warnings'), 1)
+    } finally {
+      await stopProgram(driver)
+      for (const dir of mounted) execFileSync('umount', [dir])
+      await home.remove()
+    }
+  })
+
+  it('keeps every scan made after the engine restarted its network process', async () => {
+    const home = prepareHome()
+    let driver = await startProgram(home)
+    try {
+      await openDocument(driver)
+      await scanUntil(driver, CUP, '✅ Кружка (1/5)')
+      const first = networkProcess(driver)
+      execFileSync('kill', ['-9', first])
+      await until(() => {
+        const now = networkProcess(driver)
+        return now && now !== first
+      }, 'the engine to start a new network process')
+      // The automation session ends with the network process, while the
+      // page lives on: the scanner goes on typing into the same window.
+      await sleep(1000)
+      for (let i = 2; i <= 4; i++) {
+        typeCode(CUP)
+        await sleep(1500)
+      }
+      await sleep(300)
+      driver = await killAndRestart(driver, home)
+      assert.equal(await keptCount(driver, '4/5'), '4/5')
+      assert.equal(await driver.execute(`return !!document.querySelector('${FAILING}')`), false)
+      assert.equal(await driver.execute(`return !!document.querySelector('${UNREADABLE}')`), false)
+    } finally {
+      await stopProgram(driver)
+      await home.remove()
+    }
+  })
+
+  it('tells the worker when both web stores were damaged and the kept work is gone', async () => {
+    const home = prepareHome()
+    let driver = await startProgram(home)
+    try {
+      await openDocument(driver)
+      await scanUntil(driver, CUP, '✅ Кружка (1/5)')
+      await scanUntil(driver, CUP, '✅ Кружка (2/5)')
+      // Long enough for the engine's delayed localStorage batch.
+      await sleep(2500)
+      await driver.endSession()
+      for (const name of WEB_STORES) {
+        const dir = join(home.data, name)
+        for (const file of readdirSync(dir, { recursive: true })) {
+          const path = join(dir, file)
+          if (/-(wal|shm)$/.test(path)) rmSync(path)
+          else if (/(\.localstorage|\.sqlite3)$/.test(path)) writeFileSync(path, Buffer.alloc(8192, 0x5a))
+        }
+      }
+      await driver.newSession()
+      await driver.waitFor(routeIs('/menu'), 30000)
+      const text = await driver.waitFor(`return document.querySelector('${UNREADABLE}')?.innerText`, 10000)
+      assert.match(text, /Сохраненную на этом компьютере работу прочитать не удалось/)
+      assert.equal(await keptCount(driver, '0/5'), '0/5')
+      await driver.execute(`document.querySelector('[data-test="kept-work-ok"]').click()`)
+      await driver.waitFor(`return !document.querySelector('${UNREADABLE}')`)
+    } finally {
+      await stopProgram(driver)
+      await home.remove()
+    }
+  })
+})

@@ -1,0 +1,39 @@
+// The program's processes as the kill tests see them: the program, the
+// engine's helpers it started, and a kill -9 that leaves nothing that could
+// still write.
+import { execFileSync } from 'node:child_process'
+
+export function programPid(driver) {
+  return execFileSync('pgrep', ['-o', '-f', '--', driver.marker], { encoding: 'utf8' }).split('\n')[0]
+}
+
+function children(pid) {
+  try {
+    return execFileSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' })
+      .split('\n')
+      .filter(Boolean)
+  } catch {
+    return []
+  }
+}
+
+function processTree(pid) {
+  return [String(pid), ...children(pid).flatMap((child) => processTree(child))]
+}
+
+export function killProgram(driver) {
+  execFileSync('kill', ['-9', ...processTree(programPid(driver))])
+}
+
+/** The engine's network process of this program (it keeps the page's storage), or none. */
+export function networkProcess(driver) {
+  try {
+    return execFileSync('pgrep', ['-P', programPid(driver), '-f', 'WebKitNetworkProcess'], {
+      encoding: 'utf8',
+    })
+      .split('\n')
+      .filter(Boolean)[0]
+  } catch {
+    return undefined
+  }
+}
