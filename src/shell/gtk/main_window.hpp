@@ -38,7 +38,7 @@ class MainWindow final : public Window {
   WebKitWebView* view() const { return view_; }
 
  private:
-  // Both belong to GTK's window list, which ends them when the window closes.
+  // GTK owns both: they end when the window is closed.
   GtkWidget* window_;
   WebKitWebView* view_;
 };
