@@ -7,9 +7,9 @@
 
 namespace varnoket {
 
-void UniqueFd::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+int UniqueFd::close() {
+  if (fd_ < 0) return 0;
+  return ::close(std::exchange(fd_, -1));
 }
 
 std::optional<std::string> read_all(int fd) {

@@ -25,7 +25,10 @@ class UniqueFd {
 
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
-  void reset();
+  void reset() { close(); }
+  // Closes now, for a writer that must know the close went well; gives
+  // close()'s result.
+  int close();
 
  private:
   int fd_ = -1;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/unique_fd.hpp"
 #include "common/utf8.hpp"
 
 namespace varnoket::host {
@@ -135,23 +136,21 @@ Result<std::string> save_download(const std::optional<fs::path>& folder, std::st
       if (clean.rfind('.') != std::string::npos) candidate += "." + ext;
     }
     fs::path target = *folder / candidate;
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd) {
       if (errno == EEXIST) continue;
       return fail("Не удалось сохранить файл: " + system_error(errno));
     }
     std::size_t done = 0;
     while (done < data.size()) {
-      ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+      ssize_t w = ::write(fd.get(), data.data() + done, data.size() - done);
       if (w < 0) {
         if (errno == EINTR) continue;
-        int err = errno;
-        ::close(fd);
-        return fail("Не удалось сохранить файл: " + system_error(err));
+        return fail("Не удалось сохранить файл: " + system_error(errno));
       }
       done += static_cast<std::size_t>(w);
     }
-    if (::close(fd) != 0) return fail("Не удалось сохранить файл: " + system_error(errno));
+    if (fd.close() != 0) return fail("Не удалось сохранить файл: " + system_error(errno));
     return lossy_utf8(target.string());
   }
   return fail("Не удалось сохранить файл: " + system_error(EEXIST));

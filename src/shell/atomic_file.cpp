@@ -9,26 +9,10 @@
 #include <string>
 #include <system_error>
 
+#include "common/unique_fd.hpp"
+
 namespace varnoket::shell {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { close(); }
-  int get() const { return fd_; }
-  int close() {
-    if (fd_ < 0) return 0;
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 Failure errno_failure(const std::string& what, const std::filesystem::path& path) {
   return fail(what + " " + path.string() + ": " + std::strerror(errno));
@@ -53,7 +37,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
   std::string tmpl = (dir / ("." + std::string(kWritePrefix) + "XXXXXX")).string();
   // mkstemp creates the file with mode 0600, so the content is never
   // readable by others, not even for a moment.
-  Fd fd(::mkstemp(tmpl.data()));
+  UniqueFd fd(::mkstemp(tmpl.data()));
   if (fd.get() < 0) return errno_failure("cannot create a temporary file for", path);
   const std::filesystem::path tmp = tmpl;
   auto discard = [&](const char* what) {
@@ -72,7 +56,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
     return f;
   }
   // The rename itself reaches the disk only with the folder.
-  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
   return {};
 }

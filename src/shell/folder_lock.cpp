@@ -17,26 +17,13 @@ Result<std::optional<FolderLock>> FolderLock::take(const std::filesystem::path& 
   const auto file = dir / kFolderLockFile;
   // Close-on-exec: a child process (a web process, a print tool) that
   // outlives the program must not keep holding the lock.
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-  if (fd < 0) return fail("cannot open the lock file " + file.string() + ": " + std::strerror(errno));
-  FolderLock lock(fd);
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
+  if (!fd) return fail("cannot open the lock file " + file.string() + ": " + std::strerror(errno));
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return std::optional<FolderLock>();
     if (errno != EINTR) return fail("cannot lock the file " + file.string() + ": " + std::strerror(errno));
   }
-  return std::optional<FolderLock>(std::move(lock));
-}
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);
+  return std::optional<FolderLock>(FolderLock(std::move(fd)));
 }
 
 }  // namespace varnoket::shell

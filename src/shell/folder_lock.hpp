@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/result.hpp"
+#include "common/unique_fd.hpp"
 
 namespace varnoket::shell {
 
@@ -21,15 +22,12 @@ class FolderLock {
   // opened.
   static Result<std::optional<FolderLock>> take(const std::filesystem::path& dir);
 
-  FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FolderLock& operator=(FolderLock&& other) noexcept;
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock();
+  FolderLock(FolderLock&&) noexcept = default;
+  FolderLock& operator=(FolderLock&&) noexcept = default;
 
  private:
-  explicit FolderLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit FolderLock(UniqueFd fd) : fd_(std::move(fd)) {}
+  UniqueFd fd_;
 };
 
 }  // namespace varnoket::shell

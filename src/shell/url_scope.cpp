@@ -5,6 +5,8 @@
 #include <charconv>
 #include <memory>
 
+#include "shell/glib_holder.hpp"
+
 namespace varnoket::shell {
 namespace {
 
@@ -20,13 +22,6 @@ bool has_control(std::string_view s, bool space_too) {
   return std::any_of(s.begin(), s.end(),
                      [&](unsigned char c) { return c < 0x20 || c == 0x7f || (space_too && c == ' '); });
 }
-
-struct UriUnref {
-  void operator()(GUri* u) const { g_uri_unref(u); }
-};
-struct GFree {
-  void operator()(char* p) const { g_free(p); }
-};
 
 }  // namespace
 
@@ -75,8 +70,7 @@ bool HttpScope::allows(GUri* uri) const {
 
 Result<void> HttpScope::check(std::string_view url) const {
   const std::string text(url);
-  std::unique_ptr<GUri, UriUnref> uri(has_control(text, true) ? nullptr
-                                                              : g_uri_parse(text.c_str(), kHttpUriFlags, nullptr));
+  GUriPtr uri(has_control(text, true) ? nullptr : g_uri_parse(text.c_str(), kHttpUriFlags, nullptr));
   if (!allows(uri.get())) return fail(http_scope_refusal(url));
   return {};
 }
@@ -89,13 +83,13 @@ Result<void> check_openable_url(std::string_view url) {
   const std::string text(url);
   auto refuse = [&] { return fail("Not allowed to open url " + text); };
   if (has_control(text, false)) return refuse();
-  std::unique_ptr<char, GFree> scheme(g_uri_parse_scheme(text.c_str()));
+  GCharPtr scheme(g_uri_parse_scheme(text.c_str()));
   if (!scheme) return refuse();
   const std::string s = lower(scheme.get());
   if (s == "mailto" || s == "tel") return {};
   if (s != "http" && s != "https") return refuse();
   // A web address must be one: "http:foo" or "https:///x" is not.
-  std::unique_ptr<GUri, UriUnref> uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
+  GUriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!uri || !g_uri_get_host(uri.get()) || !*g_uri_get_host(uri.get()) || text.compare(s.size(), 3, "://") != 0)
     return refuse();
   // A user part only serves to make "https://app.example@evil.example/"

@@ -1,5 +1,7 @@
 #include "shell/gtk/engine_guard.hpp"
 
+#include "shell/glib_holder.hpp"
+
 namespace varnoket::shell {
 namespace {
 
@@ -42,9 +44,9 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 }  // namespace
 
 bool keep_text_items(WebKitContextMenu* menu) {
-  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  GListPtr items(g_list_copy(webkit_context_menu_get_items(menu)));
   bool last_kept_is_separator = true;  // no separator at the top
-  for (GList* l = items; l; l = l->next) {
+  for (GList* l = items.get(); l; l = l->next) {
     auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
     const bool separator = webkit_context_menu_item_is_separator(item);
     const bool keep = separator ? !last_kept_is_separator : edits_text(webkit_context_menu_item_get_stock_action(item));
@@ -54,7 +56,6 @@ bool keep_text_items(WebKitContextMenu* menu) {
       webkit_context_menu_remove(menu, item);
     }
   }
-  g_list_free(items);
   const guint left = webkit_context_menu_get_n_items(menu);
   if (left > 0 && webkit_context_menu_item_is_separator(webkit_context_menu_get_item_at_position(menu, left - 1)))
     webkit_context_menu_remove(menu, webkit_context_menu_get_item_at_position(menu, left - 1));

@@ -1,9 +1,9 @@
 #pragma once
-// Owning handles for GLib/GObject values.
+// Owning handles for GObject values, and callback data owned by a signal.
 
 #include <glib-object.h>
 
-#include <memory>
+#include "shell/glib_holder.hpp"
 
 namespace varnoket::shell {
 
@@ -15,16 +15,10 @@ struct GObjectUnref {
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-struct GFreeDeleter {
-  void operator()(gpointer p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
-
-struct GErrorFree {
-  void operator()(GError* e) const {
-    if (e) g_error_free(e);
-  }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+// Frees a signal handler's data given with give_to_glib (a GClosureNotify).
+template <class T>
+void free_owned_closure(gpointer data, GClosure*) {
+  free_owned<T>(data);
+}
 
 }  // namespace varnoket::shell

@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "shell/gtk/gobject.hpp"
+
 namespace varnoket::shell {
 namespace {
 
 // A page whose process dies again within this time after it was loaded
 // again is not loaded a third time.
-constexpr gint64 kAgainAtOnceUs = 15 * G_USEC_PER_SEC;
+constexpr gint64 kAgainAtOnceUs = gint64{15} * G_USEC_PER_SEC;
 
 constexpr const char* kStoppedText =
     "Страница программы перестала работать и не запускается снова.\n"
@@ -54,12 +56,11 @@ GtkWidget* stopped_message() {
   gtk_widget_set_margin_end(label, 24);
   gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
   // Opaque, so the dead frame under it does not show through.
-  GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, "box { background-color: #ffffff; color: #1f1f1f; font-size: 16px; }", -1,
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(css.get(), "box { background-color: #ffffff; color: #1f1f1f; font-size: 16px; }", -1,
                                   nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(box), GTK_STYLE_PROVIDER(css),
+  gtk_style_context_add_provider(gtk_widget_get_style_context(box), GTK_STYLE_PROVIDER(css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
   gtk_widget_set_no_show_all(box, TRUE);
   return box;
 }
@@ -72,10 +73,8 @@ GtkWidget* watch_page(WebKitWebView* view) {
   auto watch = std::make_unique<Watch>();
   watch->message = stopped_message();
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), watch->message);
-  g_signal_connect_data(
-      view, "web-process-terminated", G_CALLBACK(&on_terminated), watch.release(),
-      [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
-      GConnectFlags(0));  // NOLINT: owned by the signal
+  g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(&on_terminated), give_to_glib(std::move(watch)),
+                        &free_owned_closure<Watch>, GConnectFlags(0));
   return overlay;
 }
 

@@ -9,8 +9,8 @@
 namespace varnoket::shell {
 
 struct ScriptReply::Pending {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  MessageReplyPtr reply;
+  GObjectPtr<JSCContext> context;
   bool is_error;
   std::string payload;
 
@@ -19,12 +19,9 @@ struct ScriptReply::Pending {
   // conversion of values does not, and a failure text may hold a NUL.
   void deliver() {
     std::string text = (is_error ? "e" : "v") + payload;
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
-    GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context, bytes));
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_return_value(reply, value.get());
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+    GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+    GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context.get(), bytes.get()));
+    webkit_script_message_reply_return_value(reply.get(), value.get());
   }
 };
 
@@ -37,10 +34,9 @@ ScriptReply::~ScriptReply() {
 }
 
 void ScriptReply::finish(bool is_error, std::string payload) {
-  WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
-  if (!reply) return;
+  if (!reply_) return;
   auto pending =
-      std::make_unique<Pending>(Pending{reply, std::exchange(context_, nullptr), is_error, std::move(payload)});
+      std::make_unique<Pending>(Pending{std::move(reply_), std::move(context_), is_error, std::move(payload)});
   if (g_main_context_is_owner(g_main_context_default())) {
     pending->deliver();
     return;
@@ -51,7 +47,7 @@ void ScriptReply::finish(bool is_error, std::string payload) {
         static_cast<Pending*>(data)->deliver();
         return G_SOURCE_REMOVE;
       },
-      pending.release(), [](gpointer data) { delete static_cast<Pending*>(data); });
+      give_to_glib(std::move(pending)), &free_owned<Pending>);
 }
 
 void ScriptReply::value_json(const std::string& json) { finish(false, json); }

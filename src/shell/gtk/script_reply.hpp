@@ -5,9 +5,12 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/gtk/gobject.hpp"
 #include "shell/invocation.hpp"
 
 namespace varnoket::shell {
+
+using MessageReplyPtr = GHolder<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
 class ScriptReply final : public Reply {
  public:
@@ -26,8 +29,8 @@ class ScriptReply final : public Reply {
   // the event loop with what to answer.
   void finish(bool is_error, std::string payload);
 
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  MessageReplyPtr reply_;
+  GObjectPtr<JSCContext> context_;
 };
 
 }  // namespace varnoket::shell

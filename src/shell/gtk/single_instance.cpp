@@ -76,7 +76,7 @@ Result<void> SingleInstancePlugin::setup(Shell& shell) {
   bus->connection.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus->connection) return alone ? Result<void>() : fail(kRunsElsewhere);
 
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  GHolder<GDBusNodeInfo, g_dbus_node_info_unref> node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
   static const GDBusInterfaceVTable vtable{
       [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
          GDBusMethodInvocation* invocation, gpointer data) {
@@ -86,12 +86,12 @@ Result<void> SingleInstancePlugin::setup(Shell& shell) {
           return;
         }
         std::vector<std::string> args;
-        GVariantIter* iter = nullptr;
+        GVariantIter* raw_iter = nullptr;
         const gchar* cwd = nullptr;
-        g_variant_get(params, "(as&s)", &iter, &cwd);
+        g_variant_get(params, "(as&s)", &raw_iter, &cwd);
+        GVariantIterPtr iter(raw_iter);
         const gchar* arg = nullptr;
-        while (g_variant_iter_next(iter, "&s", &arg)) args.emplace_back(arg);
-        g_variant_iter_free(iter);
+        while (g_variant_iter_next(iter.get(), "&s", &arg)) args.emplace_back(arg);
         std::string folder = cwd ? cwd : "";
         g_dbus_method_invocation_return_value(invocation, nullptr);
         // Window requests belong to the event loop.
@@ -104,22 +104,17 @@ Result<void> SingleInstancePlugin::setup(Shell& shell) {
       {}};
   bus->registration = g_dbus_connection_register_object(bus->connection.get(), bus->names.object_path.c_str(),
                                                         node->interfaces[0], &vtable, bus.get(), nullptr, nullptr);
-  g_dbus_node_info_unref(node);
 
-  GErrorPtr err;
-  GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(bus->connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+  GVariantPtr reply(g_dbus_connection_call_sync(bus->connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                 "org.freedesktop.DBus", "RequestName",
                                                 g_variant_new("(su)", bus->names.bus_name.c_str(), kDoNotQueue),
-                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw);
-  err.reset(raw);
+                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
   if (!reply) {
     g_dbus_connection_unregister_object(bus->connection.get(), bus->registration);
     return alone ? Result<void>() : fail(kRunsElsewhere);
   }
   guint32 result = 0;
-  g_variant_get(reply, "(u)", &result);
-  g_variant_unref(reply);
+  g_variant_get(reply.get(), "(u)", &result);
 
   if (result == kPrimaryOwner || result == kAlreadyOwner) {
     bus_ = std::move(bus);
@@ -135,11 +130,10 @@ Result<void> SingleInstancePlugin::setup(Shell& shell) {
   GVariantBuilder argv_builder;
   g_variant_builder_init(&argv_builder, G_VARIANT_TYPE("as"));
   for (const auto& a : args_) g_variant_builder_add(&argv_builder, "s", valid_utf8(a).c_str());
-  GVariant* done = g_dbus_connection_call_sync(bus->connection.get(), bus->names.bus_name.c_str(),
+  GVariantPtr done(g_dbus_connection_call_sync(bus->connection.get(), bus->names.bus_name.c_str(),
                                                bus->names.object_path.c_str(), kInterface, "ExecuteCallback",
                                                g_variant_new("(ass)", &argv_builder, working_folder().c_str()), nullptr,
-                                               G_DBUS_CALL_FLAGS_NONE, kHandOverTimeoutMs, nullptr, nullptr);
-  if (done) g_variant_unref(done);
+                                               G_DBUS_CALL_FLAGS_NONE, kHandOverTimeoutMs, nullptr, nullptr));
   g_dbus_connection_unregister_object(bus->connection.get(), bus->registration);
   g_dbus_connection_flush_sync(bus->connection.get(), nullptr, nullptr);
   if (!done) return fail(kDoesNotAnswer);
@@ -149,10 +143,9 @@ Result<void> SingleInstancePlugin::setup(Shell& shell) {
 
 void SingleInstancePlugin::on_exit() {
   if (!bus_) return;
-  GVariant* r = g_dbus_connection_call_sync(
+  GVariantPtr released(g_dbus_connection_call_sync(
       bus_->connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
-      g_variant_new("(s)", bus_->names.bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
-  if (r) g_variant_unref(r);
+      g_variant_new("(s)", bus_->names.bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr));
   g_dbus_connection_unregister_object(bus_->connection.get(), bus_->registration);
   bus_.reset();
 }

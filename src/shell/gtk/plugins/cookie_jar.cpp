@@ -9,17 +9,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/unique_fd.hpp"
 #include "shell/atomic_file.hpp"
 
 namespace varnoket::shell {
 
 Result<std::unique_ptr<PersistentCookieJar>> PersistentCookieJar::open(const std::filesystem::path& file) {
   if (auto dir = make_private_dir(file.parent_path()); !dir) return fail(dir.error());
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-  if (fd < 0) return fail("cannot open the cookie file " + file.string() + ": " + std::strerror(errno));
-  const bool private_mode = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-  ::close(fd);
-  if (!private_mode) return fail("cannot set the permissions of the cookie file " + file.string());
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
+  if (!fd) return fail("cannot open the cookie file " + file.string() + ": " + std::strerror(errno));
+  if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0)
+    return fail("cannot set the permissions of the cookie file " + file.string());
   return std::make_unique<PersistentCookieJar>(file);
 }
 
@@ -29,9 +29,9 @@ PersistentCookieJar::PersistentCookieJar(std::filesystem::path file)
   // announces no changes either, so the live jar is a plain one.
   {
     GObjectPtr<SoupCookieJar> stored(soup_cookie_jar_text_new(file_.c_str(), TRUE));
-    GSList* cookies = soup_cookie_jar_all_cookies(stored.get());
-    for (GSList* c = cookies; c; c = c->next) soup_cookie_jar_add_cookie(jar_.get(), static_cast<SoupCookie*>(c->data));
-    g_slist_free(cookies);
+    GSListPtr cookies(soup_cookie_jar_all_cookies(stored.get()));
+    for (GSList* c = cookies.get(); c; c = c->next)
+      soup_cookie_jar_add_cookie(jar_.get(), static_cast<SoupCookie*>(c->data));
   }
   g_signal_connect_swapped(jar_.get(), "changed",
                            G_CALLBACK(+[](PersistentCookieJar* self) { self->schedule_write(); }), this);
@@ -66,14 +66,14 @@ Result<void> PersistentCookieJar::write() {
   // libsoup renders its own format into a private scratch file; the jar
   // file itself is then replaced in one step.
   std::string scratch = (file_.parent_path() / ".cookies-render.XXXXXX").string();
-  int fd = g_mkstemp_full(scratch.data(), O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return fail("cannot save the cookies: " + std::string(std::strerror(errno)));
-  ::close(fd);
+  if (!UniqueFd(g_mkstemp_full(scratch.data(), O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR))) {
+    return fail("cannot save the cookies: " + std::string(std::strerror(errno)));
+  }
   {
     GObjectPtr<SoupCookieJar> out(soup_cookie_jar_text_new(scratch.c_str(), FALSE));
-    GSList* cookies = soup_cookie_jar_all_cookies(jar_.get());
-    for (GSList* c = cookies; c; c = c->next) soup_cookie_jar_add_cookie(out.get(), static_cast<SoupCookie*>(c->data));
-    g_slist_free(cookies);
+    GSListPtr cookies(soup_cookie_jar_all_cookies(jar_.get()));
+    for (GSList* c = cookies.get(); c; c = c->next)
+      soup_cookie_jar_add_cookie(out.get(), static_cast<SoupCookie*>(c->data));
   }
   std::ifstream in(scratch, std::ios::binary);
   std::ostringstream text;

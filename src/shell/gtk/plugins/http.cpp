@@ -16,19 +16,12 @@ namespace {
 constexpr int kMaxRedirects = 20;
 // No answer the page asks for (a label, a small file of the service) comes
 // near this; a larger one is refused as it arrives instead of being held.
-constexpr gsize kMaxBodyBytes = 20 * 1024 * 1024;
-constexpr gsize kReadChunk = 64 * 1024;
+constexpr gsize kMaxBodyBytes = gsize{20} * 1024 * 1024;
+constexpr gsize kReadChunk = gsize{64} * 1024;
 
 std::string body_too_large_text() {
   return "the response body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
 }
-
-struct UriUnref {
-  void operator()(GUri* u) const {
-    if (u) g_uri_unref(u);
-  }
-};
-using UriPtr = std::unique_ptr<GUri, UriUnref>;
 
 std::string uri_text(GUri* uri) {
   GCharPtr text(g_uri_to_string(uri));
@@ -45,7 +38,7 @@ struct HttpPlugin::State {
   struct Request {
     State* owner = nullptr;
     std::int64_t id = 0;
-    UriPtr uri;
+    GUriPtr uri;
     guint connect_timeout_ms = 0;
     GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
     GObjectPtr<SoupMessage> message;
@@ -76,7 +69,7 @@ struct HttpPlugin::State {
 
   // A callback of GIO owns one reference to its request, so a request that
   // the page cancels stays alive until its operation has finished.
-  static gpointer hold(const RequestPtr& r) { return new RequestPtr(r); }  // NOLINT: freed by take()
+  static gpointer hold(const RequestPtr& r) { return give_to_glib(std::make_unique<RequestPtr>(r)); }
   static RequestPtr take(gpointer data) {
     std::unique_ptr<RequestPtr> held(static_cast<RequestPtr*>(data));
     return *held;
@@ -104,7 +97,7 @@ struct HttpPlugin::State {
         return reply->error("the argument connectTimeout must be a whole number of ms");
       timeout_ms = *t;
     }
-    UriPtr uri(g_uri_parse(url->c_str(), kHttpUriFlags, nullptr));
+    GUriPtr uri(g_uri_parse(url->c_str(), kHttpUriFlags, nullptr));
     if (!scope.allows(uri.get())) return reply->error(http_scope_refusal(*url));
     auto r = std::make_shared<Request>();
     r->owner = this;
@@ -178,7 +171,7 @@ struct HttpPlugin::State {
     const char* location =
         soup_message_headers_get_one(soup_message_get_response_headers(r->message.get()), "Location");
     if (is_redirect(status) && location) {
-      UriPtr next(g_uri_parse_relative(r->uri.get(), location, kHttpUriFlags, nullptr));
+      GUriPtr next(g_uri_parse_relative(r->uri.get(), location, kHttpUriFlags, nullptr));
       if (!self->scope.allows(next.get())) {
         return self->finish_with_error(r, http_scope_refusal(next ? uri_text(next.get()) : location));
       }
@@ -223,24 +216,21 @@ struct HttpPlugin::State {
     RequestPtr r = take(data);
     State* self = r->owner;
     GError* raw = nullptr;
-    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw);
+    GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw));
     GErrorPtr error(raw);
     if (!chunk) return self->finish_with_error(r, error ? error->message : "the body could not be read");
     gsize size = 0;
-    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk.get(), &size));
     if (size == 0) {
-      g_bytes_unref(chunk);
       const std::vector<std::uint8_t> body = std::move(r->received);
       self->requests.erase(r->id);
       if (auto reply = std::move(r->waiting)) reply->bytes(body);
       return;
     }
     if (r->received.size() + size > kMaxBodyBytes) {
-      g_bytes_unref(chunk);
       return self->refuse_large_body(r);
     }
     r->received.insert(r->received.end(), bytes, bytes + size);
-    g_bytes_unref(chunk);
     self->read_next_chunk(r);
   }
 

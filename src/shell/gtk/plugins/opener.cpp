@@ -26,7 +26,7 @@ UrlLauncher desktop_launcher() {
             (*held)->error(error ? error->message : "the address could not be opened");
           }
         },
-        new std::shared_ptr<Reply>(reply));  // NOLINT: freed by the callback
+        give_to_glib(std::make_unique<std::shared_ptr<Reply>>(reply)));
   };
 }
 

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/glib_holder.hpp"
+
 namespace varnoket::shell {
 namespace {
 
@@ -58,10 +60,8 @@ void OsPlugin::handle(std::string_view operation, const std::string& args_json, 
   if (operation == "locale") return reply->value_json(locale_tag());
   if (operation == "version") {
     // The distribution's version ("12" on Debian 12), as os-release names it.
-    gchar* version = g_get_os_info(G_OS_INFO_KEY_VERSION_ID);
-    std::string answer = json_or_null(version);
-    g_free(version);
-    return reply->value_json(answer);
+    GCharPtr version(g_get_os_info(G_OS_INFO_KEY_VERSION_ID));
+    return reply->value_json(json_or_null(version.get()));
   }
   if (operation == "hostname") {
     return reply->value_json(

@@ -11,6 +11,7 @@
 
 #include "shell/app_dirs.hpp"
 #include "shell/atomic_file.hpp"
+#include "shell/glib_holder.hpp"
 #include "shell/plugin_args.hpp"
 #include "shell/store_file.hpp"
 
@@ -25,6 +26,10 @@ struct WriteJob {
   std::string content;
   std::function<void(const Result<void>&)> done;
 };
+
+// Freeing the writer waits for the writes already queued.
+void drain(GThreadPool* pool) { g_thread_pool_free(pool, FALSE, TRUE); }
+using WriterPtr = GHolder<GThreadPool, drain>;
 
 Result<void> write_store_file(const std::filesystem::path& path, const std::string& content) {
   if (auto dir = make_private_dir(path.parent_path()); !dir) return dir;
@@ -70,16 +75,16 @@ struct StorePlugin::State {
   std::map<std::int64_t, Store> stores;
   std::map<std::string, std::int64_t, std::less<>> ids_by_file;
   std::int64_t next_id = 1;
-  GThreadPool* writer = nullptr;
+  WriterPtr writer;
 
   State(std::filesystem::path dir, unsigned delay) : folder(std::move(dir)), delay_ms(delay) {
     // One writer thread: writes of the same file never overtake each other.
-    writer = g_thread_pool_new(
+    writer.reset(g_thread_pool_new(
         [](gpointer data, gpointer) {
           std::unique_ptr<WriteJob> job(static_cast<WriteJob*>(data));
           job->done(write_store_file(job->path, job->content));
         },
-        nullptr, 1, FALSE, nullptr);
+        nullptr, 1, FALSE, nullptr));
   }
 
   ~State() {
@@ -87,11 +92,7 @@ struct StorePlugin::State {
     drain_writer();
   }
 
-  void drain_writer() {
-    if (!writer) return;
-    g_thread_pool_free(writer, FALSE, TRUE);
-    writer = nullptr;
-  }
+  void drain_writer() { writer.reset(); }
 
   static void cancel_timer(Store& store) {
     if (store.timer) g_source_remove(store.timer);
@@ -104,7 +105,7 @@ struct StorePlugin::State {
       job->done(write_store_file(job->path, job->content));
       return;
     }
-    g_thread_pool_push(writer, job.release(), nullptr);
+    g_thread_pool_push(writer.get(), give_to_glib(std::move(job)), nullptr);
   }
 
   void changed(Store& store) {
@@ -146,7 +147,7 @@ struct StorePlugin::State {
     store.owner = this;
     store.path = path;
     store.defaults = defaults.is_object() ? defaults : StoreData::object();
-    store.data = std::move(*data);
+    store.data = std::move(data).value();
     store.set_aside = std::move(set_aside);
     ids_by_file.emplace(*file, id);
     reply->value_json(std::to_string(id));
@@ -210,7 +211,7 @@ struct StorePlugin::State {
       auto fresh = read_store_file(store.path, store.defaults);
       if (!fresh) return reply->error(fresh.error());
       cancel_timer(store);
-      data = std::move(*fresh);
+      data = std::move(fresh).value();
       return reply->value_json("null");
     }
     if (op == "save") {

@@ -1,0 +1,60 @@
+#include "shell/gtk/web_context.hpp"
+
+#include <utility>
+
+#include "shell/app_dirs.hpp"
+#include "shell/atomic_file.hpp"
+#include "shell/gtk/engine_guard.hpp"
+#include "shell/gtk/scheme_server.hpp"
+
+namespace varnoket::shell {
+namespace {
+
+struct Automation {
+  std::string product_name;
+  std::function<WebKitWebView*()> first_view;
+};
+
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Automation*>(data)->first_view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* automation = static_cast<Automation*>(data);
+  GHolder<WebKitApplicationInfo, webkit_application_info_unref> app_info(webkit_application_info_new());
+  webkit_application_info_set_name(app_info.get(), automation->product_name.c_str());
+  webkit_automation_session_set_application_info(session, app_info.get());
+  // The context, which owns the data, outlives its sessions.
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&on_create_web_view), automation);
+}
+
+}  // namespace
+
+Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::string& identifier, const AssetTable* assets) {
+  const auto data_dir = app_data_dir(identifier);
+  const auto cache_dir = app_cache_dir(identifier);
+  if (!make_private_dir(data_dir)) return fail("cannot create the application folder " + data_dir.string());
+  // The cache is disposable: the engine runs without a kept one.
+  if (!make_private_dir(cache_dir)) g_warning("cannot create the cache folder %s", cache_dir.c_str());
+  // Web storage of the page (localStorage, IndexedDB, cookies) lives in the
+  // application's own folders so that it survives a restart.
+  GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                               (data_dir / "webview-cookies.sqlite").c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  serve_app_scheme(context.get(), assets);
+  cancel_engine_downloads(context.get());
+  return context;
+}
+
+void allow_automation(WebKitWebContext* context, std::string product_name, std::function<WebKitWebView*()> first_view) {
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect_data(
+      context, "automation-started", G_CALLBACK(&on_automation_started),
+      give_to_glib(std::make_unique<Automation>(Automation{std::move(product_name), std::move(first_view)})),
+      &free_owned_closure<Automation>, GConnectFlags(0));
+}
+
+}  // namespace varnoket::shell
