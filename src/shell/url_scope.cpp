@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <memory>
 
 #include "shell/glib_holder.hpp"
 
@@ -27,8 +26,8 @@ bool has_control(std::string_view s, bool space_too) {
 
 bool on_origin(std::string_view uri, std::string_view origin) {
   if (has_control(uri, true)) return false;
-  std::unique_ptr<GUri, UriUnref> page(g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr));
-  std::unique_ptr<GUri, UriUnref> own(g_uri_parse(std::string(origin).c_str(), G_URI_FLAGS_NONE, nullptr));
+  GUriPtr page(g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr));
+  GUriPtr own(g_uri_parse(std::string(origin).c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!page || !own || g_uri_get_userinfo(page.get())) return false;
   const char* scheme = g_uri_get_scheme(page.get());
   const char* host = g_uri_get_host(page.get());
