@@ -374,10 +374,16 @@ export interface StandInService {
   }
   /** loseReplies: the next final completion pages are carried out, their answers lost. */
   completions(change: { loseReplies?: number }): void
-  /** Per document: deliveries carried out, and repeats answered as the first time. */
+  /**
+   * Per document: finishes carried out (one per finish time), repeats answered
+   * as the first time, the finish times carried out, and every completion page
+   * received, answered or not.
+   */
   completionsState(): {
     completed: Record<string, number>
     repeated: Record<string, number>
+    finishes: Record<string, (number | null)[]>
+    receipts: Record<string, number>
     loseReplies: number
   }
   positionEdits(change?: Record<string, never>): void
