@@ -328,6 +328,8 @@ export interface StandInService {
   labelHost: string | null
   issueToken(options?: { sub?: string; kind?: string; lifetimeSeconds?: number; jti?: string }): string
   script(name: string, replies: ScriptedReply[]): void
+  /** Drops the scripted replies of a name not used yet. */
+  unscript(name: string): void
   push(c: string, p?: Record<string, unknown>): void
   disconnect(): void
   setOffline(offline: boolean): void

@@ -356,6 +356,10 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     script(name, replies) {
       scripts.set(name, [...(scripts.get(name) ?? []), ...replies])
     },
+    /** Drops the scripted replies of a name not used yet. */
+    unscript(name) {
+      scripts.delete(name)
+    },
     push(c, p = {}) {
       io.emit('a', { c, p })
     },
