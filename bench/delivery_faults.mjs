@@ -174,23 +174,50 @@ async function finishSettles(n, limitMs = 80000) {
 
 const stats = { kill: 0, drop: 0, never: 0, lost: 0, refinished: 0, lostFinishes: [] }
 
-/** After a restart: the queue empties and the worker finishes again what the screen does not show finished. */
+/** Opens the document from the list's collected ones and reads its finish button. */
+async function openFinished(n) {
+  service.setFixtures({ documentLists: { order: [documentOf(n)] } })
+  await driver.execute(`location.hash = '#/menu'`)
+  await driver.waitFor(`return !!document.querySelector('[data-type="order"]')`, 30000)
+  await driver.execute(`document.querySelector('[data-type="order"]').click()`)
+  await driver.waitFor(`return !!document.querySelector('[data-choice="completed"]')`, 30000)
+  await driver.execute(`document.querySelector('[data-choice="completed"]').click()`)
+  const card = `[...document.querySelectorAll('[data-test="doc-card"]')].find((c) => c.innerText.includes('${documentOf(n).number}'))`
+  await driver.waitFor(`return !!${card}`, 30000)
+  await driver.execute(`${card}.click()`)
+  await driver.waitFor(
+    `return location.hash === '#/documents/d${n}' && !!document.querySelector('[data-test="finish"]') && !document.querySelector('[data-test="loading"]')`,
+    30000,
+  )
+  return driver.execute(`return !document.querySelector('[data-test="finish"]').disabled`)
+}
+
+/**
+ * After a restart the worker does what the screen says: a document shown as
+ * finished is left alone (but a finish button it still offers is pressed),
+ * any other is finished again; what is queued goes out by itself.
+ */
 async function settle(n) {
   const until = Date.now() + 240000
   for (;;) {
     const queue = (await stored('vn_send_queue')) ?? []
     const marks = (await stored('vn_completed_docs')) ?? {}
     const queued = queue.some((e) => e.documentId === `d${n}`)
-    if (carriedOut(n) > 0 && !queued) return
-    if (!queued && !Object.hasOwn(marks, `d${n}`)) {
+    if (!queued && Object.hasOwn(marks, `d${n}`)) {
+      if (await openFinished(n)) {
+        stats.refinished += 1
+        await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
+        await finishSettles(n)
+        continue
+      }
+      // Shown finished here, queued nowhere: the service must have it.
+      if (carriedOut(n) === 0) stats.lostFinishes.push(n)
+      return
+    }
+    if (!queued) {
       stats.refinished += 1
       if (await pressFinish(n)) await finishSettles(n)
       continue
-    }
-    if (!queued && carriedOut(n) === 0) {
-      // Shown finished here, queued nowhere, and the service never had it.
-      stats.lostFinishes.push(n)
-      return
     }
     if (Date.now() > until) throw new Error(`document ${n}: the queue did not empty (seed ${SEED})`)
     await sleep(200)
@@ -238,7 +265,9 @@ try {
 
 const state = service.completionsState()
 const completedTwice = Object.values(state.completed).filter((count) => count > 1).length
-const lost = Array.from({ length: CYCLES }, (_, i) => i + 1).filter((n) => carriedOut(n) === 0)
+const lost = Array.from({ length: CYCLES }, (_, i) => i + 1).filter(
+  (n) => carriedOut(n) === 0 && !stats.lostFinishes.includes(n),
+)
 const repeats = Object.values(state.repeated).reduce((sum, count) => sum + count, 0)
 const receipts = Object.values(state.receipts).reduce((sum, count) => sum + count, 0)
 await service.close()
