@@ -85,10 +85,22 @@ service.setFixtures({ pageSize: 200, documentLists: { order: [] }, documents })
 
 let driver = null
 
+let failedStarts = 0
+
+/** A start that hangs is the start's fault, not the road's: it is counted, and the program is started again. */
 async function start() {
-  driver = await Driver.start(home.env)
-  await driver.newSession()
-  await driver.waitFor(`return location.hash === '#/menu'`, 60000)
+  for (;;) {
+    driver = await Driver.start(home.env)
+    try {
+      await driver.newSession()
+      await driver.waitFor(`return location.hash === '#/menu'`, 60000)
+      return
+    } catch (e) {
+      failedStarts += 1
+      if (failedStarts > 3) throw e
+      await kill()
+    }
+  }
 }
 
 async function kill() {
@@ -277,6 +289,7 @@ console.log(
     cycles: CYCLES,
     faults: { kill: stats.kill, drop: stats.drop, neverAnswered: stats.never, answerLost: stats.lost },
     finishedAgainByWorker: stats.refinished,
+    failedStarts,
     finishesLost: lost.length + stats.lostFinishes.length,
     completedTwiceUnderDifferentKeys: completedTwice,
     rawRepeats: repeats,
