@@ -266,10 +266,14 @@ const started = Date.now()
 try {
   await start()
   for (let n = 1; n <= CYCLES; n++) await cycle(n)
-  // Everything settled once more after one last restart.
+  // One last restart: nothing comes back to the queue.
   await kill()
   await start()
-  for (let n = 1; n <= CYCLES; n++) await settle(n)
+  const until = Date.now() + 120000
+  while (((await stored('vn_send_queue')) ?? []).length > 0) {
+    if (Date.now() > until) throw new Error(`the queue did not empty after the last restart (seed ${SEED})`)
+    await sleep(200)
+  }
 } finally {
   if (driver) await kill()
   await home.remove()
