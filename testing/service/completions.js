@@ -1,5 +1,5 @@
 // Completions as deliveries: the pages of one finish are one delivery, known
-// by the document, the role and the finish time its timeline carries. A
+// by the document and the finish time its timeline carries. A
 // delivery the service has already carried out (its answer lost on the way,
 // or the page gone before it wrote the answer down) comes again from the send
 // queue; the service then answers as it did the first time and does nothing
@@ -12,6 +12,10 @@ function defaults() {
     // documentId -> deliveries carried out / repeats answered as before
     completed: {},
     repeated: {},
+    // documentId -> the finish times carried out, in order
+    finishes: {},
+    // documentId -> every completion page received, answered or not
+    receipts: {},
     // final pages still to be carried out without their answer reaching the page
     loseReplies: 0,
   }
@@ -20,19 +24,20 @@ function defaults() {
 function deliveryKey(p) {
   const at = p.timeline?.completedAt
   if (typeof p.documentId !== 'string' || typeof at !== 'number') return null
-  return JSON.stringify([p.documentId, p.role ?? null, at])
+  return JSON.stringify([p.documentId, at])
 }
 
 export function createCompletions() {
   let state = defaults()
 
-  const hasDone = (p) =>
-    [...state.done.keys()].some((key) => {
-      const [documentId, role] = JSON.parse(key)
-      return documentId === p.documentId && role === (p.role ?? null)
-    })
+  const hasDone = (p) => Object.hasOwn(state.finishes, p.documentId)
 
   return {
+    /** Counts a page as it arrives, before anything decides whether it is answered. */
+    receive(c, p = {}) {
+      if (c !== 'completeDocument' || typeof p.documentId !== 'string') return
+      state.receipts[p.documentId] = (state.receipts[p.documentId] ?? 0) + 1
+    },
     /**
      * The answer to a page of a delivery already carried out, or null. Earlier
      * pages carry no finish time, so the final page decides; until then the
@@ -54,6 +59,7 @@ export function createCompletions() {
       state.completed[p.documentId] = (state.completed[p.documentId] ?? 0) + 1
       const key = deliveryKey(p)
       if (key) state.done.set(key, pages)
+      ;(state.finishes[p.documentId] ??= []).push(p.timeline?.completedAt ?? null)
       if (state.loseReplies === 0) return true
       state.loseReplies -= 1
       return false
@@ -65,6 +71,8 @@ export function createCompletions() {
     state: () => ({
       completed: { ...state.completed },
       repeated: { ...state.repeated },
+      finishes: structuredClone(state.finishes),
+      receipts: { ...state.receipts },
       loseReplies: state.loseReplies,
     }),
     reset() {

@@ -334,6 +334,8 @@ export interface StandInService {
   script(name: string, replies: ScriptedReply[]): void
   /** The next own answers of a name are computed and recorded as usual, then withheld or sent after delayMs. */
   timeAnswers(name: string, timings: { withhold?: boolean; delayMs?: number }[]): void
+  /** Drops the scripted replies of a name not used yet. */
+  unscript(name: string): void
   push(c: string, p?: Record<string, unknown>): void
   disconnect(): void
   setOffline(offline: boolean): void
@@ -380,10 +382,16 @@ export interface StandInService {
   }
   /** loseReplies: the next final completion pages are carried out, their answers lost. */
   completions(change: { loseReplies?: number }): void
-  /** Per document: deliveries carried out, and repeats answered as the first time. */
+  /**
+   * Per document: finishes carried out (one per finish time), repeats answered
+   * as the first time, the finish times carried out, and every completion page
+   * received, answered or not.
+   */
   completionsState(): {
     completed: Record<string, number>
     repeated: Record<string, number>
+    finishes: Record<string, (number | null)[]>
+    receipts: Record<string, number>
     loseReplies: number
   }
   positionEdits(change?: Record<string, never>): void

@@ -212,6 +212,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     if (message === null || typeof message !== 'object' || typeof message.c !== 'string') return
     const { c, p, r } = message
     received.push({ c, p, r })
+    completions.receive(c, p ?? {})
     if (socket.data.claims?.jti) devices.observe(socket.data.claims.jti, c, p ?? {})
     const queue = scripts.get(c)
     const scripted = queue?.shift()
@@ -367,6 +368,10 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     },
     timeAnswers(name, timings) {
       answerTimings.set(name, [...(answerTimings.get(name) ?? []), ...timings])
+    },
+    /** Drops the scripted replies of a name not used yet. */
+    unscript(name) {
+      scripts.delete(name)
     },
     push(c, p = {}) {
       io.emit('a', { c, p })

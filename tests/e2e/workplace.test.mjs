@@ -283,4 +283,49 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
       await home.remove()
     }
   })
+
+  it('delivers once, without a restart, a finish retried after a page was never answered', async () => {
+    service.reset()
+    const many = Array.from({ length: 60 }, (_, i) => ({
+      id: `p${i}`,
+      name: `Товар ${i}`,
+      barcodes: [String(4600000300000 + i)],
+      quantity: 1,
+    }))
+    service.setFixtures({ pageSize: 100, documentLists: { order: [order] }, documents: { o1: many } })
+    // The first page is taken, the second never answered.
+    service.script('completeDocument', [{ payload: { accepted: true } }, { drop: true }])
+    const home = prepareHome()
+    const driver = await startProgram(home)
+    try {
+      // The worker's 60 scans, put in place as the kept progress.
+      const checked = Object.fromEntries(many.map((item) => [item.id, 1]))
+      const progress = JSON.stringify({ checked, marks: {}, updatedAt: Date.now() })
+      await driver.execute(`localStorage.setItem('vn_scan_state:o1', ${JSON.stringify(progress)})`)
+      await openDocument(driver)
+      await driver.waitFor(
+        `return document.querySelector('[data-test="progress-line"]').innerText === 'Собрано 60 из 60 позиций'`,
+      )
+      await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
+      const confirm = `document.querySelector('[data-test="confirm-finish"] [data-test="finish-confirm"]')`
+      await driver.waitFor(`return !!${confirm}`)
+      await driver.execute(`${confirm}.click()`)
+      await driver.waitFor(`return !!document.querySelector('[data-test="queued-note"]')`, 40000)
+      await driver.waitFor(`return !${confirm}.disabled`, 40000)
+      await driver.execute(`${confirm}.click()`)
+      await driver.waitFor(`return location.hash.split('?')[0] === '#/documents'`, 90000)
+      const state = service.completionsState()
+      assert.equal(state.completed.o1, 1)
+      assert.equal(state.finishes.o1.length, 1)
+      for (let i = 0; i < 300; i++) {
+        if ((await driver.execute(`return localStorage.getItem('vn_send_queue')`)) === '[]') break
+        await sleep(100)
+      }
+      assert.equal(await driver.execute(`return localStorage.getItem('vn_send_queue')`), '[]')
+      assert.equal(service.completionsState().completed.o1, 1)
+    } finally {
+      await driver.stop()
+      await home.remove()
+    }
+  })
 })

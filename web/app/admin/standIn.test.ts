@@ -129,10 +129,11 @@ describe('reference cache', () => {
     })
     await loadReference(['channels'])
     expect(referenceRequests()).toEqual([
-      { kinds: ['states', 'employees'], docTypes: ['demand', 'move'] },
+      { kinds: ['states', 'employees'], docTypes: ['demand', 'move'], refresh: false },
       {
         kinds: ['states', 'attributes', 'templates', 'stores', 'channels', 'productFolders'],
         docTypes: ALL_TYPES,
+        refresh: false,
       },
     ])
   })
@@ -140,7 +141,7 @@ describe('reference cache', () => {
   it('two loads started together make one request; the second finds nothing missing', async () => {
     const [a, b] = await Promise.all([loadReference(['stores']), loadReference(['stores'])])
     expect(a).toEqual(b)
-    expect(referenceRequests()).toEqual([{ kinds: ['stores'] }])
+    expect(referenceRequests()).toEqual([{ kinds: ['stores'], refresh: false }])
   })
 
   it('a load for another account, or in demo mode, asks for everything again', async () => {

@@ -41,7 +41,7 @@ describe('the "?" rule', () => {
     [[], false],
     [['a'], true],
     [true, true],
-    [false, false],
+    [false, true],
     [null, false],
     [undefined, false],
     [0, false],
@@ -69,6 +69,7 @@ describe('the "?" rule', () => {
       ['type', 't'],
       ['positionId', 'p'],
       ['quantity', 0],
+      ['confirmOver', false],
     ])
     expect(buildPayload('msReferenceGet', { kinds: ['a'], docTypes: ['x'], refresh: true })).toEqual({
       kinds: ['a'],

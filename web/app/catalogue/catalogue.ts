@@ -201,13 +201,14 @@ export function entryOf(name: MessageName): CatalogueEntry {
 
 /**
  * True when an optional key's value counts as given: a non-empty text, a
- * non-empty list or true. The few optional keys that carry a number (an
- * offset, a page count, boxes) count above 0, those that carry a record when
- * it is not empty.
+ * non-empty list or a boolean (false is an answer too: a "no" must reach the
+ * service as a no, not as nothing). The few optional keys that carry a number
+ * (an offset, a page count, boxes) count above 0, those that carry a record
+ * when it is not empty.
  */
 export function hasValue(value: unknown): boolean {
   if (typeof value === 'string' || Array.isArray(value)) return value.length > 0
-  if (typeof value === 'boolean') return value
+  if (typeof value === 'boolean') return true
   if (typeof value === 'number') return Number.isFinite(value) && value > 0
   if (value !== null && typeof value === 'object') return Object.keys(value).length > 0
   return false

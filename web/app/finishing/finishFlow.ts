@@ -6,7 +6,6 @@ import {
   completedItems,
   completionRefusalText,
   finishButton,
-  isKnownRefusal,
   needsFinishingDialog,
   progress,
   toCompletionInput,
@@ -18,14 +17,21 @@ import { isStage, type Shortfall } from '../documents/records'
 import { canCloseShort, type Role } from '../documents/roles'
 import { documentAccess } from '../documents/access'
 import { useRolesStore } from '../documents/rolesStore'
-import { markCompleted, summaryOf } from '../queue/completedDocs'
-import { dropQueuedDocument, enqueueDocument, type NewQueueEntry } from '../queue/sendQueue'
-import { noteSending, sendingSettled } from '../queue/sendingRecord'
-import { RefusalError, ServerRejectedError, isTimeout, refusalText, completeDocument } from '../realtime'
+import { frameServices } from '../frame/services'
+import { completedIds, summaryOf } from '../queue/completedDocs'
+import { finishDocument, withdrawAnswerOf, type Finish } from '../queue/delivery'
+import type { NewQueueEntry } from '../queue/sendQueue'
+import {
+  RefusalError,
+  ServerRejectedError,
+  isTimeout,
+  refusalText,
+  useSocketStore,
+  type CompletionAnswer,
+} from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import { playError, playSuccess } from '../sounds/soundEngine'
 import { vibrateError } from '../sounds/haptics'
-import { recordSentMarks } from '../workplace/markHistory'
 import type { WorkSession } from '../workplace/workSession'
 import { finishingHooks, type WithdrawalQuestion } from './hooks'
 
@@ -33,6 +39,7 @@ export const AUTO_FINISH_DELAY_MS = 400
 export const QUEUED_TEXT = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
 export const QUEUE_FAILED_TEXT = 'Не удалось отправить и сохранить. Не выходите из документа, проверьте связь'
 export const QUESTIONS_FAILED_TEXT = 'Не удалось загрузить вопросы. Проверьте связь и нажмите «Повторить».'
+export const FINISHED_LABEL = '✅ Документ завершен'
 export const MS_ERROR_TEXT =
   'МойСклад сейчас не отвечает, поэтому вопросы не загрузились. Попробуйте еще раз.'
 
@@ -70,6 +77,8 @@ export class FinishFlow {
   })
   /** The worker's answer to the withdrawal question; undefined until asked and answered. */
   private withdrawAnswer: boolean | undefined
+  /** The finish being sent: every retry sends it again as it was, with its first finish time. */
+  private finish: Finish | null = null
   private autoTimer: ReturnType<typeof setTimeout> | undefined
 
   constructor(
@@ -99,6 +108,10 @@ export class FinishFlow {
   }
 
   button(): FinishButton {
+    const document = this.session.document
+    // Finished on this device (its answer may still be on its way): not a second time.
+    if (document.status === 'completed' || completedIds().has(document.id))
+      return { enabled: false, label: FINISHED_LABEL, withShortfall: false }
     const roles = useRolesStore()
     const { remaining } = this.counters()
     const access = documentAccess(roles.state, this.session.document, roles.settings)
@@ -188,77 +201,55 @@ export class FinishFlow {
     }, AUTO_FINISH_DELAY_MS)
   }
 
-  async complete(result?: FinishResult): Promise<void> {
+  private buildFinish(result?: FinishResult): Finish {
     const session = this.session
     const document = session.document
+    const role = this.role ?? undefined
+    session.timeline.completedAt = Date.now()
+    const entry: NewQueueEntry = {
+      documentId: document.id,
+      documentNumber: document.number,
+      documentType: document.type,
+      items: completedItems(this.inputs(), this.role, result?.shortfalls ?? {}),
+      timeline: { ...session.timeline },
+      ...finishingHooks.withdrawPayload(session, this.withdrawAnswer ?? null),
+      role,
+      boxes: role === 'checker' ? result?.boxes : undefined,
+      answers: result?.answers,
+      markIdentities: session.register.identities(),
+    }
+    return { entry, by: currentAccountName(), summary: summaryOf(document), role }
+  }
+
+  /** Known to be down: the finish is queued at once rather than after the pages' waits. */
+  private online(): boolean {
+    return useSocketStore().isConnected || frameServices.isDemoMode()
+  }
+
+  async complete(result?: FinishResult): Promise<void> {
     const state = this.state
     await finishingHooks.flushMarkChecks()
     state.busy = true
     state.error = null
     state.invalidIds = []
-    const role = this.role ?? undefined
-    const boxes = role === 'checker' ? result?.boxes : undefined
-    const answers = result?.answers
-    const withdrawAnswer = this.withdrawAnswer ?? null
-    const withdraw = finishingHooks.withdrawPayload(session, withdrawAnswer)
-    const identities = session.register.identities()
-    // "Повторить" after the document was queued is the same finish: the
-    // service must not take the queued copy and the retry for two.
-    if (!state.queued) session.timeline.completedAt = Date.now()
-    const items = completedItems(this.inputs(), this.role, result?.shortfalls ?? {})
-    const entry: NewQueueEntry = {
-      documentId: document.id,
-      documentNumber: document.number,
-      documentType: document.type,
-      items,
-      timeline: { ...session.timeline },
-      withdraw,
-      role,
-      boxes,
-      answers,
-      markIdentities: identities,
-    }
-    await noteSending({ entry, by: currentAccountName(), summary: summaryOf(document), role })
     try {
-      const answer = await completeDocument({
-        documentId: document.id,
-        type: document.type,
-        items,
-        timeline: entry.timeline,
-        withdraw,
-        role,
-        boxes,
-        answers,
-      })
-      // Written down before anything else, so a crash from here on cannot
-      // make the worker finish a document the service has already done.
-      await this.markFinished(role)
-      await sendingSettled(document.id)
-      finishingHooks.recordWithdrawal(document, {
-        answer,
-        marks: identities.length,
-        withdraw: withdrawAnswer,
-        sent: true,
-      })
-      // A completion queued earlier for this document must not go out again.
-      void dropQueuedDocument(document.id)
-      if (role)
-        useRolesStore().markStageAfterComplete(
-          document.id,
-          role,
-          isStage(answer.stage) ? answer.stage : undefined,
-        )
-      recordSentMarks(identities)
-      session.forgetProgress()
-      playSuccess()
-      state.dialog = null
-      await finishingHooks.documentCompleted(document)
-      if (!finishingHooks.scenarioStarted(session, answer, result?.answeredLabels ?? [])) this.goBack()
-    } catch (e) {
-      console.warn('[DocumentWork] ошибка завершения:', e)
-      if (isKnownRefusal(e)) this.showRefusal(e)
-      else await this.queue(e, entry, withdrawAnswer)
-      await sendingSettled(document.id)
+      // "Повторить" is the same finish, whatever became of the first attempt
+      // (queued, left in storage, or carried out with its answer lost).
+      const finish = (this.finish ??= this.buildFinish(result))
+      const outcome = await finishDocument(finish, this.online())
+      if (outcome.kind === 'delivered') {
+        await this.delivered(finish.entry, outcome.answer, result?.answeredLabels ?? [])
+        return
+      }
+      if (outcome.kind === 'refused') {
+        // Nothing was carried out: the next attempt is a new finish.
+        this.finish = null
+        this.showRefusal(outcome.error)
+      } else if (outcome.kind === 'queued') {
+        this.queued(finish.entry, outcome.error)
+      } else {
+        state.error = QUEUE_FAILED_TEXT
+      }
       if (state.dialog === null) state.dialog = 'confirm'
       vibrateError()
       playError()
@@ -267,10 +258,21 @@ export class FinishFlow {
     }
   }
 
-  private async markFinished(role: Role | undefined): Promise<void> {
-    const document = this.session.document
+  private async delivered(entry: NewQueueEntry, answer: CompletionAnswer, labels: string[]): Promise<void> {
+    const session = this.session
+    const document = session.document
     document.status = 'completed'
-    await markCompleted(document.id, currentAccountName(), summaryOf(document), role)
+    if (entry.role)
+      useRolesStore().markStageAfterComplete(
+        document.id,
+        entry.role,
+        isStage(answer.stage) ? answer.stage : undefined,
+      )
+    await session.forgetProgress()
+    playSuccess()
+    this.state.dialog = null
+    await finishingHooks.documentCompleted(document)
+    if (!finishingHooks.scenarioStarted(session, answer, labels)) this.goBack()
   }
 
   private showRefusal(e: RefusalError): void {
@@ -280,28 +282,24 @@ export class FinishFlow {
     }
   }
 
-  private async queue(e: unknown, entry: NewQueueEntry, withdrawAnswer: boolean | null): Promise<void> {
+  private queued(entry: NewQueueEntry, e: unknown): void {
     const document = this.session.document
-    if (!(await enqueueDocument(entry))) {
-      this.state.error = QUEUE_FAILED_TEXT
-      return
-    }
     this.state.queued = true
     this.state.queuedNote = queuedNote(e)
     this.state.error = null
     finishingHooks.recordWithdrawal(document, {
       answer: {},
       marks: entry.markIdentities.length,
-      withdraw: withdrawAnswer,
+      withdraw: withdrawAnswerOf(entry.withdraw) ?? null,
       sent: false,
     })
-    await this.markFinished(entry.role)
+    document.status = 'completed'
     if (entry.role) useRolesStore().markStageAfterComplete(document.id, entry.role)
   }
 
   /** "Понятно" after the document was queued. */
   acknowledge(): void {
-    this.session.forgetProgress()
+    void this.session.forgetProgress()
     this.state.dialog = null
     this.goBack()
   }

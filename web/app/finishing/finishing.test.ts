@@ -8,16 +8,18 @@ import { setCurrentAccount } from '../accounts/currentAccount'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../documents/install'
 import { toListDocument } from '../documents/records'
-import { completedMap } from '../queue/completedDocs'
+import { completedMap, markCompleted } from '../queue/completedDocs'
+import * as durable from '../queue/durableStore'
+import { flushSendQueue } from '../queue/flush'
 import { readQueue } from '../queue/sendQueue'
 import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
 import { useSettingsStore } from '../settings/settingsStore'
 import { resetWorkplaceHooks } from '../workplace/hooks'
 import { loadScanState, scanStatesSettled } from '../workplace/scanState'
 import { WorkSession } from '../workplace/workSession'
-import { FinishFlow, QUEUED_TEXT, queuedNote } from './finishFlow'
+import { FINISHED_LABEL, FinishFlow, QUEUED_TEXT, QUEUE_FAILED_TEXT, queuedNote } from './finishFlow'
 import { configureFinishing, resetFinishingHooks } from './hooks'
-import { ServerRejectedError } from '../realtime'
+import { ServerRejectedError, useSocketStore } from '../realtime'
 
 let service: StandInService
 const items = [
@@ -155,6 +157,53 @@ describe('finishing', () => {
     expect(retried).toBe(queued)
   })
 
+  it('queues at once, saying so, when the connection is known to be down', async () => {
+    const { session, flow, back } = await workplace()
+    session.handleScan('4600000000011')
+    service.setOffline(true)
+    await waitFor(() => !useSocketStore().isConnected, 'the connection down')
+    const started = Date.now()
+    await flow.complete()
+    expect(Date.now() - started).toBeLessThan(2000)
+    expect(flow.state).toMatchObject({ queued: true, queuedNote: QUEUED_TEXT, error: null })
+    expect(readQueue()).toHaveLength(1)
+    // Not asked about withdrawal: no withdraw key at all.
+    expect(Object.hasOwn(readQueue()[0]!, 'withdraw')).toBe(false)
+    expect(back).not.toHaveBeenCalled()
+  })
+
+  it('tells the worker it is not saved when no durable copy could be written, and the retry is the same finish', async () => {
+    service.script('completeDocument', [{ payload: { accepted: false } }])
+    const { session, flow } = await workplace()
+    session.handleScan('4600000000011')
+    const spy = vi.spyOn(durable, 'durableWrite').mockResolvedValue(false)
+    try {
+      await flow.complete()
+    } finally {
+      spy.mockRestore()
+    }
+    expect(flow.state).toMatchObject({ queued: false, error: QUEUE_FAILED_TEXT, dialog: 'confirm' })
+    expect(session.document.status).toBe('pending')
+    expect(completedMap().has('order-1')).toBe(false)
+    // The copy left in localStorage goes out by itself before the worker's retry.
+    await flushSendQueue()
+    await flow.complete()
+    // Sent three times (refused page, the flush, the retry); carried out once.
+    expect(completions()).toHaveLength(3)
+    expect(service.completionsState()).toMatchObject({
+      completed: { 'order-1': 1 },
+      repeated: { 'order-1': 1 },
+    })
+  })
+
+  it('opens a document this device finished with its finish button off', async () => {
+    await markCompleted('order-1', 'Иван Петров')
+    const { session, flow } = await workplace()
+    session.handleScan('4600000000011')
+    session.handleScan('4600000000035')
+    expect(flow.button()).toEqual({ enabled: false, label: FINISHED_LABEL, withShortfall: false })
+  })
+
   it.each([
     [
       new ServerRejectedError('Страница не принята сервером...  '),
@@ -174,17 +223,18 @@ describe('finishing', () => {
         declineLabel: 'Нет',
         confirmLabel: 'Да',
       }),
-      withdrawPayload: (_session, answer) => ({ withdraw: answer }),
+      withdrawPayload: (_session, answer) => (answer === null ? {} : { withdraw: answer }),
     })
     const { session, flow } = await workplace()
     session.handleScan('4600000000011')
     session.handleScan('4600000000035')
     await flow.start()
     expect(flow.state.dialog).toBe('withdraw')
-    await flow.answerWithdrawal(true)
+    await flow.answerWithdrawal(false)
     expect(flow.state.dialog).toBe('confirm')
     await flow.complete()
-    expect(completions()[0]!.p.withdraw).toEqual({ withdraw: true })
+    // The answer itself: an object would read as true to a service testing the field.
+    expect(completions()[0]!.p.withdraw).toBe(false)
   })
 
   it('opens the finish dialog when the account asks questions', async () => {

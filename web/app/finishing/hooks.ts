@@ -18,11 +18,11 @@ export interface WithdrawalQuestion {
 export interface FinishingHooks {
   /** The question to ask before finishing, or null when it does not apply. */
   withdrawalQuestion(session: WorkSession): WithdrawalQuestion | null
-  /** What the service gets for the worker's answer (nothing when not asked). */
-  withdrawPayload(session: WorkSession, answer: boolean | null): unknown
+  /** What the completion carries for the worker's answer (nothing when not asked). */
+  withdrawPayload(session: WorkSession, answer: boolean | null): { withdraw?: boolean }
   /** Remembers how the withdrawal went for the document. */
   recordWithdrawal(
-    document: StockDocument,
+    document: Pick<StockDocument, 'number' | 'type'>,
     outcome: { answer: CompletionAnswer; marks: number; withdraw: boolean | null; sent: boolean },
   ): void
   /** Sends marking checks still waiting in the batch. */
@@ -37,7 +37,7 @@ export interface FinishingHooks {
 
 const defaults: FinishingHooks = {
   withdrawalQuestion: () => null,
-  withdrawPayload: () => undefined,
+  withdrawPayload: () => ({}),
   recordWithdrawal: () => {},
   flushMarkChecks: async () => {},
   scenarioStarted: () => false,

@@ -11,7 +11,8 @@ import { finishingHooks } from '../finishing/hooks'
 import { frameServices } from '../frame/services'
 import { markCompleted } from '../queue/completedDocs'
 import { installQueue } from '../queue/install'
-import { enqueueDocument, flushSendQueue } from '../queue/sendQueue'
+import { flushSendQueue } from '../queue/flush'
+import { enqueueDocument } from '../queue/sendQueue'
 import { getServiceSocket } from '../realtime'
 import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
 import { GS, markIdentity } from '../scanning/markCode'
@@ -258,14 +259,15 @@ describe('a queued completion delivered later', () => {
         documentType: 'shipment',
         items: [{ positionId: 'tea', quantity: 2, marks: [mark('Q1'), mark('Q2')] }],
         timeline: {},
-        withdraw: { withdraw: false },
+        withdraw: false,
         markIdentities: identities,
       }),
     ).toBe(true)
     service.script('completeDocument', [{ payload: { accepted: true, withdrawNote: 'отказ сборщика' } }])
     expect(await flushSendQueue()).toEqual({ sent: 1, failed: 0 })
     const sentPage = service.received().find((m) => m.c === 'completeDocument')!
-    expect(sentPage.p.withdraw).toEqual({ withdraw: false })
+    // The answer itself: an object would read as true to a service testing the field.
+    expect(sentPage.p.withdraw).toBe(false)
     expect(lastWithdrawOutcome()).toMatchObject({
       number: '0002',
       note: 'отказ сборщика',

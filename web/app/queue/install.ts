@@ -1,21 +1,17 @@
 // Plugs the completed-documents memory and the send queue into the frame:
 // their durable copies are restored before the first screen, and the frame
-// flushes the queue on every connect; a delivered completion's marks join the
-// sent-marks journal and its saved scan progress goes, a refused one's comes back.
+// flushes the queue on every connect, over the queuing account's connection
+// only; a refused completion's scan progress comes back.
+import { currentAccountKey } from '../accounts/currentAccount'
+import { findAccountByJwt } from '../accounts/savedAccounts'
 import { configureFrameServices } from '../frame/services'
+import { getServiceSocket, socketLogin, useSocketStore } from '../realtime'
 import { COMPLETED_KEY, mirrorCompletedTo, unmarkCompleted } from './completedDocs'
 import { durableRead, durableWrite } from './durableStore'
-import {
-  QUEUE_KEY,
-  flushSendQueue,
-  onQueuedDelivery,
-  onQueuedRefusal,
-  queueCount,
-  type SendQueueEntry,
-} from './sendQueue'
+import { configureFlush, flushSendQueue, onQueuedRefusal } from './flush'
+import { QUEUE_KEY, queueCount, type SendQueueEntry } from './sendQueue'
 import { recoverSending } from './sendingRecord'
-import { recordSentMarks } from '../workplace/markHistory'
-import { clearScanState, saveScanState, type ScanProgress } from '../workplace/scanState'
+import { saveScanState, type ScanProgress } from '../workplace/scanState'
 
 const RESTORE_LIMIT_MS = 2000
 
@@ -44,15 +40,26 @@ function progressOf(entry: SendQueueEntry): ScanProgress {
   return { checked, marks }
 }
 
+/**
+ * The account whose entries the connection may carry: a saved account's by
+ * its token, the device's own ("shared") by the device token of the
+ * credentials file; none over an anonymous connection.
+ */
+function connectionAccount(): string | null {
+  const login = socketLogin()
+  if (login === 'anon') return null
+  const account = findAccountByJwt(getServiceSocket().token)
+  if (account) return account.id
+  return login === 'device' ? 'shared' : null
+}
+
 export async function installQueue(): Promise<void> {
   mirrorCompletedTo(async (entries) => {
     await durableWrite(COMPLETED_KEY, entries)
   })
   configureFrameServices({ sendQueueSize: queueCount, flushSendQueue })
-  // A queued completion that got through is done with on this device too.
-  onQueuedDelivery((entry) => {
-    recordSentMarks(entry.markIdentities)
-    clearScanState(entry.documentId)
+  configureFlush({
+    usable: () => useSocketStore().isConnected && connectionAccount() === currentAccountKey(),
   })
   // One the service refused for good is work again: the document leaves the
   // collected ones and its counts and marks come back from the entry.

@@ -10,15 +10,9 @@ import { closeDurableStore, durableEntries, durableRead } from './durableStore'
 import { noteSending } from './sendingRecord'
 import { installQueue } from './install'
 import { loadScanState } from '../workplace/scanState'
-import { completeDocument } from '../realtime'
-import {
-  enqueueDocument,
-  flushSendQueue,
-  onStorageFull,
-  readQueue,
-  subscribeQueue,
-  type NewQueueEntry,
-} from './sendQueue'
+import { completeDocument, setAnonJwt } from '../realtime'
+import { FLUSH_RETRY_MS, flushSendQueue, flushSoon } from './flush'
+import { enqueueDocument, onStorageFull, readQueue, subscribeQueue, type NewQueueEntry } from './sendQueue'
 
 const DAY = 24 * 60 * 60 * 1000
 let service: StandInService
@@ -33,6 +27,16 @@ function entry(documentId: string, change: Partial<NewQueueEntry> = {}): NewQueu
     markIdentities: [],
     ...change,
   }
+}
+
+/** A fresh connection with the token of the saved account, which becomes the current one. */
+async function connectAs(id: string): Promise<void> {
+  freshState()
+  const token = await connectTo(service)
+  const saved = JSON.parse(localStorage.getItem('vn_accounts') ?? '[]') as { id: string }[]
+  const account = { id, addedAt: 1, name: id, pin: '', deviceJwt: token, refreshToken: '' }
+  localStorage.setItem('vn_accounts', JSON.stringify([...saved.filter((a) => a.id !== id), account]))
+  setCurrentAccount({ id, name: id })
 }
 
 function completions(): string[] {
@@ -51,9 +55,8 @@ beforeEach(async () => {
   indexedDB.deleteDatabase('varnoket_durable')
   closeDurableStore()
   freshState()
-  setCurrentAccount({ id: 'acc-1', name: 'Иван' })
   await installQueue()
-  await connectTo(service)
+  await connectAs('acc-1')
 })
 afterEach(() => {
   vi.useRealTimers()
@@ -119,7 +122,7 @@ describe('the send queue', () => {
     await enqueueDocument(entry('a'))
     await enqueueDocument(entry('b'))
     expect(await flushSendQueue()).toEqual({ sent: 1, failed: 1 })
-    expect(readQueue()).toMatchObject([{ documentId: 'a', refused: true, attempts: 1, lastError: 'taken' }])
+    expect(readQueue()).toMatchObject([{ documentId: 'a', refused: true, attempts: 1 }])
     expect(await flushSendQueue()).toEqual({ sent: 0, failed: 0 })
     expect(completions()).toEqual(['a', 'b'])
   })
@@ -162,14 +165,64 @@ describe('the send queue', () => {
     expect(seen).toEqual([['a'], ['a', 'b'], ['b']])
   })
 
-  it("sends only the current account's entries", async () => {
+  it("sends only the current account's entries, and only over that account's connection", async () => {
     await enqueueDocument(entry('a'))
     setCurrentAccount({ id: 'acc-2', name: 'Ольга' })
     await enqueueDocument(entry('b'))
+    // Still the first account's connection.
+    expect(await flushSendQueue()).toEqual({ sent: 0, failed: 0 })
+    await connectAs('acc-2')
     expect(await flushSendQueue()).toEqual({ sent: 1, failed: 0 })
     expect(completions()).toEqual(['b'])
     setCurrentAccount({ id: 'acc-1', name: 'Иван' })
     expect(readQueue().map((e) => e.documentId)).toEqual(['a'])
+  })
+
+  it('sends nothing over an anonymous connection', async () => {
+    await enqueueDocument(entry('a'))
+    freshState()
+    setAnonJwt(service.issueToken({ kind: 'anon' }))
+    await connectTo(service, { authDeviceToken: () => '' })
+    expect(await flushSendQueue()).toEqual({ sent: 0, failed: 0 })
+    expect(completions()).toEqual([])
+  })
+
+  it('sends an entry queued on a live connection at once, not at the next reconnect', async () => {
+    await enqueueDocument(entry('a'))
+    flushSoon()
+    await waitFor(() => readQueue().length === 0, 'the entry sent')
+    expect(completions()).toEqual(['a'])
+  })
+
+  it('tries again on a live connection a while after a failure', async () => {
+    service.script('completeDocument', [{ payload: { accepted: false, error: 'База занята' } }])
+    await enqueueDocument(entry('a'))
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    expect(await flushSendQueue()).toEqual({ sent: 0, failed: 1 })
+    await vi.advanceTimersByTimeAsync(FLUSH_RETRY_MS)
+    await waitFor(() => readQueue().length === 0, 'the retry sent')
+    expect(completions()).toEqual(['a', 'a'])
+  })
+
+  it('shows the refusal text of a refused entry, not its code', async () => {
+    service.script('completeDocument', [
+      { payload: { errorCode: 'taken', error: 'taken', collector: 'Ольга' } },
+    ])
+    await enqueueDocument(entry('a'))
+    await flushSendQueue()
+    expect(readQueue()[0]?.lastError).toBe(
+      'Документ уже собирает Ольга. Возьмите другой или попросите его отпустить.',
+    )
+  })
+
+  it('says saved only once the durable copy is written', async () => {
+    const durable = await import('./durableStore')
+    const spy = vi.spyOn(durable, 'durableWrite').mockResolvedValue(false)
+    try {
+      expect(await enqueueDocument(entry('a'))).toBe(false)
+    } finally {
+      spy.mockRestore()
+    }
   })
 
   it('makes room by dropping cached copies when the storage is full', async () => {
@@ -203,7 +256,9 @@ describe('the durable copy', () => {
     await enqueueDocument(entry('a'))
     await markCompleted('a', 'Иван', undefined, 'collector')
     expect(await durableRead('vn_send_queue')).toHaveLength(1)
+    const accounts = localStorage.getItem('vn_accounts')!
     localStorage.clear()
+    localStorage.setItem('vn_accounts', accounts)
     setCurrentAccount({ id: 'acc-1', name: 'Иван' })
     await installQueue()
     expect(readQueue().map((e) => e.documentId)).toEqual(['a'])
@@ -228,7 +283,9 @@ describe('the durable copy', () => {
     await noteSending({ entry: cut, by: 'Иван', summary })
     // The service carried it out; the program died before writing that down.
     await completeDocument({ documentId: 'a', type: 'order', items: cut.items, timeline: cut.timeline })
+    const accounts = localStorage.getItem('vn_accounts')!
     localStorage.clear()
+    localStorage.setItem('vn_accounts', accounts)
     setCurrentAccount({ id: 'acc-1', name: 'Иван' })
     await installQueue()
     expect(readQueue()).toMatchObject([{ documentId: 'a', timeline: { completedAt: 5000 } }])

@@ -1,11 +1,9 @@
-// Completions whose delivery failed, kept in order and sent again when the
-// connection returns or the worker asks. Entries the service refused for
-// good stay visible until the worker removes them.
+// Completions whose delivery failed, kept in order until they go out (see
+// flush.ts). Entries the service refused for good stay visible until the
+// worker removes them.
 import { currentAccountKey } from '../accounts/currentAccount'
 import type { CompletedPosition } from '../documents/completion'
-import { isKnownRefusal } from '../documents/completion'
 import { isRecord } from '../documents/records'
-import { completeDocument, type CompletionAnswer } from '../realtime'
 import { durableWrite } from './durableStore'
 import { workStorage } from '../storage/workStorage'
 
@@ -19,7 +17,8 @@ export interface SendQueueEntry {
   documentType: string
   items: CompletedPosition[]
   timeline: Record<string, unknown>
-  withdraw?: unknown
+  /** The worker's answer to the withdrawal question; absent when not asked. */
+  withdraw?: boolean
   role?: 'collector' | 'checker'
   boxes?: number
   answers?: Record<string, unknown>
@@ -34,25 +33,7 @@ export interface SendQueueEntry {
 
 export type NewQueueEntry = Omit<SendQueueEntry, 'id' | 'queuedAt' | 'attempts' | 'account'>
 
-/** What other parts of the application do when a queued completion gets through. */
-export interface DeliveryHook {
-  (entry: SendQueueEntry, answer: CompletionAnswer): void
-}
-
-const deliveryHooks: DeliveryHook[] = []
 const listeners = new Set<(entries: SendQueueEntry[]) => void>()
-let flushing: Promise<FlushOutcome> | null = null
-
-export function onQueuedDelivery(hook: DeliveryHook): void {
-  deliveryHooks.push(hook)
-}
-
-const refusalHooks: ((entry: SendQueueEntry) => void)[] = []
-
-/** What other parts do when the service refuses a queued completion for good. */
-export function onQueuedRefusal(hook: (entry: SendQueueEntry) => void): void {
-  refusalHooks.push(hook)
-}
 
 function isEntry(value: unknown): value is SendQueueEntry {
   return (
@@ -100,11 +81,15 @@ function store(text: string): boolean {
   }
 }
 
-/** Writes to both stores; true once the queue is durable (or kept where durable storage does not exist). */
+/**
+ * Writes to both stores; true once the queue is durable. A localStorage write
+ * that succeeds says nothing: this engine loses it to a crash, and keeps no
+ * word when its own disk write fails.
+ */
 async function write(entries: SendQueueEntry[]): Promise<boolean> {
   if (!store(JSON.stringify(entries))) return false
   try {
-    await durableWrite(QUEUE_KEY, entries)
+    if (!(await durableWrite(QUEUE_KEY, entries))) throw new Error('no durable storage')
   } catch (e) {
     console.warn('[sendQueue] не удалось сохранить очередь:', e)
     return false
@@ -186,78 +171,17 @@ export function markRefused(id: string, text: string): Promise<boolean> {
 }
 
 /**
- * A completion that reached the service by another road (the worker's
- * retry): its queued copy goes, after any running flush, so it is not sent twice.
+ * A finish got through, by whatever road: its queued copy goes, and so does
+ * an earlier finish of the document in the same role that was never told
+ * saved (kept in localStorage only), which must not go out after it.
  */
-export async function dropQueuedDocument(documentId: string): Promise<void> {
-  await flushing?.catch(() => undefined)
+export async function dropQueuedFinish(finish: NewQueueEntry): Promise<void> {
   const entries = readAll()
-  const left = entries.filter((e) => e.documentId !== documentId)
+  const left = entries.filter((e) => e.documentId !== finish.documentId || e.role !== finish.role)
   if (left.length !== entries.length) await write(left)
 }
 
-export interface FlushOutcome {
-  sent: number
-  failed: number
-}
-
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e)
-}
-
-async function flushOnce(): Promise<FlushOutcome> {
-  const outcome = { sent: 0, failed: 0 }
-  for (const entry of readQueue()) {
-    if (entry.refused) continue
-    let answer: CompletionAnswer
-    try {
-      answer = await completeDocument({
-        documentId: entry.documentId,
-        type: entry.documentType,
-        items: entry.items,
-        timeline: entry.timeline,
-        withdraw: entry.withdraw,
-        role: entry.role,
-        boxes: entry.boxes,
-        answers: entry.answers,
-      })
-    } catch (e) {
-      outcome.failed += 1
-      if (isKnownRefusal(e)) {
-        await markRefused(entry.id, errorText(e))
-        console.log(`[sendQueue] документ №${entry.documentNumber} отклонён: ${e.info.code}`)
-        for (const hook of refusalHooks) {
-          try {
-            hook(entry)
-          } catch (error) {
-            console.warn('[sendQueue] после отказа:', error)
-          }
-        }
-        continue
-      }
-      await markFailed(entry.id, errorText(e))
-      console.warn(`[sendQueue] не ушёл документ №${entry.documentNumber}:`, e)
-      break
-    }
-    for (const hook of deliveryHooks) {
-      try {
-        hook(entry, answer)
-      } catch (e) {
-        console.warn('[sendQueue] после отправки:', e)
-      }
-    }
-    await removeFromQueue(entry.id)
-    outcome.sent += 1
-    console.log(`[sendQueue] отправлен документ №${entry.documentNumber}`)
-  }
-  return outcome
-}
-
-/** Sends the queue in order, one entry at a time; a second call while one runs sends nothing. */
-export function flushSendQueue(): Promise<FlushOutcome> {
-  if (flushing) return Promise.resolve({ sent: 0, failed: 0 })
-  flushing = flushOnce().finally(() => {
-    flushing = null
-  })
-  return flushing
+/** Whether the entry is still waiting, as stored now. */
+export function isQueued(id: string): boolean {
+  return readAll().some((e) => e.id === id && !e.refused)
 }

@@ -110,8 +110,12 @@ describe('reply matching by name', () => {
 describe('payload keys', () => {
   it.each([
     [
-      { documentId: 'd', type: 't', reason: '', auto: false },
+      { documentId: 'd', type: 't', reason: '', auto: undefined },
       { documentId: 'd', type: 't' },
+    ],
+    [
+      { documentId: 'd', type: 't', reason: '', auto: false },
+      { documentId: 'd', type: 't', auto: false },
     ],
     [
       { documentId: 'd', type: 't', reason: 'брак', auto: true },

@@ -44,7 +44,7 @@ export function loadScanState(documentId: string, now = Date.now()): ScanState |
     return null
   }
   if (state && now - state.updatedAt > SCAN_STATE_LIFETIME_MS) {
-    clearScanState(documentId)
+    void clearScanState(documentId)
     return null
   }
   return state
@@ -52,27 +52,57 @@ export function loadScanState(documentId: string, now = Date.now()): ScanState |
 
 // Durable writes of one key never overlap; a newer state waits for the one
 // in flight and then only the newest is written. The copy is the JSON text
-// already made for localStorage, so it is not serialised twice.
-const pending = new Map<string, string | null>()
+// already made for localStorage, so it is not serialised twice. A clearing
+// is written too, as its time: localStorage may lose the removal to a crash
+// and keep the old progress, which the durable side then outranks.
+const pending = new Map<string, string>()
 const writing = new Set<string>()
 const settled: (() => void)[] = []
+const keyWritten = new Map<string, (() => void)[]>()
+
+function clearedText(at: number): string {
+  return JSON.stringify({ clearedAt: at })
+}
+
+function clearedAt(value: unknown): number | null {
+  let record = value
+  if (typeof value === 'string') {
+    try {
+      record = JSON.parse(value)
+    } catch {
+      return null
+    }
+  }
+  return isRecord(record) && typeof record.clearedAt === 'number' ? record.clearedAt : null
+}
 
 function writeDurably(key: string): void {
   if (writing.has(key)) return
   const text = pending.get(key)
   if (text === undefined) {
+    keyWritten.get(key)?.forEach((resolve) => resolve())
+    keyWritten.delete(key)
     if (writing.size === 0) settled.splice(0).forEach((resolve) => resolve())
     return
   }
   pending.delete(key)
   writing.add(key)
-  const done = text === null ? durableDelete(key) : durableWrite(key, text).then(() => undefined)
-  void done
+  void durableWrite(key, text)
     .catch((e: unknown) => console.warn('[scanState] не удалось сохранить состояние:', e))
     .finally(() => {
       writing.delete(key)
       writeDurably(key)
     })
+}
+
+/** Resolves once the newest durable write of the key asked for so far has ended. */
+function keySettled(key: string): Promise<void> {
+  if (!writing.has(key) && !pending.has(key)) return Promise.resolve()
+  return new Promise((resolve) => {
+    const waiting = keyWritten.get(key) ?? []
+    waiting.push(resolve)
+    keyWritten.set(key, waiting)
+  })
 }
 
 /** Resolves when every durable write asked for so far has finished. */
@@ -94,15 +124,13 @@ export function saveScanState(documentId: string, progress: ScanProgress): void 
   writeDurably(key)
 }
 
-export function clearScanState(documentId: string): void {
+/** Forgets the progress; resolves once the clearing is durable (or could not be made so). */
+export function clearScanState(documentId: string): Promise<void> {
   const key = SCAN_STATE_PREFIX + documentId
-  try {
-    workStorage().removeItem(key)
-  } catch {
-    // Nothing to keep.
-  }
-  pending.set(key, null)
+  forget(key)
+  pending.set(key, clearedText(Date.now()))
   writeDurably(key)
+  return keySettled(key)
 }
 
 /** At start: drops unreadable and expired states; returns how many went. */
@@ -114,7 +142,7 @@ export function purgeStaleScanStates(now = Date.now()): number {
     if (!key?.startsWith(SCAN_STATE_PREFIX)) continue
     const state = parse(storage.getItem(key))
     if (!state || now - state.updatedAt > SCAN_STATE_LIFETIME_MS) {
-      clearScanState(key.slice(SCAN_STATE_PREFIX.length))
+      void clearScanState(key.slice(SCAN_STATE_PREFIX.length))
       removed += 1
     }
   }
@@ -122,15 +150,30 @@ export function purgeStaleScanStates(now = Date.now()): number {
   return removed
 }
 
+function forget(key: string): void {
+  try {
+    workStorage().removeItem(key)
+  } catch {
+    // Nothing to keep.
+  }
+}
+
 /**
  * At start, before any screen: a durable state newer than what localStorage
- * holds (a crash took the latter) is put back.
+ * holds (a crash took the latter) is put back, and progress cleared after
+ * its last save (the crash took the removal) goes again.
  */
-export async function restoreScanStates(): Promise<void> {
+export async function restoreScanStates(now = Date.now()): Promise<void> {
   for (const [key, value] of await durableEntries(SCAN_STATE_PREFIX)) {
+    const local = parse(workStorage().getItem(key))
+    const cleared = clearedAt(value)
+    if (cleared !== null) {
+      if (local && local.updatedAt <= cleared) forget(key)
+      if (now - cleared > SCAN_STATE_LIFETIME_MS) await durableDelete(key)
+      continue
+    }
     const saved = typeof value === 'string' ? parse(value) : readState(value)
     if (!saved) continue
-    const local = parse(workStorage().getItem(key))
     if (local && local.updatedAt >= saved.updatedAt) continue
     try {
       workStorage().setItem(key, JSON.stringify(saved))

@@ -428,11 +428,11 @@ export class WorkSession {
     saveScanState(this.document.id, { checked, marks: this.register.toRecord() })
   }
 
-  /** After a finish, a release or an acknowledged queue note. */
-  forgetProgress(): void {
+  /** After a finish, a release or an acknowledged queue note; resolves once the clearing is durable. */
+  forgetProgress(): Promise<void> {
     clearTimeout(this.saveTimer)
     this.saveTimer = undefined
-    clearScanState(this.document.id)
+    return clearScanState(this.document.id)
   }
 
   close(options: { keepPositions: boolean }): void {

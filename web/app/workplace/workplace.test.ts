@@ -235,6 +235,20 @@ describe('progress kept on the device', () => {
     expect(loadScanState('order-1')?.checked.cup).toBe(1)
   })
 
+  it('keeps a cleared state cleared when a crash took the removal from localStorage', async () => {
+    const session = open()
+    await session.open()
+    session.handleScan('4600000000011')
+    await waitFor(() => localStorage.getItem('vn_scan_state:order-1') !== null)
+    await scanStatesSettled()
+    const before = localStorage.getItem('vn_scan_state:order-1')!
+    await session.forgetProgress()
+    // The engine's delayed localStorage batch never held the removal.
+    localStorage.setItem('vn_scan_state:order-1', before)
+    await restoreScanStates()
+    expect(loadScanState('order-1')).toBeNull()
+  })
+
   it('keeps sent marks for 90 days', () => {
     const now = Date.now()
     recordSentMarks([`${GTIN}:A`, `${GTIN}:B`, 'no-colon'], now - 91 * DAY)

@@ -1,0 +1,94 @@
+// Sending the queue: in order, one entry at a time, over the connection of
+// the account that queued it. It runs when the connection comes up, when the
+// worker asks, as soon as an entry is queued on a live connection, and again
+// a while after a failure that left the connection up.
+import { refusalText, useSocketStore } from '../realtime'
+import { isKnownRefusal } from '../documents/completion'
+import { deliver } from './delivery'
+import { isQueued, markFailed, markRefused, readQueue, type SendQueueEntry } from './sendQueue'
+
+export const FLUSH_RETRY_MS = 30_000
+
+export interface FlushOutcome {
+  sent: number
+  failed: number
+}
+
+const refusalHooks: ((entry: SendQueueEntry) => void)[] = []
+
+/** What other parts do when the service refuses a queued completion for good. */
+export function onQueuedRefusal(hook: (entry: SendQueueEntry) => void): void {
+  refusalHooks.push(hook)
+}
+
+/** Whether the queue may go out now: connected (and, once installed, as the account whose entries it holds). */
+let usable: () => boolean = () => useSocketStore().isConnected
+
+export function configureFlush(given: { usable: () => boolean }): void {
+  usable = given.usable
+}
+
+let flushing: Promise<FlushOutcome> | null = null
+let again = false
+let retryTimer: ReturnType<typeof setTimeout> | undefined
+
+function errorText(e: unknown): string {
+  return e instanceof Error ? e.message : String(e)
+}
+
+async function flushOnce(): Promise<FlushOutcome> {
+  const outcome = { sent: 0, failed: 0 }
+  for (const entry of readQueue()) {
+    if (!usable()) break
+    // Gone meanwhile: delivered by the worker's retry, or removed.
+    if (entry.refused || !isQueued(entry.id)) continue
+    try {
+      await deliver(entry)
+    } catch (e) {
+      outcome.failed += 1
+      if (isKnownRefusal(e)) {
+        await markRefused(entry.id, refusalText(e.info))
+        console.log(`[sendQueue] документ №${entry.documentNumber} отклонён: ${e.info.code}`)
+        for (const hook of refusalHooks) {
+          try {
+            hook(entry)
+          } catch (error) {
+            console.warn('[sendQueue] после отказа:', error)
+          }
+        }
+        continue
+      }
+      await markFailed(entry.id, errorText(e))
+      console.warn(`[sendQueue] не ушёл документ №${entry.documentNumber}:`, e)
+      clearTimeout(retryTimer)
+      retryTimer = setTimeout(flushSoon, FLUSH_RETRY_MS)
+      break
+    }
+    outcome.sent += 1
+    console.log(`[sendQueue] отправлен документ №${entry.documentNumber}`)
+  }
+  return outcome
+}
+
+/** Sends the queue in order, one entry at a time; a second call while one runs sends nothing. */
+export function flushSendQueue(): Promise<FlushOutcome> {
+  if (flushing) return Promise.resolve({ sent: 0, failed: 0 })
+  flushing = flushOnce().finally(() => {
+    flushing = null
+    if (again) {
+      again = false
+      flushSoon()
+    }
+  })
+  return flushing
+}
+
+/** Sends what waits when the connection is usable; after a running flush when one runs. */
+export function flushSoon(): void {
+  if (flushing) {
+    again = true
+    return
+  }
+  if (!usable() || readQueue().every((e) => e.refused)) return
+  void flushSendQueue().catch((e: unknown) => console.warn('[sendQueue] очередь не отправлена:', e))
+}
