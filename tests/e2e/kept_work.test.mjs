@@ -8,63 +8,47 @@ import { execFileSync } from 'node:child_process'
 import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
-import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
-import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
+import { sleep, until } from './lib/webdriver.mjs'
+import { scanUntil, typeCode } from './lib/wedge.mjs'
 import { killProgram, networkProcess } from './lib/processes.mjs'
+import {
+  WEB_STORES,
+  openDocument as openDocumentOf,
+  prepareHome as prepareHomeFor,
+  routeIs,
+  startProgram,
+  stopProgram,
+} from './lib/keptProgram.mjs'
 
-const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const CUP = '4600000000011'
 const items = [{ id: 'cup', name: 'Кружка', code: 'K-1', barcodes: [CUP], quantity: 5 }]
-const order = { id: 'o1', type: 'order', number: '00001', date: '2026-01-10T09:00:00', status: 'pending' }
+const order = {
+  id: 'o1',
+  type: 'order',
+  number: '00001',
+  date: '2026-01-10T09:00:00',
+  status: 'pending',
+}
 const FAILING = '[data-test="kept-work-failing"]'
 const UNREADABLE = '[data-test="kept-work-unreadable"]'
-// The page's own storage: localStorage and IndexedDB.
-const WEB_STORES = ['localstorage', 'databases']
-
-const routeIs = (path) => `return location.hash === '#${path}'`
 
 describe('scan progress when the page storage fails', { timeout: 280000 }, () => {
   let service
 
   before(async () => {
     service = await startService({ port: 0 })
-    service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: items } })
+    service.setFixtures({
+      pageSize: 50,
+      documentLists: { order: [order] },
+      documents: { o1: items },
+    })
   })
   after(async () => {
     await service?.close()
   })
 
-  function prepareHome() {
-    const home = privateHome()
-    Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
-    home.data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
-    mkdirSync(home.data, { recursive: true })
-    writeFileSync(
-      join(home.data, 'credentials.dat'),
-      JSON.stringify({ device_jwt: service.issueToken({ sub: 'xvfb-worker' }) }),
-    )
-    writeFileSync(join(home.data, '.settings.dat'), JSON.stringify({ work: { scannerMode: 'wedge' } }))
-    return home
-  }
-
-  async function startProgram(home) {
-    const driver = await Driver.start(home.env)
-    await driver.newSession()
-    await driver.waitFor(routeIs('/menu'), 30000)
-    return driver
-  }
-
-  async function openDocument(driver) {
-    await driver.execute(`document.querySelector('[data-type="order"]').click()`)
-    await driver.waitFor(`return !!document.querySelector('[data-test="doc-card"]')`, 30000)
-    await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
-    await driver.waitFor(routeIs('/documents/o1'))
-    await driver.waitFor(
-      `return !!document.querySelector('[data-test="progress-line"]') && !document.querySelector('[data-test="loading"]')`,
-      30000,
-    )
-    focusWindow(driver)
-  }
+  const prepareHome = () => prepareHomeFor(service)
+  const openDocument = (driver) => openDocumentOf(driver, 'o1')
 
   /** The kill takes the engine's last delayed batch of localStorage; here it takes all of it. */
   async function killAndRestart(driver, home) {
@@ -73,12 +57,6 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
     rmSync(join(home.data, 'localstorage'), { recursive: true, force: true })
     await sleep(500)
     return startProgram(home)
-  }
-
-  /** A program whose automation session died is ended by force. */
-  async function stopProgram(driver) {
-    await driver?.stop()
-    if (driver?.programRunning()) killProgram(driver)
   }
 
   /** The count shown once the kept progress had its time to come back. */
