@@ -147,12 +147,13 @@ describe('a finish made offline is said saved only when it is', { timeout: 17000
               if (n.matches?.('${FAILING}') || n.querySelector?.('${FAILING}')) window.__warnings++
           }).observe(document.body, { childList: true, subtree: true })`)
         await scanAll(driver)
-        await driver.waitFor(`return !!document.querySelector('${FAILING}')`, 5000)
         service.setOffline(true)
         await pressFinish(driver)
         await driver.execute(`document.querySelector('${CONFIRM}').click()`)
         assert.equal(await driver.waitFor(TOLD, 40000), NOT_SAVED)
         assert.equal(await driver.execute(routeIs('/documents/o1')), true)
+        // The scans already said they are not kept, once, and it stays said.
+        assert.equal(await driver.execute(`return !!document.querySelector('${FAILING}')`), true)
         assert.equal(await driver.execute('return window.__warnings'), 1)
 
         await stopProgram(driver)
