@@ -5,7 +5,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync, statfsSync, writeFileSync } from 'node:fs'
+import { mkdirSync, readFileSync, readdirSync, statfsSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:http'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
@@ -79,22 +79,18 @@ function readOnly(home) {
   return dirs
 }
 
-/** The page's storage folders on a small disk with no room left. */
+/** The program's data folder on a small disk with no room left once it was signed in. */
 function full(home) {
-  const dirs = []
-  for (const name of WEB_STORES) {
-    const dir = join(home.data, name)
-    mkdirSync(dir)
-    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=256k', 'tmpfs', dir])
-    dirs.push(dir)
-    try {
-      writeFileSync(join(dir, 'filler'), Buffer.alloc(1 << 20))
-    } catch (error) {
-      if (error.code !== 'ENOSPC') throw error
-    }
-    assert.equal(statfsSync(dir).bavail, 0)
+  const signedIn = readdirSync(home.data).map((name) => [name, readFileSync(join(home.data, name))])
+  execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=256k', 'tmpfs', home.data])
+  for (const [name, content] of signedIn) writeFileSync(join(home.data, name), content)
+  try {
+    writeFileSync(join(home.data, 'filler'), Buffer.alloc(1 << 20))
+  } catch (error) {
+    if (error.code !== 'ENOSPC') throw error
   }
-  return dirs
+  assert.equal(statfsSync(home.data).bavail, 0)
+  return [home.data]
 }
 
 describe('a finish made offline is said saved only when it is', { timeout: 170000 }, () => {
