@@ -161,7 +161,9 @@ async function leaveDocument(driver) {
 const FRAME_PROBE = `
   const out = (globalThis.__scanFrames = [])
   let enterAt = 0
-  document.addEventListener('keydown', (e) => { if (e.key === 'Enter') enterAt = performance.now() }, true)
+  // On the window, so the time is taken before the page's own capture
+  // listener on the document handles the key and repaints.
+  window.addEventListener('keydown', (e) => { if (e.key === 'Enter') enterAt = performance.now() }, true)
   const sel = arguments[0]
   let last = document.querySelector(sel)?.textContent
   new MutationObserver(() => {
