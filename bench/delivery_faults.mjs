@@ -12,6 +12,7 @@ import { execFileSync } from 'node:child_process'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../testing/service/index.js'
+import { processTree } from '../tests/e2e/lib/processes.mjs'
 import { Driver, privateHome, sleep } from '../tests/e2e/lib/webdriver.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
@@ -43,18 +44,6 @@ const documentOf = (n) => ({
   date: '2026-01-10T09:00:00',
   status: 'pending',
 })
-
-function processTree(pid) {
-  let children = []
-  try {
-    children = execFileSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' })
-      .split('\n')
-      .filter(Boolean)
-  } catch {
-    // no children
-  }
-  return [String(pid), ...children.flatMap((child) => processTree(child))]
-}
 
 const service = await startService({ port: 0 })
 const home = privateHome()

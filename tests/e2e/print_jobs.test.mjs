@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { labelPdf, makeTestPki, startService } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
-import { killProgram } from './lib/hardKill.mjs'
+import { killProgram } from './lib/processes.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const CUPS = new URL('../../testing/cups/', import.meta.url).pathname
@@ -203,6 +203,7 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
     service.push('printLabel.push', job)
     await until(() => resultsOf('job-kill').length === 1, 'the answer')
     killProgram(driver)
+    driver.proc.kill()
     // The engine writes localStorage in delayed batches; a crash can take
     // all of it, so only the durable copy may answer the repeat.
     rmSync(join(home.env.XDG_DATA_HOME, IDENTIFIER, 'localstorage'), { recursive: true, force: true })

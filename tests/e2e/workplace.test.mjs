@@ -9,6 +9,7 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { killProgram } from './lib/processes.mjs'
 import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
@@ -39,26 +40,6 @@ const order = {
 }
 
 const routeIs = (path) => `return location.hash === '#${path}'`
-
-/** Everything the program started, so that the kill leaves nothing that could still write. */
-function processTree(pid) {
-  let children = []
-  try {
-    children = execFileSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' })
-      .split('\n')
-      .filter(Boolean)
-  } catch {
-    // no children
-  }
-  return [String(pid), ...children.flatMap((child) => processTree(child))]
-}
-
-function killProgram(driver) {
-  const pid = execFileSync('pgrep', ['-f', '--', driver.marker], {
-    encoding: 'utf8',
-  }).split('\n')[0]
-  execFileSync('kill', ['-9', ...processTree(pid)])
-}
 
 describe('the workplace in the program', { timeout: 240000 }, () => {
   let service

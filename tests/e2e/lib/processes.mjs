@@ -17,7 +17,8 @@ function children(pid) {
   }
 }
 
-function processTree(pid) {
+/** The program and everything it started, so that a kill leaves nothing that could still write. */
+export function processTree(pid) {
   return [String(pid), ...children(pid).flatMap((child) => processTree(child))]
 }
 
