@@ -36,6 +36,9 @@ const rowOf = (page, title) => page.locator('[data-test="session-row"]', { hasTe
 describe('devices screen', () => {
   test('revokes a session in two presses, and the revoked device is signed out', async () => {
     const phone = await openDevice('phone-1')
+    // The phone reports its own (empty) printer list once it connects; the
+    // session's printers are set after that, or the report would undo them.
+    await waitForReceived(h.service, 'reportPrinters')
     h.service.devices({ sessions: [{ jti: 'phone-1', userId: 'w1', name: 'Urovo DT50', printers: [{}] }] })
     const admin = await openDevicesScreen()
     const { page } = admin
