@@ -1,4 +1,5 @@
 import { createRouter, createWebHashHistory, type RouteRecordRaw } from 'vue-router'
+import { ADMIN_SCREENS, type AdminFrame, type AdminScreenName } from './admin/adminArea'
 import { hasSavedAccounts } from './accounts/savedAccounts'
 import { useAuthStore } from './auth/authStore'
 import { useFrameStore } from './frame/frameStore'
@@ -6,15 +7,23 @@ import { rootTarget } from './frame/rootGuard'
 
 const notAvailable = () => import('../views/placeholder/NotAvailable.vue')
 
-// The administration area; each screen checks by itself that the worker is the administrator.
 const adminScreens = {
   AdminSettings: () => import('../views/admin/AdminSettings.vue'),
   RolesEmployees: () => import('../views/admin/RolesEmployees.vue'),
   RolesSettings: () => import('../views/admin/RolesSettings.vue'),
   ScenarioSettings: () => import('../views/admin/ScenarioSettings.vue'),
+  Reports: () => import('../views/reports/ReportsView.vue'),
+  Timesheet: () => import('../views/reports/TimesheetView.vue'),
   AccountSettings: () => import('../views/admin/AccountSettings.vue'),
   AccountDocuments: () => import('../views/admin/AccountDocuments.vue'),
   AccountGeneral: () => import('../views/admin/AccountGeneral.vue'),
+  AccountDevices: () => import('../views/admin/AccountDevices.vue'),
+} satisfies Record<AdminScreenName, unknown>
+
+declare module 'vue-router' {
+  interface RouteMeta {
+    adminFrame?: AdminFrame
+  }
 }
 
 const routes: RouteRecordRaw[] = [
@@ -73,22 +82,18 @@ const routes: RouteRecordRaw[] = [
     name: 'ConnectMoysklad',
     component: () => import('../views/admin/ConnectMoysklad.vue'),
   },
-  ...(
-    [
-      ['/settings/admin', 'AdminSettings'],
-      ['/settings/employees', 'RolesEmployees'],
-      ['/settings/control', 'RolesSettings'],
-      ['/settings/scenarios', 'ScenarioSettings'],
-      ['/settings/account', 'AccountSettings'],
-      ['/settings/account/documents', 'AccountDocuments'],
-      ['/settings/account/general', 'AccountGeneral'],
-    ] as const
-  ).map(([path, name]): RouteRecordRaw => ({ path, name, component: adminScreens[name] })),
-  { path: '/settings/reports', name: 'Reports', component: () => import('../views/reports/ReportsView.vue') },
   {
-    path: '/settings/timesheet',
-    name: 'Timesheet',
-    component: () => import('../views/reports/TimesheetView.vue'),
+    // The administration area. Its frame shows anyone but the administrator the
+    // refusal instead of the screen, so no screen of the area can ask the
+    // service anything for someone else.
+    path: '/settings/admin',
+    component: () => import('../views/admin/AdminPage.vue'),
+    children: ADMIN_SCREENS.map(({ route, name, ...frame }) => ({
+      path: route,
+      name,
+      component: adminScreens[name],
+      meta: { adminFrame: frame },
+    })),
   },
   {
     path: '/marketplaces',
@@ -104,11 +109,6 @@ const routes: RouteRecordRaw[] = [
     path: '/settings/account/marketplaces',
     name: 'AccountMarketplaces',
     component: () => import('../views/marketplaces/AccountMarketplaces.vue'),
-  },
-  {
-    path: '/settings/account/devices',
-    name: 'AccountDevices',
-    component: () => import('../views/admin/AccountDevices.vue'),
   },
 ]
 

@@ -90,5 +90,3 @@ export const accountLinks: readonly AccountLink[] = [
 export function needsMoyskladNote(link: AccountLink, moysklad: boolean): string {
   return link.needsMoysklad && !moysklad ? 'Нужен МойСклад' : ''
 }
-
-export const ADMIN_ONLY_TEXT = 'Этот раздел доступен только администратору аккаунта.'

@@ -30,5 +30,3 @@ export function scenarioSettingsErrorText(error: unknown): string {
   const code = error instanceof RefusalError ? error.info.code : ''
   return Object.hasOwn(REFUSALS, code) ? REFUSALS[code]! : settingsErrorText(error)
 }
-
-export const NOT_ADMIN_TEXT = 'Этот раздел доступен администратору аккаунта.'
