@@ -223,9 +223,15 @@ describe('as a worker who is not the administrator', () => {
     'getBarcodeCacheInfo',
     'clearBarcodeCache',
     'msReferenceGet',
+    'workLogReport',
+    'workLogDocuments',
+    'timesheetReport',
+    'tsdSessionList',
+    'tsdEmployeeList',
   ]
   const ONLY = 'Этот раздел доступен только администратору аккаунта.'
   const ADMIN = 'Этот раздел доступен администратору аккаунта.'
+  const REPORTS = 'Этот раздел доступен администратору.'
 
   test('every screen of the area shows the refusal and asks the service nothing', async () => {
     const { page, context } = await signedIn('worker-device')
@@ -238,6 +244,9 @@ describe('as a worker who is not the administrator', () => {
       ['/settings/employees', ADMIN],
       ['/settings/control', ADMIN],
       ['/settings/scenarios', ADMIN],
+      ['/settings/reports', REPORTS],
+      ['/settings/timesheet', REPORTS],
+      ['/settings/account/devices', ADMIN],
     ]) {
       await go(page, route)
       await page.locator('[data-test="admin-only"]').getByText(text, { exact: true }).waitFor()
