@@ -43,4 +43,5 @@ export {
 export { fetchDocumentProducts, ContentsError, type ContentsRequest } from './documentContents'
 export { completeDocument, type CompletionAnswer, type CompletionRequest } from './completeDocument'
 export type { ServiceMessage } from './envelope'
-export { answerLocally, answersLocally, emitLocalPush, type LocalAnswerer } from './localAnswers'
+export { answerLocally, emitLocalPush, type LocalAnswerer } from './localAnswers'
+export { answersLocally } from './localAnswering'

@@ -2,9 +2,9 @@
 // object: each is answered under its catalogue name by the local answerer,
 // pushes come from a local bus, and every connection object made meanwhile
 // is sealed, so nothing leaves the page.
-import { ref } from 'vue'
 import type { MessageName, PushName } from '../catalogue/catalogue'
 import { disconnectSocket } from './connection'
+import { markAnsweringLocally } from './localAnswering'
 import { sealServiceSockets } from './serviceSocket'
 
 export type Reply = Record<string, unknown>
@@ -15,14 +15,12 @@ export type LocalAnswerer = (name: MessageName, payload: Reply) => Promise<Reply
 type PushListener = (payload: Reply) => void
 
 let answerer: LocalAnswerer | null = null
-// Mirrors `answerer` for the screens, which follow whether the service's answers can be had.
-const answering = ref(false)
 const pushListeners = new Map<string, Set<PushListener>>()
 
 /** Starts (with an answerer) or ends (with null) answering locally; the connection object is dropped either way. */
 export function answerLocally(given: LocalAnswerer | null): void {
   answerer = given
-  answering.value = given !== null
+  markAnsweringLocally(given !== null)
   pushListeners.clear()
   sealServiceSockets(given !== null)
   disconnectSocket()
@@ -30,11 +28,6 @@ export function answerLocally(given: LocalAnswerer | null): void {
 
 export function localAnswerer(): LocalAnswerer | null {
   return answerer
-}
-
-/** Reactive: the page answers its requests itself. */
-export function answersLocally(): boolean {
-  return answering.value
 }
 
 export function onLocalPush(name: PushName, listener: PushListener): () => void {

@@ -1,6 +1,6 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { answersLocally } from './localAnswers'
+import { answersLocally } from './localAnswering'
 
 /** Reactive mirror of the connection that the screens watch. */
 export const useSocketStore = defineStore('socket', () => {
