@@ -6,11 +6,12 @@ import { loadReference, resetReferenceCacheForTests } from '../admin/referenceCa
 import { useDocumentStore } from '../documents/documentStore'
 import { checkShop, deleteShop, listShops, saveShop } from '../ozon/requests'
 import { useOzonStore } from '../ozon/ozonStore'
-import { readShops } from '../ozon/shops'
+import { readShops, shipmentsRefusal } from '../ozon/shops'
 import { deletePosition, setPositionQuantity } from '../positions/requests'
 import { exportReport } from '../reports/exportReport'
 import { useRolesStore } from '../documents/rolesStore'
 import {
+  DocumentListError,
   RefusalError,
   answerLocally,
   command,
@@ -311,6 +312,21 @@ describe('the page answers itself', () => {
     expect(service.received()).toEqual([])
     answerLocally(null)
     expect(useSocketStore().reachable).toBe(false)
+  })
+
+  it('refuses the Ozon shipments as the switch asks, as the service would', async () => {
+    startDemo({ vn_demo_ozon_section: '{"refusal":"no-integration"}' })
+    answerLocally(demoAnswerer)
+    const refused = await getDocumentList({ type: 'shipment', source: 'ozon' }).catch((e: unknown) => e)
+    expect(refused).toBeInstanceOf(DocumentListError)
+    const { errorCode, serviceMessage } = refused as DocumentListError
+    expect(shipmentsRefusal({ errorCode, message: serviceMessage, error: '', timeout: false })).toEqual({
+      refusal: {
+        text: 'Подключите магазин Ozon в настройках',
+        button: 'Настройки Ozon',
+        to: '/settings/account/marketplaces',
+      },
+    })
   })
 
   it('after the demo the connection works again', async () => {
