@@ -246,6 +246,18 @@ describe('the demo at every interface size', { timeout: 280000 }, () => {
       await driver.execute(`document.querySelector('[data-test="lock"]').click()`)
       await driver.waitFor(routeIs('/menu'), 15000)
       await driver.waitFor(bodyHas('👁 Демо-режим — данные ненастоящие'))
+
+      // The demo keeps the Ozon shops it is given, asked like the service.
+      await go(driver, '/settings/account/marketplaces', bodyHas('Магазинов пока нет').slice(7))
+      await driver.execute(`for (const [field, value] of [['client-id', '321'], ['api-key', 'demo-key']]) {
+        const input = document.querySelector('[data-test="ozon-shop-' + field + '"]')
+        input.value = value
+        input.dispatchEvent(new Event('input'))
+      }
+      document.querySelector('[data-test="ozon-shop-save"]').click()`)
+      await driver.waitFor(bodyHas('Магазин сохранен, ключи проверены'))
+      await driver.waitFor(bodyHas('••••21'))
+      await screenshot(driver, 'ozon-shops')
     } finally {
       await driver.stop()
       await home.remove()

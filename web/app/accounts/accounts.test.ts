@@ -1,7 +1,7 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { useAuthStore } from '../auth/authStore'
-import { configureFrameServices } from '../frame/services'
+import { answerLocally } from '../realtime'
 import {
   currentAccountKey,
   currentAccountName,
@@ -161,7 +161,7 @@ describe('flows', () => {
   })
 
   it('a lock in the demo stays in the demo', () => {
-    configureFrameServices({ isDemoMode: () => true })
+    answerLocally(() => null)
     try {
       useAuthStore().setDeviceJwt('demo')
       const routes: string[] = []
@@ -169,7 +169,7 @@ describe('flows', () => {
       expect(routes).toEqual(['/menu'])
       expect(useAuthStore().deviceJwt).toBe('demo')
     } finally {
-      configureFrameServices({ isDemoMode: () => false })
+      answerLocally(null)
     }
   })
 })

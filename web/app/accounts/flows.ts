@@ -3,8 +3,13 @@
 import { clearAnonJwt } from '../auth/anonToken'
 import { useAuthStore } from '../auth/authStore'
 import { deleteDeviceCredentials } from '../auth/credentials'
-import { frameServices } from '../frame/services'
-import { connectSocket, deauthorizeDevice, disconnectSocket, reconnectAfterLogout } from '../realtime'
+import {
+  answersLocally,
+  connectSocket,
+  deauthorizeDevice,
+  disconnectSocket,
+  reconnectAfterLogout,
+} from '../realtime'
 import { applyAccountUiSettings } from '../settings/persistence'
 import { setCurrentAccount } from './currentAccount'
 import {
@@ -65,9 +70,10 @@ export function chooseAccountByPin(pin: string): SavedAccount | null {
 
 /** The lock button: entries and connection stay, the worker is gone. */
 export function lockSession(replaceRoute: (route: string) => void): void {
-  // The demo has one worker and no saved account to choose: its sign-in
-  // would end on an activation screen that waits for a service forever.
-  if (frameServices.isDemoMode()) {
+  // A page that answers itself (the demo) has one worker and no saved
+  // account to choose: its sign-in would end on an activation screen that
+  // waits for a service forever.
+  if (answersLocally()) {
     replaceRoute('/menu')
     return
   }

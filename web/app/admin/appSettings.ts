@@ -1,9 +1,7 @@
 // The account's app settings as the service holds them, and the texts for
 // failures of the administration screens.
 import { RefusalError, command, refusalText } from '../realtime'
-import { demoRules, isDemo } from './demoRules'
 import { plainObject, type FlatSettings } from './flatSettings'
-import { plainCopy } from '../shell/plainCopy'
 
 export interface AppSettingsAnswer {
   settings: FlatSettings
@@ -18,22 +16,12 @@ export function readAppSettingsAnswer(answer: unknown): AppSettingsAnswer {
   }
 }
 
-function demoAnswer(): AppSettingsAnswer {
-  const { settings, msConnected } = demoRules().appSettings()
-  return readAppSettingsAnswer({ settings: plainCopy(settings), msConnected })
-}
-
 export async function loadAppSettings(): Promise<AppSettingsAnswer> {
-  if (isDemo()) return demoAnswer()
   return readAppSettingsAnswer(await command('appSettingsGet'))
 }
 
 /** Sends the whole merged object; the answer is what the service now holds. */
 export async function saveAppSettings(settings: FlatSettings): Promise<AppSettingsAnswer> {
-  if (isDemo()) {
-    demoRules().replaceAppSettings(plainCopy(settings))
-    return demoAnswer()
-  }
   return readAppSettingsAnswer(await command('appSettingsSave', { settings }))
 }
 

@@ -2,9 +2,7 @@
 // time. Loads and refreshes run one after another, so two screens asking
 // together cause at most one request for the same missing lists.
 import { currentAccountKey } from '../accounts/currentAccount'
-import { command } from '../realtime'
-import { plainCopy } from '../shell/plainCopy'
-import { demoRules, isDemo } from './demoRules'
+import { answersLocally, command } from '../realtime'
 import { plainObject } from './flatSettings'
 import { MS_DOC_TYPES, type MsDocType } from './msDocTypes'
 import {
@@ -28,7 +26,7 @@ let cacheKey: string | null = null
 let queue: Promise<unknown> = Promise.resolve()
 
 function keyNow(): string {
-  return `${isDemo() ? 'demo' : 'live'}:${currentAccountKey()}`
+  return `${answersLocally() ? 'local' : 'live'}:${currentAccountKey()}`
 }
 
 const isPerType = (kind: ReferenceKind): kind is PerTypeKind =>
@@ -70,7 +68,6 @@ function missingPart(kinds: readonly ReferenceKind[], docTypes: readonly MsDocTy
 }
 
 async function fetchPart(ask: Ask, refresh: boolean): Promise<Record<string, unknown>> {
-  if (isDemo()) return plainObject(plainCopy(demoRules().reference()))
   return command('msReferenceGet', { kinds: ask.kinds, docTypes: ask.docTypes, refresh })
 }
 

@@ -4,7 +4,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import { memoryLocalStorage } from '../auth/testFakes'
-import { configureFrameServices, frameServices } from '../frame/services'
+import { answerLocally } from '../realtime'
 import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
 import {
   clearBarcodeCache,
@@ -14,12 +14,10 @@ import {
 } from './accountOptions'
 import { appSettingsErrorText, loadAppSettings, saveAppSettings } from './appSettings'
 import { checkRulesFromSettings } from './checkRules'
-import { plugDemoRules } from './demoRules'
 import { isCheckRulesDirty, mergeCheckRules } from './mergeCheckRules'
 import { loadReference, refreshReference, resetReferenceCacheForTests } from './referenceCache'
 
 let service: StandInService
-const liveServices = { ...frameServices }
 
 beforeAll(async () => {
   service = await startService()
@@ -33,10 +31,9 @@ beforeEach(async () => {
   await connectTo(service)
 })
 afterEach(() => {
+  answerLocally(null)
   freshState()
   service.reset()
-  configureFrameServices(liveServices)
-  plugDemoRules(null)
   vi.unstubAllGlobals()
 })
 
@@ -144,7 +141,7 @@ describe('reference cache', () => {
     expect(referenceRequests()).toEqual([{ kinds: ['stores'], refresh: false }])
   })
 
-  it('a load for another account, or in demo mode, asks for everything again', async () => {
+  it('a load for another account, or answered by the page itself, asks for everything again', async () => {
     await loadReference(['stores'])
     setCurrentAccount({ id: 'acc-2', name: 'Другой' })
     await loadReference(['stores'])
@@ -152,12 +149,11 @@ describe('reference cache', () => {
     await loadReference(['stores'])
     expect(referenceRequests()).toHaveLength(3)
 
-    configureFrameServices({ isDemoMode: () => true })
-    plugDemoRules({
-      appSettings: () => ({ settings: {}, msConnected: true }),
-      replaceAppSettings: () => {},
-      reference: () => ({ stores: [{ id: 'demo-store', name: 'Демо-склад' }, { name: 'без id' }] }),
-    })
+    answerLocally((name) =>
+      name === 'msReferenceGet'
+        ? Promise.resolve([{ stores: [{ id: 'demo-store', name: 'Демо-склад' }, { name: 'без id' }] }])
+        : null,
+    )
     expect((await loadReference(['stores'])).stores).toEqual([{ id: 'demo-store', name: 'Демо-склад' }])
     expect(referenceRequests()).toHaveLength(3)
   })
@@ -208,26 +204,6 @@ describe('reference cache', () => {
       ['stores'],
       ['stores'],
     ])
-  })
-})
-
-describe('demo mode', () => {
-  it('keeps the rules in the demo store and sends nothing', async () => {
-    let held: Record<string, unknown> = { activeEntities: ['demand'] }
-    configureFrameServices({ isDemoMode: () => true })
-    plugDemoRules({
-      appSettings: () => ({ settings: held, msConnected: false }),
-      replaceAppSettings: (settings) => void (held = settings),
-      reference: () => ({}),
-    })
-    const loaded = await loadAppSettings()
-    expect(loaded).toEqual({ settings: { activeEntities: ['demand'] }, msConnected: false })
-    const sent = { activeEntities: ['move'] }
-    const saved = await saveAppSettings(sent)
-    expect(held).toEqual(sent)
-    expect(held).not.toBe(sent)
-    expect(saved.settings).not.toBe(held)
-    expect(service.received().filter((m) => m.c.startsWith('appSettings'))).toEqual([])
   })
 })
 

@@ -1,9 +1,25 @@
 // @vitest-environment happy-dom
 import { createPinia, setActivePinia } from 'pinia'
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { loadAppSettings, saveAppSettings } from '../admin/appSettings'
+import { loadReference, resetReferenceCacheForTests } from '../admin/referenceCache'
 import { useDocumentStore } from '../documents/documentStore'
+import { checkShop, deleteShop, listShops, saveShop } from '../ozon/requests'
+import { useOzonStore } from '../ozon/ozonStore'
+import { readShops, shipmentsRefusal } from '../ozon/shops'
+import { deletePosition, setPositionQuantity } from '../positions/requests'
+import { exportReport } from '../reports/exportReport'
 import { useRolesStore } from '../documents/rolesStore'
-import { RefusalError, answerLocally, command, getDocumentList, onPush, sendMessage } from '../realtime'
+import {
+  DocumentListError,
+  RefusalError,
+  answerLocally,
+  command,
+  getDocumentList,
+  onPush,
+  sendMessage,
+  useSocketStore,
+} from '../realtime'
 import { connectSocket, getServiceSocket } from '../realtime/connection'
 import { configureRealtime } from '../realtime/hooks'
 import { freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
@@ -240,6 +256,77 @@ describe('the page answers itself', () => {
     expect(pushed).toBe(false)
     expect(service.received()).toEqual([])
     expect(service.handshakes()).toEqual([])
+  })
+
+  it('answers the rules, the reference, position edits, the report file and the Ozon screens', async () => {
+    installDemo()
+    const demo = startDemo()
+    resetReferenceCacheForTests()
+    answerLocally(demoAnswerer)
+    connectSocket()
+    expect(useSocketStore().reachable).toBe(true)
+
+    demo.demoAppSettings = { activeEntities: ['demand'] }
+    demo.demoMsConnected = false
+    expect(await loadAppSettings()).toEqual({ settings: { activeEntities: ['demand'] }, msConnected: false })
+    const sent = { activeEntities: ['move'] }
+    const saved = await saveAppSettings(sent)
+    expect(demo.demoAppSettings).toEqual(sent)
+    expect(demo.demoAppSettings).not.toBe(sent)
+    expect(saved.settings).not.toBe(demo.demoAppSettings)
+    expect((await loadReference(['stores'])).stores!.map((s) => s.name)).toEqual([
+      'Основной склад',
+      'Склад №2',
+    ])
+
+    const documents = useDocumentStore()
+    documents.setCurrentDocument(documents.documents.find((d) => d.id === 'demo-1')!)
+    const over = await setPositionQuantity('demo-1', 'shipment', 'a1', 4).catch((e: unknown) => e)
+    expect((over as RefusalError).info).toMatchObject({
+      code: 'confirm-required',
+      message: 'Нужно подтвердить количество больше заказанного.',
+    })
+    expect(await setPositionQuantity('demo-1', 'shipment', 'a1', 4, { confirmOver: true })).toMatchObject({
+      required: 4,
+    })
+    await deletePosition('demo-1', 'shipment', 'a2')
+    expect(documents.currentDocument!.products.map((p) => p.assortmentId)).not.toContain('a2')
+
+    expect(await exportReport('timesheet', { from: '2026-06-01', to: '2026-06-07' })).toMatch(
+      /^В демо-режиме файл отчета не выгружается/,
+    )
+
+    expect(await saveShop({ clientId: '777', apiKey: 'key', title: 'Второй' })).toEqual({ saved: true })
+    expect(readShops(await listShops())).toEqual([{ clientId: '777', title: 'Второй' }])
+    expect(await checkShop({ clientId: '777' })).toEqual({ valid: true })
+    expect(await deleteShop('777')).toEqual({ deleted: true })
+    expect(readShops(await listShops())).toEqual([])
+    const posting = 'ozon:555:12345678-0002-1'
+    expect(await useOzonStore().shipPosting(posting)).toMatchObject({ shipped: true })
+    const shipments = await getDocumentList({ type: 'shipment', source: 'ozon' })
+    expect(shipments.items.find((p) => p.id === posting)!.status).toBe('awaiting_deliver')
+    // A listed posting opens with its own goods.
+    const [contents] = (await demoAnswerer('subscribeDocument', { documentId: posting }))!
+    expect((contents!.items as { name: string }[]).map((p) => p.name)).toEqual(['Подставка для телефона'])
+
+    expect(service.received()).toEqual([])
+    answerLocally(null)
+    expect(useSocketStore().reachable).toBe(false)
+  })
+
+  it('refuses the Ozon shipments as the switch asks, as the service would', async () => {
+    startDemo({ vn_demo_ozon_section: '{"refusal":"no-integration"}' })
+    answerLocally(demoAnswerer)
+    const refused = await getDocumentList({ type: 'shipment', source: 'ozon' }).catch((e: unknown) => e)
+    expect(refused).toBeInstanceOf(DocumentListError)
+    const { errorCode, serviceMessage } = refused as DocumentListError
+    expect(shipmentsRefusal({ errorCode, message: serviceMessage, error: '', timeout: false })).toEqual({
+      refusal: {
+        text: 'Подключите магазин Ozon в настройках',
+        button: 'Настройки Ozon',
+        to: '/settings/account/marketplaces',
+      },
+    })
   })
 
   it('after the demo the connection works again', async () => {

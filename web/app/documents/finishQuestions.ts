@@ -1,6 +1,5 @@
 // The scenario's questions asked when a document is finished, and the
 // checks of the worker's answers.
-import { frameServices } from '../frame/services'
 import { command, useSocketStore } from '../realtime'
 import { isRecord, own } from './records'
 import type { Role } from './roles'
@@ -177,7 +176,6 @@ export async function fetchFinishQuestions(
   type: string,
   role: Role | null,
 ): Promise<FinishQuestion[]> {
-  // A demo answers its questions itself, without a connection.
-  if (!useSocketStore().isConnected && !frameServices.isDemoMode()) return []
+  if (!useSocketStore().reachable) return []
   return readQuestions(await command('finishQuestions', { documentId, type, event: finishEvent(role) }))
 }

@@ -17,7 +17,6 @@ import { isStage, type Shortfall } from '../documents/records'
 import { canCloseShort, type Role } from '../documents/roles'
 import { documentAccess } from '../documents/access'
 import { useRolesStore } from '../documents/rolesStore'
-import { frameServices } from '../frame/services'
 import { completedIds, summaryOf } from '../queue/completedDocs'
 import { finishDocument, withdrawAnswerOf, type Finish } from '../queue/delivery'
 import type { NewQueueEntry } from '../queue/sendQueue'
@@ -223,7 +222,7 @@ export class FinishFlow {
 
   /** Known to be down: the finish is queued at once rather than after the pages' waits. */
   private online(): boolean {
-    return useSocketStore().isConnected || frameServices.isDemoMode()
+    return useSocketStore().reachable
   }
 
   async complete(result?: FinishResult): Promise<void> {

@@ -1,6 +1,7 @@
-// A screen's offline flag: the page is offline, or the connection has been down for 2.5 s.
+// A screen's offline flag: the page is offline, or the service has been out of
+// reach for 2.5 s. A page that answers itself needs no network.
 import { onScopeDispose, ref, watch, type Ref } from 'vue'
-import { useSocketStore } from '../realtime'
+import { answersLocally, useSocketStore } from '../realtime'
 
 export const CONNECTION_GRACE_MS = 2500
 
@@ -12,15 +13,15 @@ export function useOfflineState(): { offline: Ref<boolean> } {
   let timer: ReturnType<typeof setTimeout> | null = null
 
   const update = () => {
-    offline.value = networkOffline.value || connectionDown.value
+    offline.value = (networkOffline.value && !answersLocally()) || connectionDown.value
   }
   const stopTimer = () => {
     if (timer) clearTimeout(timer)
     timer = null
   }
-  const follow = (isConnected: boolean) => {
+  const follow = (reachable: boolean) => {
     stopTimer()
-    if (isConnected) {
+    if (reachable) {
       connectionDown.value = false
       update()
       return
@@ -42,7 +43,7 @@ export function useOfflineState(): { offline: Ref<boolean> } {
 
   globalThis.addEventListener('online', goOnline)
   globalThis.addEventListener('offline', goOffline)
-  const stopWatch = watch(() => socket.isConnected, follow, { immediate: true })
+  const stopWatch = watch(() => socket.reachable, follow, { immediate: true })
   update()
 
   onScopeDispose(() => {

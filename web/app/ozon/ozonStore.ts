@@ -20,7 +20,6 @@ import {
   productLabelProblem,
   shipAnswer,
 } from './answers'
-import { ozonDemo } from './demoHooks'
 import { askLabelUntilReady } from './labelRetry'
 import { MAX_COPIES, printOzonLabel } from './printLabel'
 import {
@@ -253,13 +252,7 @@ export const useOzonStore = defineStore('ozon', () => {
     if (shipping.value[id]) return { shipped: false, tone: 'error', text: '' }
     shipping.value[id] = true
     try {
-      let result: { shipped: boolean; text: string }
-      if (frameServices.isDemoMode()) {
-        ozonDemo.recordShipped(id)
-        result = { shipped: true, text: '' }
-      } else {
-        result = shipAnswer(await askShip(id))
-      }
+      const result = shipAnswer(await askShip(id))
       if (result.shipped) {
         setOzonStatus(id, 'awaiting_deliver')
         labelNote.value = null

@@ -2,8 +2,12 @@
 // saving and checking keys, the shops of the shipments list and its refusal.
 import type { StockDocument } from '../documents/records'
 import type { Reply } from '../realtime'
-import type { OzonShop } from './demoHooks'
 import { clientIdOfDocumentId, type Tone } from './postings'
+
+export interface OzonShop {
+  clientId: string
+  title?: string
+}
 
 export const SHIPMENTS_COOLDOWN_MS = 120_000
 export const MS_NEEDED = 'Для этого нужен МойСклад'

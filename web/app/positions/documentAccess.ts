@@ -3,7 +3,6 @@
 import { useDocumentStore } from '../documents/documentStore'
 import type { StockDocument } from '../documents/records'
 import { useRolesStore } from '../documents/rolesStore'
-import { frameServices } from '../frame/services'
 import { isOzonPosting, positionEditAccess, type EditAccess } from './access'
 
 export function documentEditAccess(document: StockDocument, offline: boolean): EditAccess {
@@ -11,6 +10,6 @@ export function documentEditAccess(document: StockDocument, offline: boolean): E
   return positionEditAccess({
     permissions: useRolesStore().state.permissions,
     ozon: isOzonPosting(document, held),
-    offline: offline && !frameServices.isDemoMode(),
+    offline,
   })
 }

@@ -2,9 +2,8 @@
 // and the account setting that names the roles allowed to edit.
 import { normaliseQuantityEdit, type QuantityEditSettings } from '../documents/controlSettings'
 import { useDocumentStore } from '../documents/documentStore'
-import { frameServices } from '../frame/services'
-import { RefusalError, command } from '../realtime'
-import { applyQuantityResult, orderedQuantityOf, type QuantityResult } from './quantity'
+import { command } from '../realtime'
+import { applyQuantityResult, type QuantityResult } from './quantity'
 
 export async function setPositionQuantity(
   documentId: string,
@@ -18,21 +17,14 @@ export async function setPositionQuantity(
     store.currentDocument?.id === documentId
       ? store.currentDocument.products.find((p) => p.assortmentId === positionId)
       : undefined
-  if (frameServices.isDemoMode()) {
-    const position = current()
-    if (position && quantity > orderedQuantityOf(position) && !options.confirmOver) {
-      throw new RefusalError('confirm-required', { code: 'confirm-required', message: '' })
-    }
-  } else {
-    await command('documentPositionQuantity', {
-      documentId,
-      type,
-      positionId,
-      quantity,
-      reason: options.reason,
-      confirmOver: options.confirmOver ? true : undefined,
-    })
-  }
+  await command('documentPositionQuantity', {
+    documentId,
+    type,
+    positionId,
+    quantity,
+    reason: options.reason,
+    confirmOver: options.confirmOver ? true : undefined,
+  })
   const position = current() ?? { required: quantity, checked: 0 }
   const result = applyQuantityResult(position, quantity)
   store.applyPositionQuantity(positionId, result)
@@ -40,7 +32,7 @@ export async function setPositionQuantity(
 }
 
 export async function deletePosition(documentId: string, type: string, positionId: string): Promise<void> {
-  if (!frameServices.isDemoMode()) await command('documentPositionDelete', { documentId, type, positionId })
+  await command('documentPositionDelete', { documentId, type, positionId })
   useDocumentStore().removeProduct(positionId)
 }
 

@@ -44,3 +44,4 @@ export { fetchDocumentProducts, ContentsError, type ContentsRequest } from './do
 export { completeDocument, type CompletionAnswer, type CompletionRequest } from './completeDocument'
 export type { ServiceMessage } from './envelope'
 export { answerLocally, emitLocalPush, type LocalAnswerer } from './localAnswers'
+export { answersLocally } from './localAnswering'

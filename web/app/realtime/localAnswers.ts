@@ -4,6 +4,7 @@
 // is sealed, so nothing leaves the page.
 import type { MessageName, PushName } from '../catalogue/catalogue'
 import { disconnectSocket } from './connection'
+import { markAnsweringLocally } from './localAnswering'
 import { sealServiceSockets } from './serviceSocket'
 
 export type Reply = Record<string, unknown>
@@ -19,6 +20,7 @@ const pushListeners = new Map<string, Set<PushListener>>()
 /** Starts (with an answerer) or ends (with null) answering locally; the connection object is dropped either way. */
 export function answerLocally(given: LocalAnswerer | null): void {
   answerer = given
+  markAnsweringLocally(given !== null)
   pushListeners.clear()
   sealServiceSockets(given !== null)
   disconnectSocket()

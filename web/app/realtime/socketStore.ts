@@ -1,10 +1,13 @@
 import { defineStore } from 'pinia'
-import { ref } from 'vue'
+import { computed, ref } from 'vue'
+import { answersLocally } from './localAnswering'
 
 /** Reactive mirror of the connection that the screens watch. */
 export const useSocketStore = defineStore('socket', () => {
   const isConnected = ref(false)
   const isReconnecting = ref(false)
+  /** The service's answers can be had: over the connection, or from the page itself. */
+  const reachable = computed(() => isConnected.value || answersLocally())
 
   function setConnected(value: boolean) {
     isConnected.value = value
@@ -15,5 +18,5 @@ export const useSocketStore = defineStore('socket', () => {
     isReconnecting.value = value
   }
 
-  return { isConnected, isReconnecting, setConnected, setReconnecting }
+  return { isConnected, isReconnecting, reachable, setConnected, setReconnecting }
 })

@@ -1,16 +1,17 @@
 // Downloading a report as a file: the service prepares it and answers an
 // address, which the system's browser opens.
+import { DEMO_NO_REPORT_FILE } from '../demo/limits'
+import { frameServices } from '../frame/services'
 import { command } from '../realtime'
 import { insideShell } from '../shell/invoke'
 import { openUrl } from '../shell/opener'
 import { hasUserInfo } from '../shell/userInfo'
 import { ReportAnswerError } from './errors'
 import type { ReportPeriod } from './period'
-import { isDemo } from './requests'
 
 export type ReportKey = 'workLog' | 'workLogDocuments' | 'timesheet'
 
-export const EXPORT_DONE = 'Файл открывается в браузере. Если он не скачался — нажмите «Выгрузить» еще раз.'
+const EXPORT_DONE = 'Файл открывается в браузере. Если он не скачался — нажмите «Выгрузить» еще раз.'
 
 const UNSAFE_ADDRESS =
   'Сервер прислал адрес файла без защищенного соединения (не https). Открывать его не стали: отчет ушел бы по сети открытым. Сообщите в поддержку.'
@@ -32,14 +33,15 @@ function checkedAddress(url: string): string {
   return parsed.href
 }
 
-/** Resolves with the file name when the service gave one (always in demo mode). */
-export async function exportReport(report: ReportKey, period: ReportPeriod): Promise<string | undefined> {
-  if (isDemo()) return [report, period.from, period.to].join('_') + '.xlsx'
+/** Resolves with the note for the worker once the file is on its way. */
+export async function exportReport(report: ReportKey, period: ReportPeriod): Promise<string> {
   const answer = await command('reportExport', { report, ...period })
+  // A demo's answer names a file that exists nowhere: there is nothing to open.
+  if (frameServices.isDemoMode()) return DEMO_NO_REPORT_FILE
   // Without an address there is nothing to open: the no-answer text says so.
   if (typeof answer.url !== 'string' || answer.url === '') throw new Error('no url')
   const address = checkedAddress(answer.url)
   if (insideShell()) await openUrl(address)
   else globalThis.open(address, '_blank', 'noopener')
-  return typeof answer.fileName === 'string' ? answer.fileName : undefined
+  return EXPORT_DONE
 }

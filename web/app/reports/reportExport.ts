@@ -1,10 +1,8 @@
 // The "Выгрузить" button of a report screen.
 import { ref, type Ref } from 'vue'
-import { DEMO_NO_REPORT_FILE } from '../demo/limits'
 import { reportErrorText } from './errors'
-import { EXPORT_DONE, exportReport, type ReportKey } from './exportReport'
+import { exportReport, type ReportKey } from './exportReport'
 import type { ReportPeriod } from './period'
-import { isDemo } from './requests'
 
 export function useReportExport(error: Ref<string>) {
   const exporting = ref(false)
@@ -15,8 +13,7 @@ export function useReportExport(error: Ref<string>) {
     error.value = ''
     done.value = ''
     try {
-      await exportReport(report, period)
-      done.value = isDemo() ? DEMO_NO_REPORT_FILE : EXPORT_DONE
+      done.value = await exportReport(report, period)
     } catch (e) {
       error.value = reportErrorText(e)
     } finally {

@@ -1,7 +1,6 @@
 // The reports' requests. In demo mode the realtime layer answers them from
 // the demo's sample reports, so the screens read both alike.
 import type { PayloadOf } from '../catalogue/catalogue'
-import { frameServices } from '../frame/services'
 import { command, type Reply } from '../realtime'
 
 export type ReportRequestName =
@@ -12,10 +11,6 @@ export type ReportRequestName =
   | 'reportLinkGet'
   | 'reportLinkCreate'
   | 'reportLinkRevoke'
-
-export function isDemo(): boolean {
-  return frameServices.isDemoMode()
-}
 
 export function reportCommand<N extends ReportRequestName>(name: N, payload: PayloadOf<N>): Promise<Reply> {
   return command(name, payload)

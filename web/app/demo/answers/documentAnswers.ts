@@ -8,10 +8,12 @@ import { useRolesStore } from '../../documents/rolesStore'
 import { DEMO_SELF_ID, permissionsOf } from '../demoRoles'
 import { useDemoStore } from '../demoStore'
 import { pause, text, type AnswerTable, type Reply } from './answerTable'
+import { demoShipments } from './ozonAnswers'
 import { completionRun } from './scenarioAnswers'
 
 export const COMPLETION_PAUSE_MS = 400
 export const DEMO_WORKER_NAME = 'Демо-пользователь'
+const CONFIRM_OVER_TEXT = 'Нужно подтвердить количество больше заказанного.'
 
 function findDocument(id: string): StockDocument | undefined {
   const store = useDocumentStore()
@@ -41,7 +43,9 @@ function contents(payload: Reply): Reply {
   const document = findDocument(documentId)
   const checking = document !== undefined && workMode(useRolesStore().state, document) === 'check'
   const demo = useDemoStore()
-  const positions = checking ? demo.productsForStage('collected') : demo.productsForStage('new')
+  // A listed Ozon posting comes without its goods; they are its own, not the sample ones.
+  const posting = checking ? undefined : demoShipments().documents.find((d) => d.id === documentId)
+  const positions = posting?.products ?? demo.productsForStage(checking ? 'collected' : 'new')
   const items = positions.map(contentsItem)
   return { documentId, items, total: items.length, final: true }
 }
@@ -86,7 +90,7 @@ function setQuantity(payload: Reply): Reply {
   if (ordered !== undefined && quantity > ordered && payload.confirmOver !== true) {
     return {
       errorCode: 'confirm-required',
-      error: `Заказано ${ordered}`,
+      error: CONFIRM_OVER_TEXT,
       positionId: text(payload.positionId),
     }
   }
