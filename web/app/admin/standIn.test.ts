@@ -3,9 +3,9 @@
 // real Socket.IO connection.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
-import { memoryLocalStorage } from '../auth/testFakes'
+import { memoryLocalStorage } from '../../test-support/hostFakes'
 import { configureFrameServices, frameServices } from '../frame/services'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, startService, type StandInService } from '../../test-support/standIn'
 import {
   clearBarcodeCache,
   loadAccountOptions,

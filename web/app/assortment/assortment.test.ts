@@ -3,7 +3,7 @@
 // the stand-in service over a real connection into a fake browser database.
 import 'fake-indexeddb/auto'
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, startService, type StandInService } from '../../test-support/standIn'
 import { textErrorCommand } from '../realtime'
 import {
   assortmentStatus,

@@ -11,19 +11,19 @@ import {
   socketLogin,
   useSocketStore,
 } from '../realtime'
-import { freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { freshState, startService, waitFor, type StandInService } from '../../test-support/standIn'
 import { clearAnonJwt, fetchInitialJwt, serverBaseUrl } from './anonToken'
 import { useAuthStore } from './authStore'
 import { forgetCredentialsFile, loadDeviceJwt, saveDeviceJwt, saveRefreshToken } from './credentials'
 import { forgetDeviceIdentity } from './deviceId'
 import { resetIdentification, startIdentification } from './identification'
 import { authRealtimeHooks } from './realtimeWiring'
-import { enterShell, leaveShell, memoryLocalStorage, resetMemoryFiles } from './testFakes'
+import { enterShell, leaveShell, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
 import { connectionToken, forgetRenewals } from './tokens'
 
 const deployment = vi.hoisted(() => ({ serviceUrl: '', webHost: '', fileHost: '', labelHost: '' }))
 vi.mock('../config', async (importOriginal) => ({ ...(await importOriginal<object>()), deployment }))
-vi.mock('../shell/store', async () => (await import('./testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 
 const DAY_SECONDS = 86_400
 let service: StandInService

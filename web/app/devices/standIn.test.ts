@@ -3,9 +3,9 @@
 // Socket.IO connection: sessions, revocation and one-time activation codes.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { settingsErrorText } from '../admin/appSettings'
-import { memoryLocalStorage } from '../auth/testFakes'
+import { memoryLocalStorage } from '../../test-support/hostFakes'
 import { textErrorCommand } from '../realtime'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../../test-support/standIn'
 import { issueDevicePin, loadDeviceSessions, loadPinEmployees, revokeDeviceSession } from './deviceRequests'
 
 let service: StandInService

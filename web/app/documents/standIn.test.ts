@@ -2,7 +2,7 @@
 // Roles and stages against the stand-in service over a real connection.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { completeDocument, RefusalError, textErrorCommand } from '../realtime'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, startService, type StandInService } from '../../test-support/standIn'
 import { markCompleted, unmarkCompleted } from '../queue/completedDocs'
 import { completionRefusalText, isKnownRefusal } from './completion'
 import { useDocumentStore } from './documentStore'

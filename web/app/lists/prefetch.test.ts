@@ -3,7 +3,7 @@
 // how far apart, and that leaving the list stops it.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { StockDocument } from '../documents/records'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../../test-support/standIn'
 import { readCachedDocument, writeCachedDocument } from './dataCache'
 import { installLists } from './install'
 import { cancelPrefetch, prefetchCandidates, prefetchContents } from './prefetch'

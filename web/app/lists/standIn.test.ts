@@ -4,7 +4,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { useDocumentStore } from '../documents/documentStore'
 import { useRolesStore } from '../documents/rolesStore'
 import { textErrorCommand } from '../realtime'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, startService, type StandInService } from '../../test-support/standIn'
 import { useSettingsStore } from '../settings/settingsStore'
 import { readCachedList } from './dataCache'
 import { findInService } from './findInService'

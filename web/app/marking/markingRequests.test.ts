@@ -3,7 +3,7 @@
 // options against the stand-in service over real Socket.IO.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { forgetDeviceIdentity, getOrCreateDeviceId } from '../auth/deviceId'
-import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../auth/testFakes'
+import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
 import { RefusalError } from '../realtime'
 import {
   connectTo,
@@ -12,10 +12,10 @@ import {
   startService,
   waitFor,
   type StandInService,
-} from '../realtime/testSupport'
+} from '../../test-support/standIn'
 import { forgetSettingsFile } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
-import { installFakeShell, removeFakeShell } from '../shell/fakeShell'
+import { installFakeShell, removeFakeShell } from '../../test-support/fakeShell'
 import { loadCzSettings, saveCzSettings } from './czSettings'
 import { switchStand } from './czStand'
 import { fetchTokenStatus, requestToken } from './czToken'
@@ -24,7 +24,7 @@ import { startCryptoAgent, stopCryptoAgent } from './signingAgent'
 import { readSignLog } from './signLog'
 import { requiredConsentScope } from './signingRules'
 
-vi.mock('../shell/store', async () => (await import('../auth/testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 
 const FIAS = '0c5b2444-70a0-4932-980c-b4dc0d3f02b5'
 const CHOSEN = 'ab'.repeat(20)

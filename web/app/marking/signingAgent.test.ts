@@ -4,7 +4,7 @@
 // signResult, refusals never reach the host, and the sign log keeps each outcome.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { forgetDeviceIdentity } from '../auth/deviceId'
-import { memoryLocalStorage, resetMemoryFiles } from '../auth/testFakes'
+import { memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
 import {
   connectTo,
   freshState,
@@ -12,10 +12,10 @@ import {
   startService,
   waitFor,
   type StandInService,
-} from '../realtime/testSupport'
+} from '../../test-support/standIn'
 import { forgetSettingsFile } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
-import { installFakeShell, removeFakeShell, type Posted } from '../shell/fakeShell'
+import { installFakeShell, removeFakeShell, type Posted } from '../../test-support/fakeShell'
 import { BROWSER_SIGNING_TEXT } from './cryptoPro'
 import { DIAGNOSE_UNSUPPORTED_TEXT, startCryptoAgent, stopCryptoAgent } from './signingAgent'
 import { readSignLog } from './signLog'
@@ -27,7 +27,7 @@ import {
   requiredConsentScope,
 } from './signingRules'
 
-vi.mock('../shell/store', async () => (await import('../auth/testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 
 const CHOSEN = 'ab'.repeat(20)
 const OTHER = 'cd'.repeat(20)

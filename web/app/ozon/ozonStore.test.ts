@@ -14,9 +14,9 @@ import {
   startService,
   waitFor,
   type StandInService,
-} from '../realtime/testSupport'
+} from '../../test-support/standIn'
 import { useSettingsStore } from '../settings/settingsStore'
-import { installFakeShell, removeFakeShell, type Posted } from '../shell/fakeShell'
+import { installFakeShell, removeFakeShell, type Posted } from '../../test-support/fakeShell'
 import { LOAD_INTERVAL_MS, useOzonStore } from './ozonStore'
 
 const PDF = btoa('%PDF-1.4 label')

@@ -3,7 +3,7 @@
 // over real Socket.IO, with the host's bridge stood in for.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { forgetDeviceIdentity } from '../auth/deviceId'
-import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../auth/testFakes'
+import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
 import {
   connectTo,
   freshState,
@@ -11,10 +11,10 @@ import {
   startService,
   waitFor,
   type StandInService,
-} from '../realtime/testSupport'
+} from '../../test-support/standIn'
 import { forgetSettingsFile } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
-import { installFakeShell, removeFakeShell, type Posted } from '../shell/fakeShell'
+import { installFakeShell, removeFakeShell, type Posted } from '../../test-support/fakeShell'
 import {
   fetchRegistry,
   forgetCurrentPrinter,
@@ -26,7 +26,7 @@ import {
 } from './printCommands'
 import { publishPrinters } from './printPointRequests'
 import { readJournal } from './printJobJournal'
-import { SmallStorage } from '../lists/smallStorage'
+import { SmallStorage } from '../../test-support/smallStorage'
 import { appendSignLog, readSignLog, unsavedSignLogCount } from '../marking/signLog'
 
 const deployment = vi.hoisted(() => ({
@@ -36,7 +36,7 @@ const deployment = vi.hoisted(() => ({
   labelHost: 'cdn1.ozone.ru',
 }))
 vi.mock('../config', async (importOriginal) => ({ ...(await importOriginal<object>()), deployment }))
-vi.mock('../shell/store', async () => (await import('../auth/testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 
 const PDF = Buffer.from('%PDF-1.4 label')
 const LINK = 'https://files.varnoket.ru/labels/1.pdf'

@@ -4,7 +4,7 @@
 import 'fake-indexeddb/auto'
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../../test-support/standIn'
 import { completedIds, completedMap, markCompleted } from './completedDocs'
 import { closeDurableStore, durableEntries, durableRead } from './durableStore'
 import { noteSending } from './sendingRecord'

@@ -4,7 +4,14 @@ import { completeDocument, type CompletionRequest } from './completeDocument'
 import { RefusalError, ServerRejectedError } from './errors'
 import { sendMessage } from './requests'
 import { useSocketStore } from './socketStore'
-import { connectTo, freshState, roundTrip, startService, waitFor, type StandInService } from './testSupport'
+import {
+  connectTo,
+  freshState,
+  roundTrip,
+  startService,
+  waitFor,
+  type StandInService,
+} from '../../test-support/standIn'
 
 let service: StandInService
 beforeAll(async () => {

@@ -2,7 +2,13 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { ContentsError, fetchDocumentProducts, type ContentsRequest } from './documentContents'
 import type { RealtimeHooks } from './hooks'
-import { connectTo, freshState, roundTrip, startService, type StandInService } from './testSupport'
+import {
+  connectTo,
+  freshState,
+  roundTrip,
+  startService,
+  type StandInService,
+} from '../../test-support/standIn'
 
 let service: StandInService
 

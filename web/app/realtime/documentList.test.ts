@@ -2,7 +2,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { DocumentListError, getDocumentList } from './documentList'
 import { command } from './requests'
-import { connectTo, freshState, startService, waitFor, type StandInService } from './testSupport'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../../test-support/standIn'
 
 let service: StandInService
 beforeAll(async () => {

@@ -4,7 +4,14 @@ import { connectSocket, getServiceSocket, socketLogin } from './connection'
 import { credentialRecovery } from './handshake'
 import { configureRealtime, type LogoutTarget, type RealtimeHooks } from './hooks'
 import { useSocketStore } from './socketStore'
-import { connectTo, freshState, roundTrip, startService, waitFor, type StandInService } from './testSupport'
+import {
+  connectTo,
+  freshState,
+  roundTrip,
+  startService,
+  waitFor,
+  type StandInService,
+} from '../../test-support/standIn'
 
 let service: StandInService
 let calls: string[]

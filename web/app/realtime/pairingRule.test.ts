@@ -8,7 +8,7 @@ import { connectSocket, dropServiceSocket, getServiceSocket } from './connection
 import { TIMEOUT } from './errors'
 import { command, plainCommand } from './requests'
 import { useSocketStore } from './socketStore'
-import { connectTo, freshState, startService, waitFor, type StandInService } from './testSupport'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../../test-support/standIn'
 
 let service: StandInService
 beforeAll(async () => {

@@ -14,7 +14,14 @@ import {
   textErrorCommand,
 } from './requests'
 import { useSocketStore } from './socketStore'
-import { connectTo, freshState, roundTrip, startService, waitFor, type StandInService } from './testSupport'
+import {
+  connectTo,
+  freshState,
+  roundTrip,
+  startService,
+  waitFor,
+  type StandInService,
+} from '../../test-support/standIn'
 
 let service: StandInService
 beforeAll(async () => {

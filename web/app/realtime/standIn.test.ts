@@ -5,7 +5,7 @@ import { signToken, verifyToken } from '../../../testing/service/index.js'
 import { connectSocket, getServiceSocket } from './connection'
 import { configureRealtime } from './hooks'
 import { command } from './requests'
-import { connectTo, freshState, startService, waitFor, type StandInService } from './testSupport'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../../test-support/standIn'
 
 let service: StandInService
 beforeAll(async () => {

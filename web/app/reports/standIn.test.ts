@@ -4,7 +4,7 @@
 // addresses, shift corrections and report links.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { completeDocument } from '../realtime'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, startService, type StandInService } from '../../test-support/standIn'
 import { usePeriodChoice } from './periodChoice'
 import { createReportLink, fetchReportLinks, revokeReportLink } from './reportLinks'
 import { useTimesheetScreen } from './timesheetScreen'

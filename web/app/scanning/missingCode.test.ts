@@ -2,7 +2,7 @@
 // The missing-code lookup against the stand-in service over a real connection.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useSocketStore } from '../realtime'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../../test-support/standIn'
 import { GS } from './markCode'
 import { createMissingCodeLookup, type LocalItem } from './missingCode'
 

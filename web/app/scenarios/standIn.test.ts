@@ -4,7 +4,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { useRolesStore } from '../documents/rolesStore'
 import { completeDocument, textErrorCommand } from '../realtime'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../../test-support/standIn'
 import type { WorkSession } from '../workplace/workSession'
 import { emptyScenarioSettings } from './model'
 import { canRetry, closeRunDialog, retryRun, runDialogOf, scenarioStarted } from './runDialog'

@@ -6,7 +6,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../documents/install'
 import { readPosition, toListDocument, type DocumentPosition } from '../documents/records'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../../test-support/standIn'
 import { GS } from '../scanning/markCode'
 import { configureWorkplace, resetWorkplaceHooks, workplaceHooks } from './hooks'
 import { purgeStaleMarkHistory, recordSentMarks } from './markHistory'

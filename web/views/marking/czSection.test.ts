@@ -5,7 +5,7 @@ import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../app/auth/testFakes'
+import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
 import { unavailableCryptoStatus, type CertificateView } from '../../app/marking/certificates'
 import { readSignLog } from '../../app/marking/signLog'
 import { forgetSettingsFile } from '../../app/settings/persistence'
@@ -21,7 +21,7 @@ const host = vi.hoisted(() => ({
   send: vi.fn(),
   order: [] as string[],
 }))
-vi.mock('../../app/shell/store', async () => (await import('../../app/auth/testFakes')).fakeShellStore)
+vi.mock('../../app/shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 vi.mock('../../app/marking/cryptoPro', () => ({
   probeCryptoPro: host.probe,
   readCertificates: host.list,

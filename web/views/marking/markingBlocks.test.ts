@@ -5,7 +5,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { h, type Slots } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../app/auth/testFakes'
+import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
 import { useCzPanel } from '../../app/marking/czPanel'
 import { czOnTestStand, forgetCzTitleTaps } from '../../app/marking/czTitleTaps'
 import { useSocketStore } from '../../app/realtime'
@@ -19,7 +19,7 @@ import ProductGroups from './ProductGroups.vue'
 import DesktopSettings from '../settings/DesktopSettings.vue'
 
 const requests = vi.hoisted(() => ({ load: vi.fn(), save: vi.fn(), command: vi.fn() }))
-vi.mock('../../app/shell/store', async () => (await import('../../app/auth/testFakes')).fakeShellStore)
+vi.mock('../../app/shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 vi.mock('../../app/marking/czSettings', async (importOriginal) => ({
   ...(await importOriginal<object>()),
   loadCzSettings: requests.load,

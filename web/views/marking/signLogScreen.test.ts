@@ -4,7 +4,7 @@ import { enableAutoUnmount, mount } from '@vue/test-utils'
 import { afterEach, beforeEach, expect, it, vi } from 'vitest'
 import { h, type Slots } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import { SmallStorage } from '../../app/lists/smallStorage'
+import { SmallStorage } from '../../test-support/smallStorage'
 import { appendSignLog, clearSignLog } from '../../app/marking/signLog'
 import SignLog from './SignLog.vue'
 

@@ -1,9 +1,9 @@
 // Helpers for the tests that run the real client against the stand-in service.
 import { createPinia, setActivePinia } from 'pinia'
-import { startService, type StandInService } from '../../../testing/service/index.js'
-import { connectSocket, getServiceSocket, resetConnectionForTests } from './connection'
-import { configureRealtime, resetRealtimeHooks, type RealtimeHooks } from './hooks'
-import { useSocketStore } from './socketStore'
+import { startService, type StandInService } from '../../testing/service/index.js'
+import { connectSocket, getServiceSocket, resetConnectionForTests } from '../app/realtime/connection'
+import { configureRealtime, resetRealtimeHooks, type RealtimeHooks } from '../app/realtime/hooks'
+import { useSocketStore } from '../app/realtime/socketStore'
 
 export { startService, type StandInService }
 
