@@ -1,11 +1,11 @@
 // @vitest-environment node
 // The rules model and the reference cache against the stand-in service over a
 // real Socket.IO connection.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import { memoryLocalStorage } from '../../test-support/hostFakes'
 import { configureFrameServices, frameServices } from '../frame/services'
-import { connectTo, freshState, startService, type StandInService } from '../../test-support/standIn'
+import { connectTo, standInForFile } from '../../test-support/standIn'
 import {
   clearBarcodeCache,
   loadAccountOptions,
@@ -18,23 +18,16 @@ import { plugDemoRules } from './demoRules'
 import { isCheckRulesDirty, mergeCheckRules } from './mergeCheckRules'
 import { loadReference, refreshReference, resetReferenceCacheForTests } from './referenceCache'
 
-let service: StandInService
 const liveServices = { ...frameServices }
 
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
-  freshState()
   resetReferenceCacheForTests()
   vi.stubGlobal('localStorage', memoryLocalStorage())
   setCurrentAccount({ id: 'acc-1', name: 'Склад' })
   await connectTo(service)
 })
 afterEach(() => {
-  freshState()
-  service.reset()
   configureFrameServices(liveServices)
   plugDemoRules(null)
   vi.unstubAllGlobals()

@@ -1,6 +1,6 @@
 // @vitest-environment node
 // Tokens, identification and saved accounts against the stand-in service.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { readCurrentAccount, setCurrentAccount } from '../accounts/currentAccount'
 import { addAccount, findAccountByJwt, loadAccounts, type SavedAccount } from '../accounts/savedAccounts'
 import {
@@ -11,7 +11,7 @@ import {
   socketLogin,
   useSocketStore,
 } from '../realtime'
-import { freshState, startService, waitFor, type StandInService } from '../../test-support/standIn'
+import { standInForFile, waitFor } from '../../test-support/standIn'
 import { clearAnonJwt, fetchInitialJwt, serverBaseUrl } from './anonToken'
 import { useAuthStore } from './authStore'
 import { forgetCredentialsFile, loadDeviceJwt, saveDeviceJwt, saveRefreshToken } from './credentials'
@@ -26,18 +26,15 @@ vi.mock('../config', async (importOriginal) => ({ ...(await importOriginal<objec
 vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 
 const DAY_SECONDS = 86_400
-let service: StandInService
 let routes: string[]
 let logs: string[]
 
+const service = await standInForFile()
 beforeAll(async () => {
-  service = await startService()
   deployment.serviceUrl = service.url
   deployment.webHost = `${service.url}/`
 })
-afterAll(() => service.close())
 beforeEach(() => {
-  freshState()
   vi.stubGlobal('localStorage', memoryLocalStorage())
   enterShell()
   resetMemoryFiles()
@@ -53,8 +50,6 @@ beforeEach(() => {
 afterEach(() => {
   resetIdentification()
   forgetRenewals()
-  freshState()
-  service.reset()
   leaveShell()
   vi.unstubAllGlobals()
   vi.restoreAllMocks()

@@ -1,18 +1,11 @@
 // @vitest-environment node
 // The place of activity, the token, the stand and the account's marking
 // options against the stand-in service over real Socket.IO.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { forgetDeviceIdentity, getOrCreateDeviceId } from '../auth/deviceId'
 import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
 import { RefusalError } from '../realtime'
-import {
-  connectTo,
-  freshState,
-  roundTrip,
-  startService,
-  waitFor,
-  type StandInService,
-} from '../../test-support/standIn'
+import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 import { forgetSettingsFile } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
 import { installFakeShell, removeFakeShell } from '../../test-support/fakeShell'
@@ -29,17 +22,12 @@ vi.mock('../shell/store', async () => (await import('../../test-support/hostFake
 const FIAS = '0c5b2444-70a0-4932-980c-b4dc0d3f02b5'
 const CHOSEN = 'ab'.repeat(20)
 
-let service: StandInService
 const sent = (name: string) => service.received().filter((m) => m.c === name)
 const storedCrypto = () =>
   (memoryFiles.get('.settings.dat')?.get('work') as { crypto: Record<string, unknown> }).crypto
 
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
-  freshState()
   vi.stubGlobal('localStorage', memoryLocalStorage())
   resetMemoryFiles()
   forgetSettingsFile()
@@ -56,8 +44,6 @@ beforeEach(async () => {
 afterEach(() => {
   stopCryptoAgent()
   removeFakeShell()
-  freshState()
-  service.reset()
   vi.unstubAllGlobals()
   vi.restoreAllMocks()
 })

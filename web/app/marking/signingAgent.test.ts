@@ -2,14 +2,13 @@
 // The signing agent against the stand-in service over real Socket.IO, with
 // the host's bridge stood in for: every request pushed gets exactly one
 // signResult, refusals never reach the host, and the sign log keeps each outcome.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { forgetDeviceIdentity } from '../auth/deviceId'
 import { memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
 import {
   connectTo,
-  freshState,
   roundTrip,
-  startService,
+  standInForFile,
   waitFor,
   type StandInService,
 } from '../../test-support/standIn'
@@ -54,7 +53,6 @@ const STATUS = {
   csptestPath: null,
 }
 
-let service: StandInService
 let posted: Posted[]
 let diagnosis: string
 let hostRefusal: string | null
@@ -107,12 +105,8 @@ function chooseWithConsent(scope: string | null = requiredConsentScope): void {
   })
 }
 
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
-  freshState()
   vi.stubGlobal('localStorage', memoryLocalStorage())
   resetMemoryFiles()
   forgetSettingsFile()
@@ -128,8 +122,6 @@ beforeEach(async () => {
 afterEach(() => {
   stopCryptoAgent()
   removeFakeShell()
-  freshState()
-  service.reset()
   vi.unstubAllGlobals()
   vi.restoreAllMocks()
 })

@@ -1,17 +1,10 @@
 // @vitest-environment node
 // Print points and the service's print jobs against the stand-in service
 // over real Socket.IO, with the host's bridge stood in for.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { forgetDeviceIdentity } from '../auth/deviceId'
 import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
-import {
-  connectTo,
-  freshState,
-  roundTrip,
-  startService,
-  waitFor,
-  type StandInService,
-} from '../../test-support/standIn'
+import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 import { forgetSettingsFile } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
 import { installFakeShell, removeFakeShell, type Posted } from '../../test-support/fakeShell'
@@ -41,7 +34,6 @@ vi.mock('../shell/store', async () => (await import('../../test-support/hostFake
 const PDF = Buffer.from('%PDF-1.4 label')
 const LINK = 'https://files.varnoket.ru/labels/1.pdf'
 
-let service: StandInService
 /** What the stood-in shell's HTTP client answers, by URL. */
 let files: Map<string, { status: number; body: Buffer }>
 /** Held while set: print_bytes waits for it. */
@@ -97,14 +89,12 @@ function storedPrintSettings(): Record<string, unknown> {
   return (memoryFiles.get('.settings.dat')?.get('work') as { print: Record<string, unknown> }).print
 }
 
+const service = await standInForFile()
 beforeAll(async () => {
-  service = await startService()
   deployment.serviceUrl = service.url
   deployment.webHost = service.url
 })
-afterAll(() => service.close())
 beforeEach(async () => {
-  freshState()
   vi.stubGlobal('localStorage', memoryLocalStorage())
   resetMemoryFiles()
   forgetSettingsFile()
@@ -121,8 +111,6 @@ beforeEach(async () => {
 afterEach(() => {
   stopPrintCommands()
   removeFakeShell()
-  freshState()
-  service.reset()
   vi.unstubAllGlobals()
   vi.restoreAllMocks()
 })
