@@ -12,13 +12,12 @@ import {
   useSocketStore,
 } from '../realtime'
 import { standInForFile, waitFor } from '../../test-support/standIn'
+import { fakeHostForEachTest } from '../../test-support/fakeHost'
 import { clearAnonJwt, fetchInitialJwt, serverBaseUrl } from './anonToken'
 import { useAuthStore } from './authStore'
-import { forgetCredentialsFile, loadDeviceJwt, saveDeviceJwt, saveRefreshToken } from './credentials'
-import { forgetDeviceIdentity } from './deviceId'
+import { loadDeviceJwt, saveDeviceJwt, saveRefreshToken } from './credentials'
 import { resetIdentification, startIdentification } from './identification'
 import { authRealtimeHooks } from './realtimeWiring'
-import { enterShell, leaveShell, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
 import { connectionToken, forgetRenewals } from './tokens'
 
 const deployment = vi.hoisted(() => ({ serviceUrl: '', webHost: '', fileHost: '', labelHost: '' }))
@@ -34,25 +33,15 @@ beforeAll(async () => {
   deployment.serviceUrl = service.url
   deployment.webHost = `${service.url}/`
 })
+fakeHostForEachTest(undefined, (line) => logs.push(line))
 beforeEach(() => {
-  vi.stubGlobal('localStorage', memoryLocalStorage())
-  enterShell()
-  resetMemoryFiles()
-  forgetCredentialsFile()
-  forgetDeviceIdentity()
   routes = []
   logs = []
-  const record = (...args: unknown[]) => void logs.push(args.map(String).join(' '))
-  vi.spyOn(console, 'log').mockImplementation(record)
-  vi.spyOn(console, 'warn').mockImplementation(record)
   configureRealtime(authRealtimeHooks((route) => routes.push(route)))
 })
 afterEach(() => {
   resetIdentification()
   forgetRenewals()
-  leaveShell()
-  vi.unstubAllGlobals()
-  vi.restoreAllMocks()
 })
 
 function account(name: string, pin: string, lifetimeSeconds?: number): SavedAccount {

@@ -2,13 +2,12 @@
 // The place of activity, the token, the stand and the account's marking
 // options against the stand-in service over real Socket.IO.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { forgetDeviceIdentity, getOrCreateDeviceId } from '../auth/deviceId'
-import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
+import { getOrCreateDeviceId } from '../auth/deviceId'
+import { memoryFiles } from '../../test-support/hostFakes'
 import { RefusalError } from '../realtime'
 import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
-import { forgetSettingsFile } from '../settings/persistence'
+import { fakeHostForEachTest } from '../../test-support/fakeHost'
 import { useSettingsStore } from '../settings/settingsStore'
-import { installFakeShell, removeFakeShell } from '../../test-support/fakeShell'
 import { loadCzSettings, saveCzSettings } from './czSettings'
 import { switchStand } from './czStand'
 import { fetchTokenStatus, requestToken } from './czToken'
@@ -27,26 +26,15 @@ const storedCrypto = () =>
   (memoryFiles.get('.settings.dat')?.get('work') as { crypto: Record<string, unknown> }).crypto
 
 const service = await standInForFile()
+fakeHostForEachTest(async (m) => {
+  if (m.cmd === 'sign_auth_data') return Buffer.from('signature').toString('base64')
+  if (m.cmd === 'crypto_available') return { available: false, searched: [] }
+  return null
+})
 beforeEach(async () => {
-  vi.stubGlobal('localStorage', memoryLocalStorage())
-  resetMemoryFiles()
-  forgetSettingsFile()
-  forgetDeviceIdentity()
-  installFakeShell(async (m) => {
-    if (m.cmd === 'sign_auth_data') return Buffer.from('signature').toString('base64')
-    if (m.cmd === 'crypto_available') return { available: false, searched: [] }
-    return null
-  })
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
   await connectTo(service)
 })
-afterEach(() => {
-  stopCryptoAgent()
-  removeFakeShell()
-  vi.unstubAllGlobals()
-  vi.restoreAllMocks()
-})
+afterEach(() => stopCryptoAgent())
 
 describe('place of activity', () => {
   it('stores a code typed in upper case with spaces trimmed and lower-cased, and reports it', async () => {

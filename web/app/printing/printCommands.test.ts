@@ -2,12 +2,11 @@
 // Print points and the service's print jobs against the stand-in service
 // over real Socket.IO, with the host's bridge stood in for.
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { forgetDeviceIdentity } from '../auth/deviceId'
-import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
+import { memoryFiles } from '../../test-support/hostFakes'
 import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
-import { forgetSettingsFile } from '../settings/persistence'
+import { fakeHostForEachTest } from '../../test-support/fakeHost'
 import { useSettingsStore } from '../settings/settingsStore'
-import { installFakeShell, removeFakeShell, type Posted } from '../../test-support/fakeShell'
+import { type Posted } from '../../test-support/fakeShell'
 import {
   fetchRegistry,
   forgetCurrentPrinter,
@@ -40,36 +39,34 @@ let files: Map<string, { status: number; body: Buffer }>
 let printGate: Promise<void> | null
 let printRefusal: string | null
 let printersRefusal: string | null
-let posted: Posted[]
+/** The URL of each download the bridge was asked for, by its request id. */
+const rids = new Map<number, string>()
 
-function installBridge(): void {
-  const rids = new Map<number, string>()
-  posted = installFakeShell(async (m) => {
-    switch (m.cmd) {
-      case 'plugin:os|hostname':
-        return 'склад-1'
-      case 'plugin:http|fetch':
-        rids.set(rids.size + 1, String(m.args.url))
-        return rids.size
-      case 'plugin:http|fetch_send':
-        return { status: files.get(rids.get(Number(m.args.rid))!)?.status ?? 404 }
-      case 'plugin:http|fetch_read_body':
-        return {
-          __varnoketBytes: (files.get(rids.get(Number(m.args.rid))!)?.body ?? Buffer.from('')).toString(
-            'base64',
-          ),
-        }
-      case 'print_bytes':
-        await printGate
-        if (printRefusal) throw new Error(printRefusal)
-        return null
-      case 'get_printers':
-        if (printersRefusal) throw new Error(printersRefusal)
-        return [{ name: 'Zebra', displayName: 'Zebra', isDefault: false, isOnline: true }]
-      default:
-        return null
-    }
-  })
+async function bridge(m: Posted): Promise<unknown> {
+  switch (m.cmd) {
+    case 'plugin:os|hostname':
+      return 'склад-1'
+    case 'plugin:http|fetch':
+      rids.set(rids.size + 1, String(m.args.url))
+      return rids.size
+    case 'plugin:http|fetch_send':
+      return { status: files.get(rids.get(Number(m.args.rid))!)?.status ?? 404 }
+    case 'plugin:http|fetch_read_body':
+      return {
+        __varnoketBytes: (files.get(rids.get(Number(m.args.rid))!)?.body ?? Buffer.from('')).toString(
+          'base64',
+        ),
+      }
+    case 'print_bytes':
+      await printGate
+      if (printRefusal) throw new Error(printRefusal)
+      return null
+    case 'get_printers':
+      if (printersRefusal) throw new Error(printersRefusal)
+      return [{ name: 'Zebra', displayName: 'Zebra', isDefault: false, isOnline: true }]
+    default:
+      return null
+  }
 }
 
 const prints = () => posted.filter((m) => m.cmd === 'print_bytes')
@@ -94,26 +91,16 @@ beforeAll(async () => {
   deployment.serviceUrl = service.url
   deployment.webHost = service.url
 })
+const posted = fakeHostForEachTest(bridge)
 beforeEach(async () => {
-  vi.stubGlobal('localStorage', memoryLocalStorage())
-  resetMemoryFiles()
-  forgetSettingsFile()
-  forgetDeviceIdentity()
+  rids.clear()
   files = new Map([[LINK, { status: 200, body: PDF }]])
   printGate = null
   printRefusal = null
   printersRefusal = null
-  installBridge()
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
   await connectTo(service)
 })
-afterEach(() => {
-  stopPrintCommands()
-  removeFakeShell()
-  vi.unstubAllGlobals()
-  vi.restoreAllMocks()
-})
+afterEach(() => stopPrintCommands())
 
 describe('print points', () => {
   beforeEach(() => {
