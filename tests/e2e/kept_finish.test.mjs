@@ -13,7 +13,11 @@ import { sleep, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
 import { killProgram, networkProcess } from './lib/processes.mjs'
 import {
+  CUP,
+  FAILING,
   WEB_STORES,
+  countWarnings,
+  cupOrder,
   openDocument,
   prepareHome,
   routeIs,
@@ -21,16 +25,6 @@ import {
   stopProgram,
 } from './lib/keptProgram.mjs'
 
-const CUP = '4600000000011'
-const items = [{ id: 'cup', name: 'Кружка', code: 'K-1', barcodes: [CUP], quantity: 3 }]
-const order = {
-  id: 'o1',
-  type: 'order',
-  number: '00001',
-  date: '2026-01-10T09:00:00',
-  status: 'pending',
-}
-const FAILING = '[data-test="kept-work-failing"]'
 const CONFIRM = '[data-test="confirm-finish"] [data-test="finish-confirm"]'
 const SAVED = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
 const NOT_SAVED = 'Не удалось отправить и сохранить. Не выходите из документа, проверьте связь'
@@ -105,11 +99,7 @@ describe('a finish made offline is said saved only when it is', { timeout: 17000
 
   function fixtures() {
     service.reset()
-    service.setFixtures({
-      pageSize: 50,
-      documentLists: { order: [order] },
-      documents: { o1: items },
-    })
+    service.setFixtures(cupOrder(3))
   }
 
   async function scanAll(driver) {
@@ -137,11 +127,7 @@ describe('a finish made offline is said saved only when it is', { timeout: 17000
         mounted.push(...spoil(home))
         driver = await startProgram(home)
         await openDocument(driver, 'o1')
-        await driver.execute(`window.__warnings = 0
-          new MutationObserver((changes) => {
-            for (const c of changes) for (const n of c.addedNodes)
-              if (n.matches?.('${FAILING}') || n.querySelector?.('${FAILING}')) window.__warnings++
-          }).observe(document.body, { childList: true, subtree: true })`)
+        await countWarnings(driver)
         await scanAll(driver)
         service.setOffline(true)
         await pressFinish(driver)
