@@ -5,19 +5,19 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync, readFileSync, readdirSync, statfsSync, writeFileSync } from 'node:fs'
+import { readFileSync, readdirSync, statfsSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:http'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
 import { sleep, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
-import { killProgram, networkProcess } from './lib/processes.mjs'
+import { killNetworkProcess, killProgram } from './lib/processes.mjs'
 import {
   CUP,
   FAILING,
-  WEB_STORES,
   countWarnings,
   cupOrder,
+  mountStoresReadOnly,
   openDocument,
   prepareHome,
   routeIs,
@@ -59,18 +59,6 @@ async function listenToPage() {
     told: () => until(() => heard, 'the page to tell the worker about the finish', 40000),
     close: () => new Promise((resolve) => server.close(resolve)),
   }
-}
-
-/** The page's storage folders mounted read-only. */
-function readOnly(home) {
-  const dirs = []
-  for (const name of WEB_STORES) {
-    const dir = join(home.data, name)
-    mkdirSync(dir)
-    execFileSync('mount', ['--bind', '-o', 'ro', dir, dir])
-    dirs.push(dir)
-  }
-  return dirs
 }
 
 /** The program's data folder on a small disk with no room left once it was signed in. */
@@ -115,7 +103,7 @@ describe('a finish made offline is said saved only when it is', { timeout: 17000
   }
 
   for (const [disk, spoil] of [
-    ['read-only', readOnly],
+    ['read-only', mountStoresReadOnly],
     ['full', full],
   ]) {
     it(`tells the worker a finish was neither sent nor saved on a ${disk} disk, and keeps none`, async () => {
@@ -166,12 +154,7 @@ describe('a finish made offline is said saved only when it is', { timeout: 17000
       await pressFinish(driver)
       await page.install(driver)
       await driver.execute(`document.querySelector('${CONFIRM}').focus()`)
-      const first = networkProcess(driver)
-      execFileSync('kill', ['-9', first])
-      await until(() => {
-        const now = networkProcess(driver)
-        return now && now !== first
-      }, 'the engine to start a new network process')
+      await killNetworkProcess(driver)
       await sleep(1000)
       // The session ended with the network process; the keyboard presses the focused button.
       focusWindow(driver)

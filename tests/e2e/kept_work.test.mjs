@@ -5,18 +5,19 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
+import { readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
-import { sleep, until } from './lib/webdriver.mjs'
+import { sleep } from './lib/webdriver.mjs'
 import { scanUntil, typeCode } from './lib/wedge.mjs'
-import { killProgram, networkProcess } from './lib/processes.mjs'
+import { killNetworkProcess, killProgram } from './lib/processes.mjs'
 import {
   CUP,
   FAILING,
   WEB_STORES,
   countWarnings,
   cupOrder,
+  mountStoresReadOnly,
   openDocument as openDocumentOf,
   prepareHome as prepareHomeFor,
   routeIs,
@@ -63,12 +64,7 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
     const mounted = []
     let driver
     try {
-      for (const name of WEB_STORES) {
-        const dir = join(home.data, name)
-        mkdirSync(dir)
-        execFileSync('mount', ['--bind', '-o', 'ro', dir, dir])
-        mounted.push(dir)
-      }
+      mounted.push(...mountStoresReadOnly(home))
       driver = await startProgram(home)
       await openDocument(driver)
       await countWarnings(driver)
@@ -92,12 +88,7 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
     try {
       await openDocument(driver)
       await scanUntil(driver, CUP, '✅ Кружка (1/5)')
-      const first = networkProcess(driver)
-      execFileSync('kill', ['-9', first])
-      await until(() => {
-        const now = networkProcess(driver)
-        return now && now !== first
-      }, 'the engine to start a new network process')
+      await killNetworkProcess(driver)
       // The automation session ends with the network process, while the
       // page lives on: the scanner goes on typing into the same window.
       await sleep(1000)

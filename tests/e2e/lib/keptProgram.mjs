@@ -1,6 +1,9 @@
 // The program of the kept-work tests: a private home signed in to the
 // stand-in with a wedge scanner, started and stopped as a worker's machine
 // would, and one stock document opened from the list.
+import { execFileSync } from 'node:child_process'
+import { mkdirSync } from 'node:fs'
+import { join } from 'node:path'
 import { Driver, privateHome } from './webdriver.mjs'
 import { focusWindow } from './wedge.mjs'
 import { killProgram } from './processes.mjs'
@@ -42,6 +45,18 @@ export function prepareHome(service) {
   })
   home.data = signIn(home, service, { sub: 'xvfb-worker', settings: { work: { scannerMode: 'wedge' } } })
   return home
+}
+
+/** The page's storage folders mounted read-only; returns them for unmounting. */
+export function mountStoresReadOnly(home) {
+  const dirs = []
+  for (const name of WEB_STORES) {
+    const dir = join(home.data, name)
+    mkdirSync(dir)
+    execFileSync('mount', ['--bind', '-o', 'ro', dir, dir])
+    dirs.push(dir)
+  }
+  return dirs
 }
 
 export async function startProgram(home) {
