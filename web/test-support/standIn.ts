@@ -28,11 +28,10 @@ export function freshState(): void {
 }
 
 /**
- * Starts one stand-in service for the file or suite it is called in (awaited
- * there). Each test begins with a
- * fresh client and, once it ends, the service forgets what it was told.
- * The file's own hooks run inside these: its set-up after the fresh state,
- * its clean-up before the service is reset.
+ * Starts one stand-in service for the file or suite it is awaited in. Each
+ * test begins with a fresh client and, once it ends, the service forgets
+ * what it was told. The file's own hooks run inside these: its set-up after
+ * the fresh state, its clean-up before the service is reset.
  */
 export async function standInForFile(): Promise<StandInService> {
   const service = await startService()
