@@ -25,4 +25,4 @@ node bench/assortment_bench.mjs
 echo "== faults on the road of a finished document: 100 finishes in the program, each cut by a kill, a drop or a withheld answer"
 VARNOKET_BIN="$build/varnoket" xvfb-run -a -s "-screen 0 1280x1024x24" node bench/delivery_faults.mjs 100
 echo "== finishing a 5,000-item document against the stand-in at 20 ms a message"
-(cd web && npx vitest bench --run app/finishing)
+(cd web && npx vitest bench --run bench/completion)

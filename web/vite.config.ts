@@ -13,6 +13,6 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['app/**/*.test.ts', 'views/**/*.test.ts'],
-    benchmark: { include: ['app/**/*.bench.ts'] },
+    benchmark: { include: ['bench/**/*.bench.ts'] },
   },
 })

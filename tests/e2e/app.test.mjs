@@ -6,6 +6,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
 import { Driver, privateHome } from './lib/webdriver.mjs'
+import { signIn } from './lib/standInProgram.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
@@ -67,12 +68,7 @@ describe('the web application in the program', { timeout: 180000 }, () => {
   it('opens the menu for an activated computer and leaves its settings file intact', async () => {
     const home = homeForService()
     const work = { listAutoLoad: 50, saveDraft: true }
-    mkdirSync(dataDir(home), { recursive: true })
-    writeFileSync(
-      join(dataDir(home), 'credentials.dat'),
-      JSON.stringify({ device_jwt: service.issueToken({ sub: 'xvfb-device' }) }),
-    )
-    writeFileSync(join(dataDir(home), '.settings.dat'), JSON.stringify({ work }))
+    signIn(home, service, { sub: 'xvfb-device', settings: { work } })
     const driver = await Driver.start(home.env)
     try {
       await driver.newSession()

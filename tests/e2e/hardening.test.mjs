@@ -9,8 +9,8 @@ import { mkdirSync, readFileSync, readdirSync, symlinkSync, writeFileSync, exist
 import { join } from 'node:path'
 import { makeTestPki, startService } from '../../testing/service/index.js'
 import { Driver, invokeScript, privateHome, sleep, until } from './lib/webdriver.mjs'
+import { signIn } from './lib/standInProgram.mjs'
 
-const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const STANDINS = new URL('../../testing/cryptopro/', import.meta.url).pathname
 const NOT_PDF_TEXT = 'Это не PDF — возможно, ссылка ведёт на страницу с ошибкой'
 const MB = 1024 * 1024
@@ -49,14 +49,7 @@ describe('the program under hostile input', { timeout: 240000 }, () => {
     execFileSync(join(STANDINS, 'make-pki'), [join(home.home, 'cp-pki')], {
       stdio: 'pipe',
     })
-    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
-    mkdirSync(data, { recursive: true })
-    writeFileSync(
-      join(data, 'credentials.dat'),
-      JSON.stringify({
-        device_jwt: service.issueToken({ sub: 'hardening-device' }),
-      }),
-    )
+    signIn(home, service, { sub: 'hardening-device' })
     driver = await Driver.start({
       ...home.env,
       VARNOKET_SERVICE_URL: service.url,

@@ -5,15 +5,19 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync, readFileSync, readdirSync, statfsSync, writeFileSync } from 'node:fs'
+import { readFileSync, readdirSync, statfsSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:http'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
 import { sleep, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
-import { killProgram, networkProcess } from './lib/processes.mjs'
+import { killNetworkProcess, killProgram } from './lib/processes.mjs'
 import {
-  WEB_STORES,
+  CUP,
+  FAILING,
+  countWarnings,
+  cupOrder,
+  mountStoresReadOnly,
   openDocument,
   prepareHome,
   routeIs,
@@ -21,16 +25,6 @@ import {
   stopProgram,
 } from './lib/keptProgram.mjs'
 
-const CUP = '4600000000011'
-const items = [{ id: 'cup', name: 'Кружка', code: 'K-1', barcodes: [CUP], quantity: 3 }]
-const order = {
-  id: 'o1',
-  type: 'order',
-  number: '00001',
-  date: '2026-01-10T09:00:00',
-  status: 'pending',
-}
-const FAILING = '[data-test="kept-work-failing"]'
 const CONFIRM = '[data-test="confirm-finish"] [data-test="finish-confirm"]'
 const SAVED = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
 const NOT_SAVED = 'Не удалось отправить и сохранить. Не выходите из документа, проверьте связь'
@@ -67,18 +61,6 @@ async function listenToPage() {
   }
 }
 
-/** The page's storage folders mounted read-only. */
-function readOnly(home) {
-  const dirs = []
-  for (const name of WEB_STORES) {
-    const dir = join(home.data, name)
-    mkdirSync(dir)
-    execFileSync('mount', ['--bind', '-o', 'ro', dir, dir])
-    dirs.push(dir)
-  }
-  return dirs
-}
-
 /** The program's data folder on a small disk with no room left once it was signed in. */
 function full(home) {
   const signedIn = readdirSync(home.data).map((name) => [name, readFileSync(join(home.data, name))])
@@ -105,11 +87,7 @@ describe('a finish made offline is said saved only when it is', { timeout: 17000
 
   function fixtures() {
     service.reset()
-    service.setFixtures({
-      pageSize: 50,
-      documentLists: { order: [order] },
-      documents: { o1: items },
-    })
+    service.setFixtures(cupOrder(3))
   }
 
   async function scanAll(driver) {
@@ -125,7 +103,7 @@ describe('a finish made offline is said saved only when it is', { timeout: 17000
   }
 
   for (const [disk, spoil] of [
-    ['read-only', readOnly],
+    ['read-only', mountStoresReadOnly],
     ['full', full],
   ]) {
     it(`tells the worker a finish was neither sent nor saved on a ${disk} disk, and keeps none`, async () => {
@@ -137,11 +115,7 @@ describe('a finish made offline is said saved only when it is', { timeout: 17000
         mounted.push(...spoil(home))
         driver = await startProgram(home)
         await openDocument(driver, 'o1')
-        await driver.execute(`window.__warnings = 0
-          new MutationObserver((changes) => {
-            for (const c of changes) for (const n of c.addedNodes)
-              if (n.matches?.('${FAILING}') || n.querySelector?.('${FAILING}')) window.__warnings++
-          }).observe(document.body, { childList: true, subtree: true })`)
+        await countWarnings(driver)
         await scanAll(driver)
         service.setOffline(true)
         await pressFinish(driver)
@@ -180,12 +154,7 @@ describe('a finish made offline is said saved only when it is', { timeout: 17000
       await pressFinish(driver)
       await page.install(driver)
       await driver.execute(`document.querySelector('${CONFIRM}').focus()`)
-      const first = networkProcess(driver)
-      execFileSync('kill', ['-9', first])
-      await until(() => {
-        const now = networkProcess(driver)
-        return now && now !== first
-      }, 'the engine to start a new network process')
+      await killNetworkProcess(driver)
       await sleep(1000)
       // The session ended with the network process; the keyboard presses the focused button.
       focusWindow(driver)

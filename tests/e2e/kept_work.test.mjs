@@ -5,14 +5,19 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
+import { readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
-import { sleep, until } from './lib/webdriver.mjs'
+import { sleep } from './lib/webdriver.mjs'
 import { scanUntil, typeCode } from './lib/wedge.mjs'
-import { killProgram, networkProcess } from './lib/processes.mjs'
+import { killNetworkProcess, killProgram } from './lib/processes.mjs'
 import {
+  CUP,
+  FAILING,
   WEB_STORES,
+  countWarnings,
+  cupOrder,
+  mountStoresReadOnly,
   openDocument as openDocumentOf,
   prepareHome as prepareHomeFor,
   routeIs,
@@ -20,16 +25,6 @@ import {
   stopProgram,
 } from './lib/keptProgram.mjs'
 
-const CUP = '4600000000011'
-const items = [{ id: 'cup', name: 'Кружка', code: 'K-1', barcodes: [CUP], quantity: 5 }]
-const order = {
-  id: 'o1',
-  type: 'order',
-  number: '00001',
-  date: '2026-01-10T09:00:00',
-  status: 'pending',
-}
-const FAILING = '[data-test="kept-work-failing"]'
 const UNREADABLE = '[data-test="kept-work-unreadable"]'
 
 describe('scan progress when the page storage fails', { timeout: 280000 }, () => {
@@ -37,11 +32,7 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
 
   before(async () => {
     service = await startService({ port: 0 })
-    service.setFixtures({
-      pageSize: 50,
-      documentLists: { order: [order] },
-      documents: { o1: items },
-    })
+    service.setFixtures(cupOrder(5))
   })
   after(async () => {
     await service?.close()
@@ -73,20 +64,10 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
     const mounted = []
     let driver
     try {
-      for (const name of WEB_STORES) {
-        const dir = join(home.data, name)
-        mkdirSync(dir)
-        execFileSync('mount', ['--bind', '-o', 'ro', dir, dir])
-        mounted.push(dir)
-      }
+      mounted.push(...mountStoresReadOnly(home))
       driver = await startProgram(home)
       await openDocument(driver)
-      // Counts every time the warning is put on screen.
-      await driver.execute(`window.__warnings = 0
-        new MutationObserver((changes) => {
-          for (const c of changes) for (const n of c.addedNodes)
-            if (n.matches?.('${FAILING}') || n.querySelector?.('${FAILING}')) window.__warnings++
-        }).observe(document.body, { childList: true, subtree: true })`)
+      await countWarnings(driver)
       await scanUntil(driver, CUP, '✅ Кружка (1/5)')
       const text = await driver.waitFor(`return document.querySelector('${FAILING}')?.innerText`, 5000)
       assert.match(text, /Работа не сохраняется на этом компьютере/)
@@ -107,12 +88,7 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
     try {
       await openDocument(driver)
       await scanUntil(driver, CUP, '✅ Кружка (1/5)')
-      const first = networkProcess(driver)
-      execFileSync('kill', ['-9', first])
-      await until(() => {
-        const now = networkProcess(driver)
-        return now && now !== first
-      }, 'the engine to start a new network process')
+      await killNetworkProcess(driver)
       // The automation session ends with the network process, while the
       // page lives on: the scanner goes on typing into the same window.
       await sleep(1000)

@@ -5,14 +5,12 @@
 // settings file and the service.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { startService } from '../../testing/service/index.js'
+import { cryptoTools } from './lib/cryptoTools.mjs'
+import { signedInService } from './lib/standInProgram.mjs'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 
-const IDENTIFIER = 'com.dremholt.varnoket-mobile'
-const STANDINS = new URL('../../testing/cryptopro/', import.meta.url).pathname
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
 
 const textOf = (selector) => `return document.querySelector('${selector}')?.innerText ?? null`
@@ -20,59 +18,31 @@ const click = (selector) => `document.querySelector('${selector}').click()`
 
 describe('the marking settings section in the program', { timeout: 240000 }, () => {
   const home = privateHome()
-  const pki = join(home.home, 'pki')
-  const toolLog = join(home.home, 'tool-runs.log')
-  const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+  let tools
+  let standIn
   let service
   let driver
   let person
 
-  const signingRuns = () =>
-    existsSync(toolLog)
-      ? readFileSync(toolLog, 'utf8')
-          .split('\n')
-          .filter((line) => /\t-(sign|sfsign)\b/.test(line))
-      : []
   const storedCrypto = () => {
     try {
-      return JSON.parse(readFileSync(join(data, '.settings.dat'), 'utf8')).work?.crypto ?? {}
+      return JSON.parse(readFileSync(join(standIn.data, '.settings.dat'), 'utf8')).work?.crypto ?? {}
     } catch {
       return {}
     }
   }
 
   before(async () => {
-    execFileSync(join(STANDINS, 'make-pki'), [pki], { stdio: 'pipe' })
-    person = execFileSync('openssl', [
-      'x509',
-      '-in',
-      join(pki, 'certs', 'person.pem'),
-      '-noout',
-      '-fingerprint',
-      '-sha1',
-    ])
-      .toString()
-      .replace(/.*=/, '')
-      .replaceAll(':', '')
-      .trim()
-      .toLowerCase()
-    service = await startService({ port: 0 })
-    service.configureSigning({ pki })
-    mkdirSync(data, { recursive: true })
-    writeFileSync(
-      join(data, 'credentials.dat'),
-      JSON.stringify({ device_jwt: service.issueToken({ sub: 'marking-settings' }) }),
-    )
-    // The folder typed on an earlier run; the host has forgotten it since.
-    writeFileSync(join(data, '.settings.dat'), JSON.stringify({ work: { crypto: { dir: STANDINS } } }))
-    driver = await Driver.start({
-      ...home.env,
-      VARNOKET_SERVICE_URL: service.url,
-      VARNOKET_WEB_HOST: service.url,
-      VN_CP_HOME: STANDINS,
-      VN_CP_PKI: pki,
-      VN_CP_LOG: toolLog,
+    tools = cryptoTools(home)
+    person = tools.thumbprintOf('person')
+    standIn = await signedInService(home, {
+      sub: 'marking-settings',
+      // The folder typed on an earlier run; the host has forgotten it since.
+      settings: { work: { crypto: { dir: tools.dir } } },
     })
+    service = standIn.service
+    service.configureSigning({ pki: tools.pki })
+    driver = await Driver.start({ ...standIn.env, ...tools.env })
   })
 
   after(async () => {
@@ -104,7 +74,7 @@ describe('the marking settings section in the program', { timeout: 240000 }, () 
       30000,
     )
     assert.match(result, /^Подпись получена, \d+ символов base64$/)
-    assert.equal(signingRuns().length, 1)
+    assert.equal(tools.signingRuns().length, 1)
     // Without a consent the successful test offers it; nothing is recorded before it is confirmed.
     await driver.waitFor("return document.querySelector('[data-test=consent-dialog]') !== null")
     assert.equal(storedCrypto().consentAt ?? null, null)

@@ -5,16 +5,12 @@
 // on request, and only then.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join } from 'node:path'
-import { makeTestPki, startService } from '../../testing/service/index.js'
+import { readFileSync } from 'node:fs'
+import { makeTestPki } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
+import { startCups, signedInService } from './lib/standInProgram.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
 
-const IDENTIFIER = 'com.dremholt.varnoket-mobile'
-const CUPS = new URL('../../testing/cups/', import.meta.url).pathname
 const POSTING = '12345678-0001-1'
 const ID = `ozon:555:${POSTING}`
 
@@ -22,25 +18,26 @@ const routeIs = (path) => `return location.hash === '#${path}'`
 
 describe('an Ozon posting in the program', { timeout: 240000 }, () => {
   const home = privateHome()
-  const cupsState = mkdtempSync(join(tmpdir(), 'varnoket-ozon-cups-'))
-  const cupsEnv = {
-    CUPS_SERVER: join(cupsState, 'cups.sock'),
-    CUPS_SERVERROOT: join(cupsState, 'etc'),
-  }
+  let cups
   let service
   let driver
 
   const sent = (name) => service.received().filter((m) => m.c === name)
-  const completedJobs = () =>
-    execFileSync('lpstat', ['-W', 'completed', '-o', 'VnRaw'], { env: { ...process.env, ...cupsEnv } })
-      .toString()
-      .split('\n')
-      .filter(Boolean).length
 
   before(async () => {
-    execFileSync(join(CUPS, 'start-cupsd.sh'), [cupsState], { stdio: 'pipe' })
-    const pki = makeTestPki(home.home)
-    service = await startService({ port: 0, labelTls: pki })
+    cups = startCups('ozon')
+    const standIn = await signedInService(home, {
+      sub: 'ozon-device',
+      // Auto-printing switched on as the print section of the settings does.
+      settings: {
+        work: {
+          scannerMode: 'wedge',
+          print: { printerName: 'VnRaw', widthMm: 58, heightMm: 40, rotation: 0, ozonAutoPrint: true },
+        },
+      },
+      labelTls: makeTestPki(home.home),
+    })
+    service = standIn.service
     service.ozon({
       shops: [{ clientId: '555', title: 'Мой магазин' }],
       postings: [
@@ -67,37 +64,13 @@ describe('an Ozon posting in the program', { timeout: 240000 }, () => {
       },
       documents: { [ID]: [{ id: 'ozon:1001', name: 'Кружка', barcodes: ['4600000000001'], quantity: 1 }] },
     })
-    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
-    mkdirSync(data, { recursive: true })
-    writeFileSync(
-      join(data, 'credentials.dat'),
-      JSON.stringify({ device_jwt: service.issueToken({ sub: 'ozon-device' }) }),
-    )
-    // Auto-printing switched on as the print section of the settings does.
-    writeFileSync(
-      join(data, '.settings.dat'),
-      JSON.stringify({
-        work: {
-          scannerMode: 'wedge',
-          print: { printerName: 'VnRaw', widthMm: 58, heightMm: 40, rotation: 0, ozonAutoPrint: true },
-        },
-      }),
-    )
-    driver = await Driver.start({
-      ...home.env,
-      ...cupsEnv,
-      VARNOKET_SERVICE_URL: service.url,
-      VARNOKET_WEB_HOST: service.url,
-      VARNOKET_LABEL_HOST: service.labelHost,
-      VARNOKET_TEST_CA_FILE: pki.ca,
-    })
+    driver = await Driver.start({ ...standIn.env, ...cups.env })
   })
 
   after(async () => {
     await driver?.stop()
     await service?.close()
-    execFileSync(join(CUPS, 'stop-cupsd.sh'), [cupsState], { stdio: 'pipe' })
-    rmSync(cupsState, { recursive: true, force: true })
+    cups?.stop()
     await home.remove()
   })
 
@@ -126,14 +99,14 @@ describe('an Ozon posting in the program', { timeout: 240000 }, () => {
       `document.querySelector('[data-test="confirm-finish"] [data-test="finish-confirm"]').click()`,
     )
 
-    await until(() => completedJobs() === 1, 'the label on the printer', 60000)
+    await until(() => cups.completedJobs() === 1, 'the label on the printer', 60000)
     assert.deepEqual(
       sent('ozonShip').map((m) => m.p),
       [{ documentId: ID }],
     )
     assert.equal(service.ozonState().postings[0].status, 'awaiting_deliver')
     assert.equal(sent('ozonLabel').length, 1)
-    assert.match(readFileSync(join(cupsState, 'out', 'raw.pdf'), 'latin1'), /^%PDF/)
+    assert.match(readFileSync(cups.rawOut, 'latin1'), /^%PDF/)
     assert.deepEqual(
       service.labelRequests().map((r) => r.path),
       [`/ozon/labels/${POSTING}.pdf`],
@@ -147,14 +120,14 @@ describe('an Ozon posting in the program', { timeout: 240000 }, () => {
       30000,
     )
     await sleep(2000)
-    assert.equal(completedJobs(), 1)
+    assert.equal(cups.completedJobs(), 1)
     await driver.execute(`document.querySelector('[data-test="ozon-print"]').click()`)
-    await until(() => completedJobs() === 2, 'the second label', 60000)
+    await until(() => cups.completedJobs() === 2, 'the second label', 60000)
     await driver.waitFor(
       `return document.querySelector('[data-test="ozon-label-note"]')?.innerText === 'Этикетка отправлена на принтер'`,
     )
     await sleep(2000)
-    assert.equal(completedJobs(), 2)
+    assert.equal(cups.completedJobs(), 2)
     assert.equal(sent('ozonLabel').length, 2)
     assert.equal(sent('ozonShip').length, 1)
   })

@@ -3,12 +3,10 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
-import { mkdirSync, writeFileSync } from 'node:fs'
-import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
 import { BIN, Driver, privateHome, until } from './lib/webdriver.mjs'
+import { signIn } from './lib/standInProgram.mjs'
 
-const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const routeIs = (path) =>
   `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
 
@@ -33,10 +31,7 @@ describe('the page and its window', { timeout: 240000 }, () => {
   async function withActivatedProgram(body) {
     const home = privateHome()
     Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
-    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
-    mkdirSync(data, { recursive: true })
-    const token = service.issueToken({ sub: `page-${Date.now()}` })
-    writeFileSync(join(data, 'credentials.dat'), JSON.stringify({ device_jwt: token }))
+    signIn(home, service, { sub: `page-${Date.now()}` })
     const driver = await Driver.start(home.env)
     try {
       await driver.newSession()
@@ -60,10 +55,8 @@ describe('the page and its window', { timeout: 240000 }, () => {
   async function withCrashingProgram(body) {
     const home = privateHome()
     Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
-    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
-    mkdirSync(data, { recursive: true })
     const sub = `crash-${Date.now()}`
-    writeFileSync(join(data, 'credentials.dat'), JSON.stringify({ device_jwt: service.issueToken({ sub }) }))
+    signIn(home, service, { sub })
     const proc = spawn(BIN, [], { env: home.env, stdio: ['ignore', 'ignore', 'pipe'] })
     proc.stderrText = ''
     proc.stderr.on('data', (d) => (proc.stderrText += d))

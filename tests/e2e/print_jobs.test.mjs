@@ -4,28 +4,20 @@
 // a file-backed queue of a private cupsd.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { existsSync, readFileSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
-import { labelPdf, makeTestPki, startService } from '../../testing/service/index.js'
+import { labelPdf, makeTestPki } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
+import { startCups, signedInService } from './lib/standInProgram.mjs'
 import { killProgram } from './lib/processes.mjs'
 
-const IDENTIFIER = 'com.dremholt.varnoket-mobile'
-const CUPS = new URL('../../testing/cups/', import.meta.url).pathname
 const NOT_PDF_TEXT = 'Это не PDF — возможно, ссылка ведёт на страницу с ошибкой'
 
 describe('service print jobs in the program', { timeout: 240000 }, () => {
   const home = privateHome()
-  const cupsState = mkdtempSync(join(tmpdir(), 'varnoket-print-cups-'))
-  const cupsEnv = {
-    CUPS_SERVER: join(cupsState, 'cups.sock'),
-    CUPS_SERVERROOT: join(cupsState, 'etc'),
-  }
-  const rawOut = join(cupsState, 'out', 'raw.pdf')
+  let cups
+  let standIn
   let service
-  let pki
   let driver
   let printerId
 
@@ -35,33 +27,14 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
     sent('printLabel.progress')
       .filter((m) => m.p.jobId === jobId)
       .map((m) => m.p.stage)
-  const completedJobs = () =>
-    execFileSync('lpstat', ['-W', 'completed', '-o', 'VnRaw'], { env: { ...process.env, ...cupsEnv } })
-      .toString()
-      .split('\n')
-      .filter(Boolean).length
   const labelLink = (path) => `https://${service.labelHost}${path}`
 
   before(async () => {
-    execFileSync(join(CUPS, 'start-cupsd.sh'), [cupsState], { stdio: 'pipe' })
-    pki = makeTestPki(home.home)
-    service = await startService({ port: 0, labelTls: pki })
-    service.setLabels({
-      // Slow enough for a second push of the same job to arrive mid-run.
-      '/labels/1.pdf': { base64: labelPdf().toString('base64'), delayMs: 1500 },
-      '/labels/page.pdf': { text: '<html><body>Ошибка</body></html>', contentType: 'text/html' },
-      '/labels/2.pdf': { base64: labelPdf().toString('base64') },
-    })
-    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
-    mkdirSync(data, { recursive: true })
-    writeFileSync(
-      join(data, 'credentials.dat'),
-      JSON.stringify({ device_jwt: service.issueToken({ sub: 'print-device' }) }),
-    )
-    // A workplace registered earlier; its registration is renewed on connecting.
-    writeFileSync(
-      join(data, '.settings.dat'),
-      JSON.stringify({
+    cups = startCups('print')
+    standIn = await signedInService(home, {
+      sub: 'print-device',
+      // A workplace registered earlier; its registration is renewed on connecting.
+      settings: {
         work: {
           print: {
             printerName: 'VnRaw',
@@ -73,26 +46,25 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
             registered: { printerId: 'pp-old', name: 'VnRaw', comment: 'упаковка' },
           },
         },
-      }),
-    )
+      },
+      labelTls: makeTestPki(home.home),
+    })
+    service = standIn.service
+    service.setLabels({
+      // Slow enough for a second push of the same job to arrive mid-run.
+      '/labels/1.pdf': { base64: labelPdf().toString('base64'), delayMs: 1500 },
+      '/labels/page.pdf': { text: '<html><body>Ошибка</body></html>', contentType: 'text/html' },
+      '/labels/2.pdf': { base64: labelPdf().toString('base64') },
+    })
     driver = await startDriver()
   })
 
-  const startDriver = () =>
-    Driver.start({
-      ...home.env,
-      ...cupsEnv,
-      VARNOKET_SERVICE_URL: service.url,
-      VARNOKET_WEB_HOST: service.url,
-      VARNOKET_LABEL_HOST: service.labelHost,
-      VARNOKET_TEST_CA_FILE: pki.ca,
-    })
+  const startDriver = () => Driver.start({ ...standIn.env, ...cups.env })
 
   after(async () => {
     await driver?.stop()
     await service?.close()
-    execFileSync(join(CUPS, 'stop-cupsd.sh'), [cupsState], { stdio: 'pipe' })
-    rmSync(cupsState, { recursive: true, force: true })
+    cups?.stop()
     await home.remove()
   })
 
@@ -106,7 +78,7 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
     assert.equal(point.comment, 'упаковка')
     assert.deepEqual(point.format, { widthMm: 58, heightMm: 40 })
     printerId = point.printerId
-    const settingsFile = join(home.env.XDG_DATA_HOME, IDENTIFIER, '.settings.dat')
+    const settingsFile = join(standIn.data, '.settings.dat')
     await until(
       () => JSON.parse(readFileSync(settingsFile, 'utf8')).work.print.registered?.printerId === printerId,
       'the renewed registration in the settings file',
@@ -141,15 +113,15 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
     }
     assert.deepEqual(service.labelRequests(), [{ method: 'GET', path: '/labels/1.pdf' }])
     await until(
-      () => completedJobs() === 1 && existsSync(rawOut) && readFileSync(rawOut).length > 0,
+      () => cups.completedJobs() === 1 && existsSync(cups.rawOut) && readFileSync(cups.rawOut).length > 0,
       'the printout',
     )
     // Fitted onto the 58 × 40 mm label, not the 200 × 100 pt page as sent.
-    const printed = readFileSync(rawOut, 'latin1')
+    const printed = readFileSync(cups.rawOut, 'latin1')
     assert.match(printed, /^%PDF/)
     assert.match(printed, /\/MediaBox\s*\[\s*0 0 164\.4\d* 113\.3\d*\s*\]/)
     await sleep(1000)
-    assert.equal(completedJobs(), 1)
+    assert.equal(cups.completedJobs(), 1)
   })
 
   for (const [what, path, code, error, stages] of [
@@ -187,7 +159,7 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
         errorCode: code,
       })
       assert.deepEqual(stagesOf(jobId), stages)
-      assert.equal(completedJobs(), 1)
+      assert.equal(cups.completedJobs(), 1)
     })
   }
 
@@ -199,15 +171,15 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
       labelUrl: labelLink('/labels/2.pdf'),
       copies: 1,
     }
-    const printedBefore = completedJobs()
+    const printedBefore = cups.completedJobs()
     service.push('printLabel.push', job)
     await until(() => resultsOf('job-kill').length === 1, 'the answer')
     killProgram(driver)
     driver.proc.kill()
     // The engine writes localStorage in delayed batches; a crash can take
     // all of it, so only the durable copy may answer the repeat.
-    rmSync(join(home.env.XDG_DATA_HOME, IDENTIFIER, 'localstorage'), { recursive: true, force: true })
-    await until(() => completedJobs() === printedBefore + 1, 'the printout')
+    rmSync(join(standIn.data, 'localstorage'), { recursive: true, force: true })
+    await until(() => cups.completedJobs() === printedBefore + 1, 'the printout')
     const renewals = sent('printerRegister').length
     driver = await startDriver()
     await driver.newSession()
@@ -223,6 +195,6 @@ describe('service print jobs in the program', { timeout: 240000 }, () => {
     )
     assert.equal(service.labelRequests().filter((r) => r.path === '/labels/2.pdf').length, 1)
     await sleep(1000)
-    assert.equal(completedJobs(), printedBefore + 1)
+    assert.equal(cups.completedJobs(), printedBefore + 1)
   })
 })

@@ -4,14 +4,11 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { startService } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
+import { startCups, signedInService } from './lib/standInProgram.mjs'
 
-const IDENTIFIER = 'com.dremholt.varnoket-mobile'
-const CUPS = new URL('../../testing/cups/', import.meta.url).pathname
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
 
 const q = (test) => `document.querySelector('[data-test="${test}"]')`
@@ -20,31 +17,18 @@ const textOf = (test) => `return ${q(test)}?.innerText ?? ''`
 
 describe('the print section in the program', { timeout: 240000 }, () => {
   const home = privateHome()
-  const cupsState = mkdtempSync(join(tmpdir(), 'varnoket-settings-cups-'))
-  const cupsEnv = { CUPS_SERVER: join(cupsState, 'cups.sock'), CUPS_SERVERROOT: join(cupsState, 'etc') }
-  const rawOut = join(cupsState, 'out', 'raw.pdf')
-  let service
+  let cups
+  let standIn
   let driver
 
   // The options as the program's own lpoptions sees them.
   const queueOptions = (queue) =>
-    execFileSync('lpoptions', ['-p', queue], { env: { ...process.env, ...home.env, ...cupsEnv } }).toString()
+    execFileSync('lpoptions', ['-p', queue], { env: { ...process.env, ...home.env, ...cups.env } }).toString()
 
   before(async () => {
-    execFileSync(join(CUPS, 'start-cupsd.sh'), [cupsState], { stdio: 'pipe' })
-    service = await startService({ port: 0 })
-    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
-    mkdirSync(data, { recursive: true })
-    writeFileSync(
-      join(data, 'credentials.dat'),
-      JSON.stringify({ device_jwt: service.issueToken({ sub: 'settings-print' }) }),
-    )
-    driver = await Driver.start({
-      ...home.env,
-      ...cupsEnv,
-      VARNOKET_SERVICE_URL: service.url,
-      VARNOKET_WEB_HOST: service.url,
-    })
+    cups = startCups('settings')
+    standIn = await signedInService(home, { sub: 'settings-print' })
+    driver = await Driver.start({ ...standIn.env, ...cups.env })
     await driver.newSession()
     await driver.waitFor(`return location.hash === '#/menu'`, 30000)
     await driver.execute(`location.hash = '#/settings?section=print'; return true`)
@@ -53,9 +37,8 @@ describe('the print section in the program', { timeout: 240000 }, () => {
 
   after(async () => {
     await driver?.stop()
-    await service?.close()
-    execFileSync(join(CUPS, 'stop-cupsd.sh'), [cupsState], { stdio: 'pipe' })
-    rmSync(cupsState, { recursive: true, force: true })
+    await standIn?.service.close()
+    cups?.stop()
     await home.remove()
   })
 
@@ -84,7 +67,7 @@ describe('the print section in the program', { timeout: 240000 }, () => {
     assert.match(options, /MediaTracking=Web/)
     assert.equal(await driver.execute(`return !!${q('apply-error')}`), false)
 
-    const settingsFile = join(home.env.XDG_DATA_HOME, IDENTIFIER, '.settings.dat')
+    const settingsFile = join(standIn.data, '.settings.dat')
     const print = await until(() => {
       const stored = JSON.parse(readFileSync(settingsFile, 'utf8')).work?.print
       return stored?.printerName === 'VnLabelSet' && stored.widthMm === 58 && stored.heightMm === 40 && stored
@@ -122,8 +105,8 @@ describe('the print section in the program', { timeout: 240000 }, () => {
       async () => (await driver.execute(textOf('test-result'))) === 'Отправлено на печать',
       'the print result',
     )
-    await until(() => existsSync(rawOut) && readFileSync(rawOut).length > 0, 'the printout')
-    assert.match(readFileSync(rawOut, 'latin1'), /^%PDF/)
+    await until(() => existsSync(cups.rawOut) && readFileSync(cups.rawOut).length > 0, 'the printout')
+    assert.match(readFileSync(cups.rawOut, 'latin1'), /^%PDF/)
 
     // The section from its printer list down, then its checks with the result.
     mkdirSync(ARTIFACTS, { recursive: true })

@@ -4,47 +4,24 @@
 // with OpenSSL against the certificate it asked for. Refusals run no tool.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { startService } from '../../testing/service/index.js'
+import { cryptoTools } from './lib/cryptoTools.mjs'
+import { signedInService } from './lib/standInProgram.mjs'
 import { Driver, invokeScript, privateHome, sleep, until } from './lib/webdriver.mjs'
 
-const IDENTIFIER = 'com.dremholt.varnoket-mobile'
-const STANDINS = new URL('../../testing/cryptopro/', import.meta.url).pathname
 const OTHER_CERTIFICATE_TEXT = 'Запрошен сертификат, не выбранный в настройках приложения'
 const NO_CONSENT_TEXT = 'Владелец сертификата не разрешил подписывать — разрешение отозвано или не выдано'
 
 describe('signing for the marking system in the program', { timeout: 240000 }, () => {
   const home = privateHome()
-  const pki = join(home.home, 'pki')
-  const toolLog = join(home.home, 'tool-runs.log')
-  const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+  let tools
+  let standIn
   let service
   let driver
   let person
   let org
 
-  const thumbprintOf = (id) =>
-    execFileSync('openssl', [
-      'x509',
-      '-in',
-      join(pki, 'certs', `${id}.pem`),
-      '-noout',
-      '-fingerprint',
-      '-sha1',
-    ])
-      .toString()
-      .replace(/.*=/, '')
-      .replaceAll(':', '')
-      .trim()
-      .toLowerCase()
-  const signingRuns = () =>
-    existsSync(toolLog)
-      ? readFileSync(toolLog, 'utf8')
-          .split('\n')
-          .filter((line) => /\t-(sign|sfsign)\b/.test(line))
-      : []
   const resultOf = (requestId) => service.signingState().results.filter((r) => r.requestId === requestId)
   const signLog = async () =>
     JSON.parse((await driver.execute("return localStorage.getItem('vn_sign_log')")) ?? '[]')
@@ -52,7 +29,7 @@ describe('signing for the marking system in the program', { timeout: 240000 }, (
 
   function writeSettings(consentScope) {
     writeFileSync(
-      join(data, '.settings.dat'),
+      join(standIn.data, '.settings.dat'),
       JSON.stringify({
         work: {
           crypto: {
@@ -72,7 +49,7 @@ describe('signing for the marking system in the program', { timeout: 240000 }, (
     const before = reports().length
     await driver.newSession()
     await until(() => reports().length > before, 'the report on connecting')
-    const status = await driver.executeAsync(invokeScript('set_crypto_dir', { path: STANDINS }))
+    const status = await driver.executeAsync(invokeScript('set_crypto_dir', { path: tools.dir }))
     assert.equal(status.ok?.available, true, JSON.stringify(status))
     service.push('requestCertificates.push')
     return until(() => reports().length > before + 1 && reports().at(-1), 'the certificate report')
@@ -88,26 +65,15 @@ describe('signing for the marking system in the program', { timeout: 240000 }, (
   }
 
   before(async () => {
-    execFileSync(join(STANDINS, 'make-pki'), [pki], { stdio: 'pipe' })
-    person = thumbprintOf('person')
-    org = thumbprintOf('org')
-    service = await startService({ port: 0 })
-    service.configureSigning({ pki })
-    mkdirSync(data, { recursive: true })
-    writeFileSync(
-      join(data, 'credentials.dat'),
-      JSON.stringify({ device_jwt: service.issueToken({ sub: 'signing-device' }) }),
-    )
+    tools = cryptoTools(home)
+    person = tools.thumbprintOf('person')
+    org = tools.thumbprintOf('org')
+    standIn = await signedInService(home, { sub: 'signing-device' })
+    service = standIn.service
+    service.configureSigning({ pki: tools.pki })
     // A consent given before the application signed withdrawal documents too.
     writeSettings('v1:auth')
-    driver = await Driver.start({
-      ...home.env,
-      VARNOKET_SERVICE_URL: service.url,
-      VARNOKET_WEB_HOST: service.url,
-      VN_CP_HOME: STANDINS,
-      VN_CP_PKI: pki,
-      VN_CP_LOG: toolLog,
-    })
+    driver = await Driver.start({ ...standIn.env, ...tools.env })
   })
 
   after(async () => {
@@ -123,7 +89,10 @@ describe('signing for the marking system in the program', { timeout: 240000 }, (
       report.certificates.map((c) => c.thumbprint),
       // The store's last certificate lists a bare serial where the thumbprint
       // would be, and the listing takes it as one.
-      [...['org', 'twin', 'person', 'dash'].map(thumbprintOf), '7c0000a1b2c3d4e5f60718293a4b5c6d7e8f9012'],
+      [
+        ...['org', 'twin', 'person', 'dash'].map(tools.thumbprintOf),
+        '7c0000a1b2c3d4e5f60718293a4b5c6d7e8f9012',
+      ],
     )
     assert.equal(service.signingState().consents.at(-1).granted, false)
 
@@ -131,7 +100,7 @@ describe('signing for the marking system in the program', { timeout: 240000 }, (
     assert.equal(refused.error, NO_CONSENT_TEXT)
     const other = await ask({ kind: 'auth', data: 'a'.repeat(32), thumbprint: org })
     assert.equal(other.error, OTHER_CERTIFICATE_TEXT)
-    assert.deepEqual(signingRuns(), [])
+    assert.deepEqual(tools.signingRuns(), [])
     const entries = await signLog()
     assert.deepEqual(
       entries.map((e) => [e.event, e.thumbprint, e.note]),
@@ -158,7 +127,7 @@ describe('signing for the marking system in the program', { timeout: 240000 }, (
       thumbprint: person,
     })
     assert.equal(document.verified, true, document.reason)
-    assert.equal(signingRuns().length, 2)
+    assert.equal(tools.signingRuns().length, 2)
 
     const entries = await signLog()
     assert.deepEqual(

@@ -5,10 +5,11 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
+import { rmSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { signIn } from './lib/standInProgram.mjs'
 import { killProgram } from './lib/processes.mjs'
 import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
 
@@ -58,15 +59,7 @@ describe('the workplace in the program', { timeout: 240000 }, () => {
       VARNOKET_SERVICE_URL: service.url,
       VARNOKET_WEB_HOST: service.url,
     })
-    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
-    mkdirSync(data, { recursive: true })
-    writeFileSync(
-      join(data, 'credentials.dat'),
-      JSON.stringify({
-        device_jwt: service.issueToken({ sub: 'xvfb-worker' }),
-      }),
-    )
-    if (scannerMode) writeFileSync(join(data, '.settings.dat'), JSON.stringify({ work: { scannerMode } }))
+    signIn(home, service, { sub: 'xvfb-worker', settings: scannerMode && { work: { scannerMode } } })
     return home
   }
 

@@ -1,17 +1,41 @@
 // The program of the kept-work tests: a private home signed in to the
 // stand-in with a wedge scanner, started and stopped as a worker's machine
 // would, and one stock document opened from the list.
-import { mkdirSync, writeFileSync } from 'node:fs'
+import { execFileSync } from 'node:child_process'
+import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { Driver, privateHome } from './webdriver.mjs'
 import { focusWindow } from './wedge.mjs'
 import { killProgram } from './processes.mjs'
+import { signIn } from './standInProgram.mjs'
 
-const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 // The page's own storage: localStorage and IndexedDB.
 export const WEB_STORES = ['localstorage', 'databases']
 
 export const routeIs = (path) => `return location.hash === '#${path}'`
+
+export const CUP = '4600000000011'
+/** The warning that the page cannot keep the work. */
+export const FAILING = '[data-test="kept-work-failing"]'
+
+/** The stand-in's documents: one order, o1, of a cup to scan `quantity` times. */
+export function cupOrder(quantity) {
+  const order = { id: 'o1', type: 'order', number: '00001', date: '2026-01-10T09:00:00', status: 'pending' }
+  return {
+    pageSize: 50,
+    documentLists: { order: [order] },
+    documents: { o1: [{ id: 'cup', name: 'Кружка', code: 'K-1', barcodes: [CUP], quantity }] },
+  }
+}
+
+/** Counts in `window.__warnings` every time the page puts the warning on screen. */
+export function countWarnings(driver) {
+  return driver.execute(`window.__warnings = 0
+    new MutationObserver((changes) => {
+      for (const c of changes) for (const n of c.addedNodes)
+        if (n.matches?.('${FAILING}') || n.querySelector?.('${FAILING}')) window.__warnings++
+    }).observe(document.body, { childList: true, subtree: true })`)
+}
 
 export function prepareHome(service) {
   const home = privateHome()
@@ -19,14 +43,20 @@ export function prepareHome(service) {
     VARNOKET_SERVICE_URL: service.url,
     VARNOKET_WEB_HOST: service.url,
   })
-  home.data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
-  mkdirSync(home.data, { recursive: true })
-  writeFileSync(
-    join(home.data, 'credentials.dat'),
-    JSON.stringify({ device_jwt: service.issueToken({ sub: 'xvfb-worker' }) }),
-  )
-  writeFileSync(join(home.data, '.settings.dat'), JSON.stringify({ work: { scannerMode: 'wedge' } }))
+  home.data = signIn(home, service, { sub: 'xvfb-worker', settings: { work: { scannerMode: 'wedge' } } })
   return home
+}
+
+/** The page's storage folders mounted read-only; returns them for unmounting. */
+export function mountStoresReadOnly(home) {
+  const dirs = []
+  for (const name of WEB_STORES) {
+    const dir = join(home.data, name)
+    mkdirSync(dir)
+    execFileSync('mount', ['--bind', '-o', 'ro', dir, dir])
+    dirs.push(dir)
+  }
+  return dirs
 }
 
 export async function startProgram(home) {

@@ -2,6 +2,7 @@
 // engine's helpers it started, and a kill -9 that leaves nothing that could
 // still write.
 import { execFileSync } from 'node:child_process'
+import { until } from './webdriver.mjs'
 
 export function programPid(driver) {
   return execFileSync('pgrep', ['-o', '-f', '--', driver.marker], { encoding: 'utf8' }).split('\n')[0]
@@ -37,4 +38,14 @@ export function networkProcess(driver) {
   } catch {
     return undefined
   }
+}
+
+/** Kills the engine's network process and waits until the engine has started a new one. */
+export async function killNetworkProcess(driver) {
+  const first = networkProcess(driver)
+  execFileSync('kill', ['-9', first])
+  await until(() => {
+    const now = networkProcess(driver)
+    return now && now !== first
+  }, 'the engine to start a new network process')
 }

@@ -21,7 +21,7 @@ import {
   type SavedAccount,
 } from './savedAccounts'
 
-vi.mock('../shell/store', async () => (await import('../auth/testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 
 beforeEach(() => {
   setActivePinia(createPinia())

@@ -1,11 +1,11 @@
 // @vitest-environment node
 // The rules model and the reference cache against the stand-in service over a
 // real Socket.IO connection.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
-import { memoryLocalStorage } from '../auth/testFakes'
+import { memoryLocalStorage } from '../../test-support/hostFakes'
 import { answerLocally } from '../realtime'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { connectTo, standInForFile } from '../../test-support/standIn'
 import {
   clearBarcodeCache,
   loadAccountOptions,
@@ -17,14 +17,8 @@ import { checkRulesFromSettings } from './checkRules'
 import { isCheckRulesDirty, mergeCheckRules } from './mergeCheckRules'
 import { loadReference, refreshReference, resetReferenceCacheForTests } from './referenceCache'
 
-let service: StandInService
-
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
-  freshState()
   resetReferenceCacheForTests()
   vi.stubGlobal('localStorage', memoryLocalStorage())
   setCurrentAccount({ id: 'acc-1', name: 'Склад' })
@@ -32,8 +26,6 @@ beforeEach(async () => {
 })
 afterEach(() => {
   answerLocally(null)
-  freshState()
-  service.reset()
   vi.unstubAllGlobals()
 })
 

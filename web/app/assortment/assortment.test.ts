@@ -2,8 +2,8 @@
 // The assortment copy: the pure rules by table, and download runs against
 // the stand-in service over a real connection into a fake browser database.
 import 'fake-indexeddb/auto'
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { beforeEach, describe, expect, it } from 'vitest'
+import { connectTo, standInForFile } from '../../test-support/standIn'
 import { textErrorCommand } from '../realtime'
 import {
   assortmentStatus,
@@ -113,8 +113,6 @@ describe('the status line', () => {
   })
 })
 
-let service: StandInService
-
 async function freshDatabase(): Promise<void> {
   resetAssortmentForTests()
   await closeAssortmentDb()
@@ -146,19 +144,11 @@ const goods = [
   { assortmentId: 'a5', name: 'Тарелка', code: 'T-5', barcodes: ['000'] },
 ]
 
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
   localStorage.clear()
-  freshState()
   await freshDatabase()
   await connectTo(service)
-})
-afterEach(() => {
-  freshState()
-  service.reset()
 })
 
 describe('download runs against the service', () => {

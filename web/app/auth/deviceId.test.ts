@@ -1,10 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { deleteDeviceCredentials, forgetCredentialsFile, loadDeviceJwt, saveDeviceJwt } from './credentials'
 import { FALLBACK_DEVICE_ID, forgetDeviceIdentity, getComputerName, getOrCreateDeviceId } from './deviceId'
-import { enterShell, leaveShell, memoryFiles, resetMemoryFiles, storeEvents } from './testFakes'
+import {
+  enterShell,
+  leaveShell,
+  memoryFiles,
+  resetMemoryFiles,
+  storeEvents,
+} from '../../test-support/hostFakes'
 
 const os = vi.hoisted(() => ({ answers: [] as Array<string | Error> }))
-vi.mock('../shell/store', async () => (await import('./testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 vi.mock('../shell/os', () => ({
   hostname: async () => {
     const next = os.answers.shift()

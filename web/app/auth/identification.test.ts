@@ -25,7 +25,7 @@ const fake = vi.hoisted(() => ({
   events: [] as string[],
 }))
 
-vi.mock('../shell/store', async () => (await import('./testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 vi.mock('../realtime', () => ({
   socketLogin: () => fake.login,
   useSocketStore: () => ({ isConnected: fake.connected }),

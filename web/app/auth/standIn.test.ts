@@ -1,6 +1,6 @@
 // @vitest-environment node
 // Tokens, identification and saved accounts against the stand-in service.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { readCurrentAccount, setCurrentAccount } from '../accounts/currentAccount'
 import { addAccount, findAccountByJwt, loadAccounts, type SavedAccount } from '../accounts/savedAccounts'
 import {
@@ -11,53 +11,37 @@ import {
   socketLogin,
   useSocketStore,
 } from '../realtime'
-import { freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { standInForFile, waitFor } from '../../test-support/standIn'
+import { fakeHostForEachTest } from '../../test-support/fakeHost'
 import { clearAnonJwt, fetchInitialJwt, serverBaseUrl } from './anonToken'
 import { useAuthStore } from './authStore'
-import { forgetCredentialsFile, loadDeviceJwt, saveDeviceJwt, saveRefreshToken } from './credentials'
-import { forgetDeviceIdentity } from './deviceId'
+import { loadDeviceJwt, saveDeviceJwt, saveRefreshToken } from './credentials'
 import { resetIdentification, startIdentification } from './identification'
 import { authRealtimeHooks } from './realtimeWiring'
-import { enterShell, leaveShell, memoryLocalStorage, resetMemoryFiles } from './testFakes'
 import { connectionToken, forgetRenewals } from './tokens'
 
 const deployment = vi.hoisted(() => ({ serviceUrl: '', webHost: '', fileHost: '', labelHost: '' }))
 vi.mock('../config', async (importOriginal) => ({ ...(await importOriginal<object>()), deployment }))
-vi.mock('../shell/store', async () => (await import('./testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 
 const DAY_SECONDS = 86_400
-let service: StandInService
 let routes: string[]
 let logs: string[]
 
+const service = await standInForFile()
 beforeAll(async () => {
-  service = await startService()
   deployment.serviceUrl = service.url
   deployment.webHost = `${service.url}/`
 })
-afterAll(() => service.close())
+fakeHostForEachTest(undefined, (line) => logs.push(line))
 beforeEach(() => {
-  freshState()
-  vi.stubGlobal('localStorage', memoryLocalStorage())
-  enterShell()
-  resetMemoryFiles()
-  forgetCredentialsFile()
-  forgetDeviceIdentity()
   routes = []
   logs = []
-  const record = (...args: unknown[]) => void logs.push(args.map(String).join(' '))
-  vi.spyOn(console, 'log').mockImplementation(record)
-  vi.spyOn(console, 'warn').mockImplementation(record)
   configureRealtime(authRealtimeHooks((route) => routes.push(route)))
 })
 afterEach(() => {
   resetIdentification()
   forgetRenewals()
-  freshState()
-  service.reset()
-  leaveShell()
-  vi.unstubAllGlobals()
-  vi.restoreAllMocks()
 })
 
 function account(name: string, pin: string, lifetimeSeconds?: number): SavedAccount {

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { createPinia, setActivePinia } from 'pinia'
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { loadAppSettings, saveAppSettings } from '../admin/appSettings'
 import { loadReference, resetReferenceCacheForTests } from '../admin/referenceCache'
 import { useDocumentStore } from '../documents/documentStore'
@@ -22,7 +22,7 @@ import {
 } from '../realtime'
 import { connectSocket, getServiceSocket } from '../realtime/connection'
 import { configureRealtime } from '../realtime/hooks'
-import { freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { standInForFile, waitFor } from '../../test-support/standIn'
 import { MemoryStorage } from '../storage/workStorage'
 import { demoAnswerer } from './demoAnswerer'
 import { demoRoleState } from './demoRoles'
@@ -193,24 +193,15 @@ describe('sample data', () => {
   })
 })
 
-describe('the page answers itself', () => {
-  let service: StandInService
-  beforeAll(async () => {
-    service = await startService()
-  })
-  afterAll(() => service.close())
+describe('the page answers itself', async () => {
+  const service = await standInForFile()
   beforeEach(() => {
-    freshState()
     configureRealtime({
       serviceUrl: service.url,
       authDeviceToken: () => service.issueToken({ kind: 'device' }),
     })
   })
-  afterEach(() => {
-    answerLocally(null)
-    freshState()
-    service.reset()
-  })
+  afterEach(() => answerLocally(null))
 
   it('answers by catalogue name, refusals included, and nothing reaches the service', async () => {
     startDemo({ vn_demo_roles: '{"roles":["collector"]}' })

@@ -1,28 +1,20 @@
 // @vitest-environment node
 // The devices screen's requests against the stand-in service over a real
 // Socket.IO connection: sessions, revocation and one-time activation codes.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { settingsErrorText } from '../admin/appSettings'
-import { memoryLocalStorage } from '../auth/testFakes'
+import { memoryLocalStorage } from '../../test-support/hostFakes'
 import { textErrorCommand } from '../realtime'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { issueDevicePin, loadDeviceSessions, loadPinEmployees, revokeDeviceSession } from './deviceRequests'
 
-let service: StandInService
-
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
-  freshState()
   vi.stubGlobal('localStorage', memoryLocalStorage())
   service.desk({ worker: { admin: true } })
   await connectTo(service)
 })
 afterEach(() => {
-  freshState()
-  service.reset()
   vi.unstubAllGlobals()
 })
 

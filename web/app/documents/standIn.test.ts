@@ -1,28 +1,18 @@
 // @vitest-environment happy-dom
 // Roles and stages against the stand-in service over a real connection.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { beforeEach, describe, expect, it } from 'vitest'
 import { completeDocument, RefusalError, textErrorCommand } from '../realtime'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { connectTo, standInForFile, type StandInService } from '../../test-support/standIn'
 import { markCompleted, unmarkCompleted } from '../queue/completedDocs'
 import { completionRefusalText, isKnownRefusal } from './completion'
 import { useDocumentStore } from './documentStore'
 import { readPosition, toListDocument } from './records'
 import { useRolesStore } from './rolesStore'
 
-let service: StandInService
-
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
   localStorage.clear()
-  freshState()
   await connectTo(service)
-})
-afterEach(() => {
-  freshState()
-  service.reset()
 })
 
 async function signInAs(roles: string[], activeRole: string | null = null, admin = false) {

@@ -3,7 +3,7 @@
 // the dialogs and the automatic finish.
 import 'fake-indexeddb/auto'
 import { createPinia, setActivePinia } from 'pinia'
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../documents/install'
@@ -12,7 +12,7 @@ import { completedMap, markCompleted } from '../queue/completedDocs'
 import * as durable from '../queue/durableStore'
 import { flushSendQueue } from '../queue/flush'
 import { readQueue } from '../queue/sendQueue'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { useSettingsStore } from '../settings/settingsStore'
 import { resetWorkplaceHooks } from '../workplace/hooks'
 import { loadScanState, scanStatesSettled } from '../workplace/scanState'
@@ -21,7 +21,6 @@ import { FINISHED_LABEL, FinishFlow, QUEUED_TEXT, QUEUE_FAILED_TEXT, queuedNote 
 import { configureFinishing, resetFinishingHooks } from './hooks'
 import { ServerRejectedError, useSocketStore } from '../realtime'
 
-let service: StandInService
 const items = [
   { id: 'cup', name: 'Кружка', barcodes: ['4600000000011'], quantity: 1 },
   { id: 'jam', name: 'Варенье', barcodes: ['4600000000035'], quantity: 1 },
@@ -50,13 +49,9 @@ function completions() {
   return service.received().filter((m) => m.c === 'completeDocument')
 }
 
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
   localStorage.clear()
-  freshState()
   setActivePinia(createPinia())
   resetWorkplaceHooks()
   resetFinishingHooks()
@@ -69,8 +64,6 @@ afterEach(async () => {
   for (const session of opened.splice(0)) session.close({ keepPositions: true })
   await scanStatesSettled()
   vi.useRealTimers()
-  freshState()
-  service.reset()
 })
 
 describe('finishing', () => {

@@ -9,7 +9,7 @@ import {
   writeCachedDocument,
   writeCachedList,
 } from './dataCache'
-import { SmallStorage } from './smallStorage'
+import { SmallStorage } from '../../test-support/smallStorage'
 
 const DAY = 24 * 60 * 60 * 1000
 let storage: SmallStorage

@@ -10,7 +10,7 @@ import { enqueueDocument, readQueue } from '../queue/sendQueue'
 import { hooks, resetRealtimeHooks } from '../realtime/hooks'
 import { writeCachedDocument } from './dataCache'
 import { installLists } from './install'
-import { SmallStorage } from './smallStorage'
+import { SmallStorage } from '../../test-support/smallStorage'
 
 let storage: SmallStorage
 

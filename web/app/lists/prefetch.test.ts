@@ -1,30 +1,22 @@
 // @vitest-environment happy-dom
 // The background fetch of contents against the stand-in: which documents,
 // how far apart, and that leaving the list stops it.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { StockDocument } from '../documents/records'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { readCachedDocument, writeCachedDocument } from './dataCache'
 import { installLists } from './install'
 import { cancelPrefetch, prefetchCandidates, prefetchContents } from './prefetch'
 
-let service: StandInService
-
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
   localStorage.clear()
-  freshState()
   installLists()
   await connectTo(service)
 })
 afterEach(() => {
   vi.useRealTimers()
   vi.restoreAllMocks()
-  freshState()
-  service.reset()
 })
 
 function doc(id: string, status = 'pending'): StockDocument {

@@ -1,31 +1,23 @@
 // @vitest-environment happy-dom
 // Loading lists and looking numbers up against the stand-in service over a real connection.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useDocumentStore } from '../documents/documentStore'
 import { useRolesStore } from '../documents/rolesStore'
 import { textErrorCommand } from '../realtime'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { connectTo, standInForFile } from '../../test-support/standIn'
 import { useSettingsStore } from '../settings/settingsStore'
 import { readCachedList } from './dataCache'
 import { findInService } from './findInService'
 import { useListLoadStore } from './listLoadStore'
 
-let service: StandInService
-
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
   localStorage.clear()
-  freshState()
   vi.spyOn(console, 'warn').mockImplementation(() => {})
   await connectTo(service)
 })
 afterEach(() => {
   vi.restoreAllMocks()
-  freshState()
-  service.reset()
 })
 
 const orders = (n: number) =>

@@ -1,21 +1,13 @@
 // @vitest-environment node
 // The place of activity, the token, the stand and the account's marking
 // options against the stand-in service over real Socket.IO.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { forgetDeviceIdentity, getOrCreateDeviceId } from '../auth/deviceId'
-import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../auth/testFakes'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { getOrCreateDeviceId } from '../auth/deviceId'
+import { memoryFiles } from '../../test-support/hostFakes'
 import { RefusalError } from '../realtime'
-import {
-  connectTo,
-  freshState,
-  roundTrip,
-  startService,
-  waitFor,
-  type StandInService,
-} from '../realtime/testSupport'
-import { forgetSettingsFile } from '../settings/persistence'
+import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
+import { fakeHostForEachTest } from '../../test-support/fakeHost'
 import { useSettingsStore } from '../settings/settingsStore'
-import { installFakeShell, removeFakeShell } from '../shell/fakeShell'
 import { loadCzSettings, saveCzSettings } from './czSettings'
 import { switchStand } from './czStand'
 import { fetchTokenStatus, requestToken } from './czToken'
@@ -24,43 +16,25 @@ import { startCryptoAgent, stopCryptoAgent } from './signingAgent'
 import { readSignLog } from './signLog'
 import { requiredConsentScope } from './signingRules'
 
-vi.mock('../shell/store', async () => (await import('../auth/testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 
 const FIAS = '0c5b2444-70a0-4932-980c-b4dc0d3f02b5'
 const CHOSEN = 'ab'.repeat(20)
 
-let service: StandInService
 const sent = (name: string) => service.received().filter((m) => m.c === name)
 const storedCrypto = () =>
   (memoryFiles.get('.settings.dat')?.get('work') as { crypto: Record<string, unknown> }).crypto
 
-beforeAll(async () => {
-  service = await startService()
+const service = await standInForFile()
+fakeHostForEachTest(async (m) => {
+  if (m.cmd === 'sign_auth_data') return Buffer.from('signature').toString('base64')
+  if (m.cmd === 'crypto_available') return { available: false, searched: [] }
+  return null
 })
-afterAll(() => service.close())
 beforeEach(async () => {
-  freshState()
-  vi.stubGlobal('localStorage', memoryLocalStorage())
-  resetMemoryFiles()
-  forgetSettingsFile()
-  forgetDeviceIdentity()
-  installFakeShell(async (m) => {
-    if (m.cmd === 'sign_auth_data') return Buffer.from('signature').toString('base64')
-    if (m.cmd === 'crypto_available') return { available: false, searched: [] }
-    return null
-  })
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
   await connectTo(service)
 })
-afterEach(() => {
-  stopCryptoAgent()
-  removeFakeShell()
-  freshState()
-  service.reset()
-  vi.unstubAllGlobals()
-  vi.restoreAllMocks()
-})
+afterEach(() => stopCryptoAgent())
 
 describe('place of activity', () => {
   it('stores a code typed in upper case with spaces trimmed and lower-cased, and reports it', async () => {

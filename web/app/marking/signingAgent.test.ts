@@ -2,20 +2,17 @@
 // The signing agent against the stand-in service over real Socket.IO, with
 // the host's bridge stood in for: every request pushed gets exactly one
 // signResult, refusals never reach the host, and the sign log keeps each outcome.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { forgetDeviceIdentity } from '../auth/deviceId'
-import { memoryLocalStorage, resetMemoryFiles } from '../auth/testFakes'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import {
   connectTo,
-  freshState,
   roundTrip,
-  startService,
+  standInForFile,
   waitFor,
   type StandInService,
-} from '../realtime/testSupport'
-import { forgetSettingsFile } from '../settings/persistence'
+} from '../../test-support/standIn'
+import { fakeHostForEachTest } from '../../test-support/fakeHost'
 import { useSettingsStore } from '../settings/settingsStore'
-import { installFakeShell, removeFakeShell, type Posted } from '../shell/fakeShell'
+import { removeFakeShell, type Posted } from '../../test-support/fakeShell'
 import { BROWSER_SIGNING_TEXT } from './cryptoPro'
 import { DIAGNOSE_UNSUPPORTED_TEXT, startCryptoAgent, stopCryptoAgent } from './signingAgent'
 import { readSignLog } from './signLog'
@@ -27,7 +24,7 @@ import {
   requiredConsentScope,
 } from './signingRules'
 
-vi.mock('../shell/store', async () => (await import('../auth/testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 
 const CHOSEN = 'ab'.repeat(20)
 const OTHER = 'cd'.repeat(20)
@@ -54,34 +51,30 @@ const STATUS = {
   csptestPath: null,
 }
 
-let service: StandInService
-let posted: Posted[]
 let diagnosis: string
 let hostRefusal: string | null
 let listingRefusal: string | null
 
-function installBridge(): void {
-  posted = installFakeShell(async (m) => {
-    switch (m.cmd) {
-      case 'plugin:os|hostname':
-        return ` ${'склад-'.repeat(30)} `
-      case 'crypto_available':
-        return STATUS
-      case 'list_certificates':
-        if (listingRefusal) throw listingRefusal
-        return [CERTIFICATE]
-      case 'crypto_diagnose':
-        return diagnosis
-      case 'sign_auth_data':
-      case 'sign_document':
-        if (hostRefusal) throw hostRefusal
-        return Buffer.from(`signature:${m.cmd}`).toString('base64')
-      case 'get_printers':
-        return []
-      default:
-        return null
-    }
-  })
+async function bridge(m: Posted): Promise<unknown> {
+  switch (m.cmd) {
+    case 'plugin:os|hostname':
+      return ` ${'склад-'.repeat(30)} `
+    case 'crypto_available':
+      return STATUS
+    case 'list_certificates':
+      if (listingRefusal) throw listingRefusal
+      return [CERTIFICATE]
+    case 'crypto_diagnose':
+      return diagnosis
+    case 'sign_auth_data':
+    case 'sign_document':
+      if (hostRefusal) throw hostRefusal
+      return Buffer.from(`signature:${m.cmd}`).toString('base64')
+    case 'get_printers':
+      return []
+    default:
+      return null
+  }
 }
 
 const sent = (name: string) => service.received().filter((m) => m.c === name)
@@ -107,32 +100,15 @@ function chooseWithConsent(scope: string | null = requiredConsentScope): void {
   })
 }
 
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
+const posted = fakeHostForEachTest(bridge)
 beforeEach(async () => {
-  freshState()
-  vi.stubGlobal('localStorage', memoryLocalStorage())
-  resetMemoryFiles()
-  forgetSettingsFile()
-  forgetDeviceIdentity()
   diagnosis = 'cryptcp 5.0\nusage: -sign'
   hostRefusal = null
   listingRefusal = null
-  installBridge()
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
   await connectTo(service)
 })
-afterEach(() => {
-  stopCryptoAgent()
-  removeFakeShell()
-  freshState()
-  service.reset()
-  vi.unstubAllGlobals()
-  vi.restoreAllMocks()
-})
+afterEach(() => stopCryptoAgent())
 
 describe('on connecting', () => {
   it('reports the certificates, the CryptoPro status, the computer, the consent and the printers', async () => {

@@ -3,7 +3,7 @@
 // real connection: batches while scanning goes on, a late answer, the
 // service's questions answered, and a queued completion delivered later.
 import 'fake-indexeddb/auto'
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../documents/install'
 import { toListDocument } from '../documents/records'
@@ -14,7 +14,7 @@ import { installQueue } from '../queue/install'
 import { flushSendQueue } from '../queue/flush'
 import { enqueueDocument } from '../queue/sendQueue'
 import { getServiceSocket } from '../realtime'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, standInForFile, waitFor } from '../../test-support/standIn'
 import { GS, markIdentity } from '../scanning/markCode'
 import { collaborators } from '../auth/collaborators'
 import { applyCapabilities, forgetCapabilities } from '../auth/capabilities'
@@ -31,20 +31,17 @@ import { lastWithdrawNotice, lastWithdrawOutcome } from './withdrawRecords'
 const GTIN = '04601234567890'
 const mark = (serial: string) => `01${GTIN}21${serial}${GS}93abcd`
 
-let service: StandInService
 let heard: MarkCheckResult[][] = []
 let stopHearing: () => void = () => {}
 const opened: WorkSession[] = []
 
+const service = await standInForFile()
 beforeAll(async () => {
-  service = await startService()
   installMarking()
   await installQueue()
 })
-afterAll(() => service.close())
 beforeEach(async () => {
   localStorage.clear()
-  freshState()
   installDocuments()
   forgetCapabilities()
   heard = []
@@ -61,8 +58,6 @@ afterEach(async () => {
   for (const session of opened.splice(0)) session.close({ keepPositions: true })
   collaborators.setMarkCheckOnScan(false)
   await scanStatesSettled()
-  freshState()
-  service.reset()
 })
 
 const checkMarksSent = () => service.received().filter((m) => m.c === 'checkMarks')

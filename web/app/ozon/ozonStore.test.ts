@@ -2,28 +2,20 @@
 // The Ozon store against the stand-in service over the real wire, printing
 // through a stand-in page bridge: shipping after assembly, the label with its
 // not-ready retries and its push, product labels and the load interval.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { deployment } from '../config'
 import { writeAccountMode } from '../documents/accountMode'
 import { useDocumentStore } from '../documents/documentStore'
 import { toListDocument, type DocumentPosition } from '../documents/records'
-import {
-  connectTo,
-  freshState,
-  roundTrip,
-  startService,
-  waitFor,
-  type StandInService,
-} from '../realtime/testSupport'
+import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 import { useSettingsStore } from '../settings/settingsStore'
-import { installFakeShell, removeFakeShell, type Posted } from '../shell/fakeShell'
+import { installFakeShell, removeFakeShell, type Posted } from '../../test-support/fakeShell'
 import { LOAD_INTERVAL_MS, useOzonStore } from './ozonStore'
 
 const PDF = btoa('%PDF-1.4 label')
 const POSTING = '12345678-0001-1'
 const ID = `ozon:555:${POSTING}`
 
-let service: StandInService
 let bridge: Posted[]
 
 const sent = (name: string) => service.received().filter((m) => m.c === name)
@@ -47,14 +39,12 @@ function openPosting() {
   return document
 }
 
+const service = await standInForFile()
 beforeAll(async () => {
-  service = await startService()
   deployment.labelHost = 'labels.invalid'
 })
-afterAll(() => service.close())
 beforeEach(async () => {
   localStorage.clear()
-  freshState()
   writeAccountMode({ moysklad: false }, false)
   await connectTo(service)
   service.ozon({
@@ -73,8 +63,6 @@ beforeEach(async () => {
 })
 afterEach(() => {
   removeFakeShell()
-  freshState()
-  service.reset()
 })
 
 describe('after assembly', () => {

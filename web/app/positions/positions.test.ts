@@ -2,12 +2,12 @@
 // Position edits: the rules by table, and edits against the stand-in service
 // over a real connection with the workplace's counts and marks after them.
 import 'fake-indexeddb/auto'
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../documents/install'
 import { toListDocument } from '../documents/records'
 import { RefusalError } from '../realtime'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { connectTo, standInForFile } from '../../test-support/standIn'
 import { GS } from '../scanning/markCode'
 import { resetWorkplaceHooks } from '../workplace/hooks'
 import { scanStatesSettled } from '../workplace/scanState'
@@ -128,7 +128,6 @@ const items = [
   { id: 'tea', name: 'Чай', code: 'T-2', barcodes: [GTIN], quantity: 5, markable: true },
 ]
 
-let service: StandInService
 const opened: WorkSession[] = []
 
 async function openSession(): Promise<WorkSession> {
@@ -147,13 +146,9 @@ async function openSession(): Promise<WorkSession> {
   return session
 }
 
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
   localStorage.clear()
-  freshState()
   resetWorkplaceHooks()
   installDocuments()
   service.setFixtures({ pageSize: 50, documents: { 'order-1': structuredClone(items) } })
@@ -163,8 +158,6 @@ beforeEach(async () => {
 afterEach(async () => {
   for (const session of opened.splice(0)) session.close({ keepPositions: true })
   await scanStatesSettled()
-  freshState()
-  service.reset()
 })
 
 describe('edits at the service', () => {

@@ -1,7 +1,7 @@
 // The printing gateway over a stand-in page bridge: the label download's two
 // deadlines and its texts, and the print call's limit.
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { installFakeShell, removeFakeShell, type Posted } from '../shell/fakeShell'
+import { installFakeShell, removeFakeShell, type Posted } from '../../test-support/fakeShell'
 import {
   LABEL_TOO_LARGE_TEXT,
   MAX_LABEL_BYTES,

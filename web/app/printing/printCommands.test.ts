@@ -1,20 +1,12 @@
 // @vitest-environment node
 // Print points and the service's print jobs against the stand-in service
 // over real Socket.IO, with the host's bridge stood in for.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { forgetDeviceIdentity } from '../auth/deviceId'
-import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../auth/testFakes'
-import {
-  connectTo,
-  freshState,
-  roundTrip,
-  startService,
-  waitFor,
-  type StandInService,
-} from '../realtime/testSupport'
-import { forgetSettingsFile } from '../settings/persistence'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { memoryFiles } from '../../test-support/hostFakes'
+import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
+import { fakeHostForEachTest } from '../../test-support/fakeHost'
 import { useSettingsStore } from '../settings/settingsStore'
-import { installFakeShell, removeFakeShell, type Posted } from '../shell/fakeShell'
+import { type Posted } from '../../test-support/fakeShell'
 import {
   fetchRegistry,
   forgetCurrentPrinter,
@@ -26,7 +18,7 @@ import {
 } from './printCommands'
 import { publishPrinters } from './printPointRequests'
 import { readJournal } from './printJobJournal'
-import { SmallStorage } from '../lists/smallStorage'
+import { SmallStorage } from '../../test-support/smallStorage'
 import { appendSignLog, readSignLog, unsavedSignLogCount } from '../marking/signLog'
 
 const deployment = vi.hoisted(() => ({
@@ -36,48 +28,45 @@ const deployment = vi.hoisted(() => ({
   labelHost: 'cdn1.ozone.ru',
 }))
 vi.mock('../config', async (importOriginal) => ({ ...(await importOriginal<object>()), deployment }))
-vi.mock('../shell/store', async () => (await import('../auth/testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 
 const PDF = Buffer.from('%PDF-1.4 label')
 const LINK = 'https://files.varnoket.ru/labels/1.pdf'
 
-let service: StandInService
 /** What the stood-in shell's HTTP client answers, by URL. */
 let files: Map<string, { status: number; body: Buffer }>
 /** Held while set: print_bytes waits for it. */
 let printGate: Promise<void> | null
 let printRefusal: string | null
 let printersRefusal: string | null
-let posted: Posted[]
+/** The URL of each download the bridge was asked for, by its request id. */
+const rids = new Map<number, string>()
 
-function installBridge(): void {
-  const rids = new Map<number, string>()
-  posted = installFakeShell(async (m) => {
-    switch (m.cmd) {
-      case 'plugin:os|hostname':
-        return 'склад-1'
-      case 'plugin:http|fetch':
-        rids.set(rids.size + 1, String(m.args.url))
-        return rids.size
-      case 'plugin:http|fetch_send':
-        return { status: files.get(rids.get(Number(m.args.rid))!)?.status ?? 404 }
-      case 'plugin:http|fetch_read_body':
-        return {
-          __varnoketBytes: (files.get(rids.get(Number(m.args.rid))!)?.body ?? Buffer.from('')).toString(
-            'base64',
-          ),
-        }
-      case 'print_bytes':
-        await printGate
-        if (printRefusal) throw new Error(printRefusal)
-        return null
-      case 'get_printers':
-        if (printersRefusal) throw new Error(printersRefusal)
-        return [{ name: 'Zebra', displayName: 'Zebra', isDefault: false, isOnline: true }]
-      default:
-        return null
-    }
-  })
+async function bridge(m: Posted): Promise<unknown> {
+  switch (m.cmd) {
+    case 'plugin:os|hostname':
+      return 'склад-1'
+    case 'plugin:http|fetch':
+      rids.set(rids.size + 1, String(m.args.url))
+      return rids.size
+    case 'plugin:http|fetch_send':
+      return { status: files.get(rids.get(Number(m.args.rid))!)?.status ?? 404 }
+    case 'plugin:http|fetch_read_body':
+      return {
+        __varnoketBytes: (files.get(rids.get(Number(m.args.rid))!)?.body ?? Buffer.from('')).toString(
+          'base64',
+        ),
+      }
+    case 'print_bytes':
+      await printGate
+      if (printRefusal) throw new Error(printRefusal)
+      return null
+    case 'get_printers':
+      if (printersRefusal) throw new Error(printersRefusal)
+      return [{ name: 'Zebra', displayName: 'Zebra', isDefault: false, isOnline: true }]
+    default:
+      return null
+  }
 }
 
 const prints = () => posted.filter((m) => m.cmd === 'print_bytes')
@@ -97,35 +86,21 @@ function storedPrintSettings(): Record<string, unknown> {
   return (memoryFiles.get('.settings.dat')?.get('work') as { print: Record<string, unknown> }).print
 }
 
+const service = await standInForFile()
 beforeAll(async () => {
-  service = await startService()
   deployment.serviceUrl = service.url
   deployment.webHost = service.url
 })
-afterAll(() => service.close())
+const posted = fakeHostForEachTest(bridge)
 beforeEach(async () => {
-  freshState()
-  vi.stubGlobal('localStorage', memoryLocalStorage())
-  resetMemoryFiles()
-  forgetSettingsFile()
-  forgetDeviceIdentity()
+  rids.clear()
   files = new Map([[LINK, { status: 200, body: PDF }]])
   printGate = null
   printRefusal = null
   printersRefusal = null
-  installBridge()
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
   await connectTo(service)
 })
-afterEach(() => {
-  stopPrintCommands()
-  removeFakeShell()
-  freshState()
-  service.reset()
-  vi.unstubAllGlobals()
-  vi.restoreAllMocks()
-})
+afterEach(() => stopPrintCommands())
 
 describe('print points', () => {
   beforeEach(() => {

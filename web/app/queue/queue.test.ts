@@ -2,9 +2,9 @@
 // The completed-documents memory and the send queue, flushed against the
 // stand-in service over a real connection.
 import 'fake-indexeddb/auto'
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, freshState, standInForFile, waitFor } from '../../test-support/standIn'
 import { completedIds, completedMap, markCompleted } from './completedDocs'
 import { closeDurableStore, durableEntries, durableRead } from './durableStore'
 import { noteSending } from './sendingRecord'
@@ -15,7 +15,6 @@ import { FLUSH_RETRY_MS, flushSendQueue, flushSoon } from './flush'
 import { enqueueDocument, onStorageFull, readQueue, subscribeQueue, type NewQueueEntry } from './sendQueue'
 
 const DAY = 24 * 60 * 60 * 1000
-let service: StandInService
 
 function entry(documentId: string, change: Partial<NewQueueEntry> = {}): NewQueueEntry {
   return {
@@ -46,22 +45,16 @@ function completions(): string[] {
     .map((m) => String(m.p.documentId))
 }
 
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
   localStorage.clear()
   indexedDB.deleteDatabase('varnoket_durable')
   closeDurableStore()
-  freshState()
   await installQueue()
   await connectAs('acc-1')
 })
 afterEach(() => {
   vi.useRealTimers()
-  freshState()
-  service.reset()
 })
 
 describe('the completed-documents memory', () => {

@@ -1,24 +1,17 @@
 // @vitest-environment node
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { completeDocument, type CompletionRequest } from './completeDocument'
 import { RefusalError, ServerRejectedError } from './errors'
 import { sendMessage } from './requests'
 import { useSocketStore } from './socketStore'
-import { connectTo, freshState, roundTrip, startService, waitFor, type StandInService } from './testSupport'
+import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 
-let service: StandInService
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
-  freshState()
   await connectTo(service)
 })
 afterEach(() => {
   vi.useRealTimers()
-  freshState()
-  service.reset()
 })
 
 const items = (n: number) => Array.from({ length: n }, (_, i) => ({ assortmentId: `p${i}`, quantity: 1 }))

@@ -1,10 +1,8 @@
 // @vitest-environment node
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { ContentsError, fetchDocumentProducts, type ContentsRequest } from './documentContents'
 import type { RealtimeHooks } from './hooks'
-import { connectTo, freshState, roundTrip, startService, type StandInService } from './testSupport'
-
-let service: StandInService
+import { connectTo, roundTrip, standInForFile } from '../../test-support/standIn'
 
 // The layer hands each answer item to the caller's reader; ids are enough here.
 function fetchIds(request: Omit<ContentsRequest<{ assortmentId: string }>, 'readItem'>) {
@@ -27,19 +25,11 @@ function recordingHooks(): Partial<RealtimeHooks> {
   }
 }
 
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
-  freshState()
   calls = {}
   known = 0
   await connectTo(service, recordingHooks())
-})
-afterEach(() => {
-  freshState()
-  service.reset()
 })
 
 describe('document contents', () => {

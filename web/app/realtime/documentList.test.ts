@@ -1,21 +1,12 @@
 // @vitest-environment node
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { beforeEach, describe, expect, it } from 'vitest'
 import { DocumentListError, getDocumentList } from './documentList'
 import { command } from './requests'
-import { connectTo, freshState, startService, waitFor, type StandInService } from './testSupport'
+import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 
-let service: StandInService
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
-  freshState()
   await connectTo(service)
-})
-afterEach(() => {
-  freshState()
-  service.reset()
 })
 
 const doc = (id: string) => ({ id, number: id })

@@ -1,12 +1,11 @@
 // @vitest-environment node
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { connectSocket, getServiceSocket, socketLogin } from './connection'
 import { credentialRecovery } from './handshake'
 import { configureRealtime, type LogoutTarget, type RealtimeHooks } from './hooks'
 import { useSocketStore } from './socketStore'
-import { connectTo, freshState, roundTrip, startService, waitFor, type StandInService } from './testSupport'
+import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 
-let service: StandInService
 let calls: string[]
 let deviceToken: string
 
@@ -34,19 +33,13 @@ function hooksFor(overrides: Partial<RealtimeHooks> = {}): Partial<RealtimeHooks
   }
 }
 
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(() => {
-  freshState()
   calls = []
   deviceToken = service.issueToken({ sub: 'device-1' })
 })
 afterEach(() => {
   vi.useRealTimers()
-  freshState()
-  service.reset()
 })
 
 describe('refused handshake', () => {

@@ -6,7 +6,7 @@ import { getServiceSocket } from './connection'
 import { getDocumentList } from './documentList'
 import { configureRealtime } from './hooks'
 import { command, deauthorizeDevice, phoneCommand, plainCommand, textErrorCommand } from './requests'
-import { freshState } from './testSupport'
+import { freshState } from '../../test-support/standIn'
 import { withTimeout } from './withTimeout'
 
 beforeEach(() => {

@@ -2,31 +2,22 @@
 // Pairing replies with requests by name alone, against the stand-in over real
 // Socket.IO: an answer that never comes, comes late, or is owed on a
 // connection that ended never settles or swallows another request's answer.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { beforeEach, describe, expect, it } from 'vitest'
 import { completeDocument } from './completeDocument'
 import { connectSocket, dropServiceSocket, getServiceSocket } from './connection'
 import { TIMEOUT } from './errors'
 import { command, plainCommand } from './requests'
 import { useSocketStore } from './socketStore'
-import { connectTo, freshState, startService, waitFor, type StandInService } from './testSupport'
+import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 
-let service: StandInService
-beforeAll(async () => {
-  service = await startService()
+const service = await standInForFile()
+beforeEach(() => {
   service.assortment({
     items: [
       { barcodes: ['4600000000011'], name: 'Первый' },
       { barcodes: ['4600000000028'], name: 'Второй' },
     ],
   })
-})
-afterAll(() => service.close())
-beforeEach(freshState)
-afterEach(() => {
-  freshState()
-  const items = service.assortmentState().items
-  service.reset()
-  service.assortment({ items })
 })
 
 const lookUp = (barcode: string, limitMs?: number) => plainCommand('barcodeCheck', { barcode }, limitMs)

@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { describe, expect, it } from 'vitest'
 import { connectSocket, getServiceSocket } from './connection'
 import { RefusalError, TIMEOUT } from './errors'
 import { configureRealtime } from './hooks'
@@ -14,18 +14,9 @@ import {
   textErrorCommand,
 } from './requests'
 import { useSocketStore } from './socketStore'
-import { connectTo, freshState, roundTrip, startService, waitFor, type StandInService } from './testSupport'
+import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 
-let service: StandInService
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
-beforeEach(freshState)
-afterEach(() => {
-  freshState()
-  service.reset()
-})
+const service = await standInForFile()
 
 describe('envelope and connection', () => {
   it('sends {c, p, r: 4} on event "a" over path /e and resolves with the reply payload', async () => {

@@ -1,22 +1,13 @@
 // @vitest-environment node
 // The stand-in service itself: its HTTP endpoints, tokens and handshake check.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { describe, expect, it } from 'vitest'
 import { signToken, verifyToken } from '../../../testing/service/index.js'
 import { connectSocket, getServiceSocket } from './connection'
 import { configureRealtime } from './hooks'
 import { command } from './requests'
-import { connectTo, freshState, startService, waitFor, type StandInService } from './testSupport'
+import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 
-let service: StandInService
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
-beforeEach(freshState)
-afterEach(() => {
-  freshState()
-  service.reset()
-})
+const service = await standInForFile()
 
 const post = (path: string, body: unknown) =>
   fetch(`${service.url}${path}`, { method: 'POST', body: JSON.stringify(body) })

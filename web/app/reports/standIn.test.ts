@@ -2,29 +2,21 @@
 // The report screens' state against the stand-in service over a real
 // connection: figures from completions, paging, overtaken loads, export
 // addresses, shift corrections and report links.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { completeDocument } from '../realtime'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { connectTo, standInForFile } from '../../test-support/standIn'
 import { usePeriodChoice } from './periodChoice'
 import { createReportLink, fetchReportLinks, revokeReportLink } from './reportLinks'
 import { useTimesheetScreen } from './timesheetScreen'
 import { useWorkLogScreen } from './workLogScreen'
 
-let service: StandInService
-
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
-  freshState()
   await connectTo(service)
   service.desk({ worker: { admin: true } })
 })
 afterEach(() => {
   vi.restoreAllMocks()
-  freshState()
-  service.reset()
 })
 
 async function completeAs(id: string, name: string, documentId: string, quantities: number[]) {

@@ -1,19 +1,13 @@
 // @vitest-environment happy-dom
 // The missing-code lookup against the stand-in service over a real connection.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useSocketStore } from '../realtime'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { GS } from './markCode'
 import { createMissingCodeLookup, type LocalItem } from './missingCode'
 
-let service: StandInService
-
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
-  freshState()
   await connectTo(service)
   service.assortment({
     items: [
@@ -25,8 +19,6 @@ beforeEach(async () => {
 afterEach(() => {
   vi.useRealTimers()
   vi.restoreAllMocks()
-  freshState()
-  service.reset()
 })
 
 const asked = () =>

@@ -1,7 +1,7 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { readPosition, type DocumentPosition } from '../documents/records'
-import { installFakeShell, removeFakeShell } from '../shell/fakeShell'
+import { installFakeShell, removeFakeShell } from '../../test-support/fakeShell'
 import { decideScan, decideUnscan, playScanEffects, type ScanDecision } from './scanDecision'
 
 function position(checked: number, required: number, markable?: boolean): DocumentPosition {

@@ -1,10 +1,10 @@
 // @vitest-environment happy-dom
 // Scenario runs, retries and settings against the stand-in service over a
 // real connection.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { beforeEach, describe, expect, it } from 'vitest'
 import { useRolesStore } from '../documents/rolesStore'
 import { completeDocument, textErrorCommand } from '../realtime'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import type { WorkSession } from '../workplace/workSession'
 import { emptyScenarioSettings } from './model'
 import { canRetry, closeRunDialog, retryRun, runDialogOf, scenarioStarted } from './runDialog'
@@ -12,20 +12,10 @@ import type { ScenarioRunView } from './runs'
 import { loadScenarioSettings, saveScenarioSettings, scenarioSettingsErrorText } from './settingsStore'
 import { watchScenarioRun } from './watcher'
 
-let service: StandInService
-
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
   localStorage.clear()
-  freshState()
   await connectTo(service)
-})
-afterEach(() => {
-  freshState()
-  service.reset()
 })
 
 function complete(documentId: string, role?: string) {

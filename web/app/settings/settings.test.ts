@@ -2,7 +2,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { addAccount, findAccountByJwt } from '../accounts/savedAccounts'
 import { useAuthStore } from '../auth/authStore'
-import { memoryFiles, resetMemoryFiles, storeEvents } from '../auth/testFakes'
+import { memoryFiles, resetMemoryFiles, storeEvents } from '../../test-support/hostFakes'
 import { defaultSettings, isTouchDevice } from './model'
 import {
   applyAccountUiSettings,
@@ -14,7 +14,7 @@ import {
 import { settingsSetAside } from './resetNotice'
 import { useSettingsStore } from './settingsStore'
 
-vi.mock('../shell/store', async () => (await import('../auth/testFakes')).fakeShellStore)
+vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 
 function storeFile(work: unknown): void {
   memoryFiles.set('.settings.dat', new Map([['work', work]]))

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { httpFetch } from './http'
-import { installFakeShell, removeFakeShell } from './fakeShell'
+import { installFakeShell, removeFakeShell } from '../../test-support/fakeShell'
 
 afterEach(() => {
   removeFakeShell()

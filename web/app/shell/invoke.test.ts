@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest'
-import { installFakeShell, removeFakeShell } from './fakeShell'
+import { installFakeShell, removeFakeShell } from '../../test-support/fakeShell'
 import { insideShell, invoke } from './invoke'
 
 afterEach(() => {

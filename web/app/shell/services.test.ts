@@ -4,7 +4,7 @@ import { impactFeedback, notificationFeedback } from './haptics'
 import { openUrl } from './opener'
 import { arch, hostname, platform } from './os'
 import { readDeployment } from '../config'
-import { installFakeShell, removeFakeShell } from './fakeShell'
+import { installFakeShell, removeFakeShell } from '../../test-support/fakeShell'
 
 type Globals = Record<string, unknown>
 

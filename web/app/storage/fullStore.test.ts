@@ -3,7 +3,7 @@
 // a sign-log entry that still does not fit is shown, not dropped.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { addAccount, loadAccounts } from '../accounts/savedAccounts'
-import { SmallStorage } from '../lists/smallStorage'
+import { SmallStorage } from '../../test-support/smallStorage'
 import { appendSignLog, clearSignLog, readSignLog, unsavedSignLogCount } from '../marking/signLog'
 import { JOURNAL_KEY, MAX_ENTRIES, readJournal, writeJournal } from '../printing/printJobJournal'
 import { installPrintJobJournal } from '../printing/printJobService'

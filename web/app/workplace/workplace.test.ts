@@ -2,11 +2,11 @@
 // The workplace's session against the stand-in service: loading from the
 // cache and then fresh, scans during a slow refresh, undo, restoring.
 import 'fake-indexeddb/auto'
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../documents/install'
 import { readPosition, toListDocument, type DocumentPosition } from '../documents/records'
-import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
+import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { GS } from '../scanning/markCode'
 import { configureWorkplace, resetWorkplaceHooks, workplaceHooks } from './hooks'
 import { purgeStaleMarkHistory, recordSentMarks } from './markHistory'
@@ -17,7 +17,6 @@ const DAY = 24 * 60 * 60 * 1000
 const GTIN = '04601234567890'
 const mark = (serial: string) => `01${GTIN}21${serial}${GS}93abcd`
 
-let service: StandInService
 const items = [
   { id: 'cup', name: 'Кружка', code: 'K-1', barcodes: ['4600000000011'], quantity: 2 },
   { id: 'tea', name: 'Чай', code: 'T-2', barcodes: [GTIN], quantity: 2, markable: true },
@@ -49,13 +48,9 @@ function counts(session: WorkSession) {
   return Object.fromEntries(session.positions.map((p) => [p.assortmentId, p.checked]))
 }
 
-beforeAll(async () => {
-  service = await startService()
-})
-afterAll(() => service.close())
+const service = await standInForFile()
 beforeEach(async () => {
   localStorage.clear()
-  freshState()
   resetWorkplaceHooks()
   installDocuments()
   service.setFixtures({ pageSize: 50, documents: { 'order-1': items } })
@@ -65,8 +60,6 @@ afterEach(async () => {
   // Saves are made once per burst; closing writes what is pending, before the next test starts.
   for (const session of opened.splice(0)) session.close({ keepPositions: true })
   await scanStatesSettled()
-  freshState()
-  service.reset()
 })
 
 describe('scanning', () => {

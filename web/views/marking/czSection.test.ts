@@ -4,8 +4,8 @@
 import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { createMemoryHistory, createRouter } from 'vue-router'
-import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../app/auth/testFakes'
+import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
+import { anyPathRouter } from '../../test-support/screenMount'
 import { unavailableCryptoStatus, type CertificateView } from '../../app/marking/certificates'
 import { readSignLog } from '../../app/marking/signLog'
 import { forgetSettingsFile } from '../../app/settings/persistence'
@@ -21,7 +21,7 @@ const host = vi.hoisted(() => ({
   send: vi.fn(),
   order: [] as string[],
 }))
-vi.mock('../../app/shell/store', async () => (await import('../../app/auth/testFakes')).fakeShellStore)
+vi.mock('../../app/shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 vi.mock('../../app/marking/cryptoPro', () => ({
   probeCryptoPro: host.probe,
   readCertificates: host.list,
@@ -40,10 +40,7 @@ vi.mock('../../app/realtime', async (importOriginal) => ({
 
 enableAutoUnmount(afterEach)
 
-const router = createRouter({
-  history: createMemoryHistory(),
-  routes: [{ path: '/:any(.*)*', component: {} }],
-})
+const router = anyPathRouter()
 
 function certificate(name: string, thumbprint: string, inn: string | null): CertificateView {
   return {

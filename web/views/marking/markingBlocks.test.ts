@@ -3,9 +3,9 @@
 import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { h, type Slots } from 'vue'
-import { createMemoryHistory, createRouter } from 'vue-router'
-import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../app/auth/testFakes'
+import { h } from 'vue'
+import { memoryFiles, memoryLocalStorage, resetMemoryFiles } from '../../test-support/hostFakes'
+import { anyPathRouter, listScreenGlobals } from '../../test-support/screenMount'
 import { useCzPanel } from '../../app/marking/czPanel'
 import { czOnTestStand, forgetCzTitleTaps } from '../../app/marking/czTitleTaps'
 import { useSocketStore } from '../../app/realtime'
@@ -19,7 +19,7 @@ import ProductGroups from './ProductGroups.vue'
 import DesktopSettings from '../settings/DesktopSettings.vue'
 
 const requests = vi.hoisted(() => ({ load: vi.fn(), save: vi.fn(), command: vi.fn() }))
-vi.mock('../../app/shell/store', async () => (await import('../../app/auth/testFakes')).fakeShellStore)
+vi.mock('../../app/shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
 vi.mock('../../app/marking/czSettings', async (importOriginal) => ({
   ...(await importOriginal<object>()),
   loadCzSettings: requests.load,
@@ -33,22 +33,7 @@ vi.mock('../../app/realtime', async (importOriginal) => ({
 enableAutoUnmount(afterEach)
 
 const CHOSEN = 'ab'.repeat(20)
-const router = createRouter({
-  history: createMemoryHistory(),
-  routes: [{ path: '/:any(.*)*', component: {} }],
-})
-
-// A plain list in place of the virtual one, which draws nothing without a layout engine.
-const PlainScroller = {
-  props: ['items'],
-  setup:
-    (props: Record<string, unknown>, { slots }: { slots: Slots }) =>
-    () =>
-      h(
-        'div',
-        (props.items as unknown[]).map((item) => slots.default?.({ item })),
-      ),
-}
+const router = anyPathRouter()
 
 beforeEach(() => {
   setActivePinia(createPinia())
@@ -238,8 +223,7 @@ describe('place of activity rows', () => {
 })
 
 describe('product-group screen', () => {
-  const mountScreen = () =>
-    mount(ProductGroups, { global: { plugins: [router], stubs: { RecycleScroller: PlainScroller } } })
+  const mountScreen = () => mount(ProductGroups, { global: listScreenGlobals() })
 
   it('finds, toggles and saves groups at once, and names the choice below', async () => {
     const wrapper = mountScreen()

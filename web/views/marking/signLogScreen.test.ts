@@ -2,30 +2,12 @@
 // listed with the others, and the owner is told they are not saved.
 import { enableAutoUnmount, mount } from '@vue/test-utils'
 import { afterEach, beforeEach, expect, it, vi } from 'vitest'
-import { h, type Slots } from 'vue'
-import { createMemoryHistory, createRouter } from 'vue-router'
-import { SmallStorage } from '../../app/lists/smallStorage'
+import { listScreenGlobals } from '../../test-support/screenMount'
+import { SmallStorage } from '../../test-support/smallStorage'
 import { appendSignLog, clearSignLog } from '../../app/marking/signLog'
 import SignLog from './SignLog.vue'
 
 enableAutoUnmount(afterEach)
-
-const router = createRouter({
-  history: createMemoryHistory(),
-  routes: [{ path: '/:any(.*)*', component: {} }],
-})
-
-// A plain list in place of the virtual one, which draws nothing without a layout engine.
-const PlainScroller = {
-  props: ['items'],
-  setup:
-    (props: Record<string, unknown>, { slots }: { slots: Slots }) =>
-    () =>
-      h(
-        'div',
-        (props.items as unknown[]).map((item) => slots.default?.({ item })),
-      ),
-}
 
 beforeEach(() => {
   vi.stubGlobal('localStorage', new SmallStorage(1000))
@@ -38,8 +20,7 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
-const open = () =>
-  mount(SignLog, { global: { plugins: [router], stubs: { RecycleScroller: PlainScroller } } })
+const open = () => mount(SignLog, { global: listScreenGlobals() })
 
 it('shows the entries the store had no room for and says they are not saved', () => {
   localStorage.setItem('filler', 'x'.repeat(980))

@@ -5,7 +5,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useSocketStore } from '../../../app/realtime'
 import { useSettingsStore } from '../../../app/settings/settingsStore'
-import { installFakeShell, removeFakeShell } from '../../../app/shell/fakeShell'
+import { installFakeShell, removeFakeShell } from '../../../test-support/fakeShell'
 import PrintPointBlocks from './PrintPointBlocks.vue'
 
 const commands = vi.hoisted(() => ({

@@ -1,9 +1,10 @@
 // Helpers for the tests that run the real client against the stand-in service.
 import { createPinia, setActivePinia } from 'pinia'
-import { startService, type StandInService } from '../../../testing/service/index.js'
-import { connectSocket, getServiceSocket, resetConnectionForTests } from './connection'
-import { configureRealtime, resetRealtimeHooks, type RealtimeHooks } from './hooks'
-import { useSocketStore } from './socketStore'
+import { afterAll, afterEach, beforeEach } from 'vitest'
+import { startService, type StandInService } from '../../testing/service/index.js'
+import { connectSocket, getServiceSocket, resetConnectionForTests } from '../app/realtime/connection'
+import { configureRealtime, resetRealtimeHooks, type RealtimeHooks } from '../app/realtime/hooks'
+import { useSocketStore } from '../app/realtime/socketStore'
 
 export { startService, type StandInService }
 
@@ -24,6 +25,23 @@ export function freshState(): void {
   resetConnectionForTests()
   resetRealtimeHooks()
   setActivePinia(createPinia())
+}
+
+/**
+ * Starts one stand-in service for the file or suite it is awaited in. Each
+ * test begins with a fresh client and, once it ends, the service forgets
+ * what it was told. The file's own hooks run inside these: its set-up after
+ * the fresh state, its clean-up before the service is reset.
+ */
+export async function standInForFile(): Promise<StandInService> {
+  const service = await startService()
+  afterAll(() => service.close())
+  beforeEach(freshState)
+  afterEach(() => {
+    freshState()
+    service.reset()
+  })
+  return service
 }
 
 /** Configures the layer for the service with a fresh device token and waits for the connection. */

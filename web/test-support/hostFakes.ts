@@ -1,8 +1,8 @@
 // Stand-ins of the shell for tests: store files held in memory, the page
 // bridge that marks the page as running inside the host, and local storage
 // for tests that run without a DOM.
-import type { KeyValueStore } from '../shell/store'
-import { installFakeShell, removeFakeShell } from '../shell/fakeShell'
+import type { KeyValueStore } from '../app/shell/store'
+import { installFakeShell, removeFakeShell } from './fakeShell'
 
 export type MemoryFiles = Map<string, Map<string, unknown>>
 
@@ -41,7 +41,7 @@ function memoryStore(file: string): KeyValueStore {
   return store as unknown as KeyValueStore
 }
 
-/** Module body for `vi.mock('../shell/store', ...)`. */
+/** Module body for a `vi.mock` of the shell store. */
 export const fakeShellStore = {
   loadStore: async (file: string) => {
     if (storeEvents.failing) throw new Error('store unavailable')

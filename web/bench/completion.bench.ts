@@ -2,8 +2,8 @@
 // Finishing a large document against the stand-in with a slow network:
 // 5,000 items go out as 100 pages, each answered 20 ms late.
 import { afterAll, beforeAll, bench } from 'vitest'
-import { completeDocument } from '../realtime'
-import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
+import { completeDocument } from '../app/realtime'
+import { connectTo, freshState, startService, type StandInService } from '../test-support/standIn'
 
 const GOAL_MS = 3000
 const items = Array.from({ length: 5000 }, (_, i) => ({
