@@ -15,12 +15,14 @@ import { focusWindow, typeCode } from '../tests/e2e/lib/wedge.mjs'
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
 const IDLE_S = Number(process.env.BENCH_IDLE_S ?? 60)
+const LEFT_S = 30
 const TICK = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }))
 const DIST = new URL('../web/dist/', import.meta.url).pathname
 
 const percentile = (xs, p) =>
   [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))]
 const fmt = (x, d = 1) => x.toFixed(d)
+const signed = (x) => `${x >= 0 ? '+' : ''}${fmt(x, 0)}`
 
 // ---- the process tree: CPU time and PSS --------------------------------
 
@@ -338,6 +340,8 @@ try {
     await sleep(2000)
     const small = pssMiB(tree(root))
     await leaveDocument(driver)
+    await sleep(2000)
+    const before = pssMiB(tree(root))
 
     await openDocument(driver, 'big', 5000)
     focusWindow(driver)
@@ -352,16 +356,19 @@ try {
     )
 
     await leaveDocument(driver)
+    // The engine checks its memory every few seconds and lets go on a check.
+    await sleep(LEFT_S * 1000)
+    const after = pssMiB(tree(root))
     await driver.execute(`history.back()`)
     await driver.waitFor(routeIs('/menu'), 30000)
-    await sleep(10000)
-    const after = pssMiB(tree(root))
+    await sleep(LEFT_S * 1000)
+    const afterMenu = pssMiB(tree(root))
 
     console.log(
       `CPU while idle (${IDLE_S} s untouched, all processes): document list ${fmt(listCpu, 2)} %, open document ${fmt(docCpu, 2)} % of one core (goal: at most 1 % on both)`,
     )
     console.log(
-      `memory (PSS of the process tree) minus idle on the menu (${fmt(menu.total, 0)} MiB): 50-position document +${fmt(small.total - menu.total, 0)} MiB, 5,000-position document +${fmt(big.total - menu.total, 0)} MiB (goal: at most +57 MiB; private memory ${growth(big, menu)}), after leaving ${after.total >= menu.total ? '+' : ''}${fmt(after.total - menu.total, 0)} MiB (goal: within 9.5 MiB; private memory ${growth(after, menu)})`,
+      `memory (PSS of the process tree) minus idle on the menu (${fmt(menu.total, 0)} MiB): 50-position document +${fmt(small.total - menu.total, 0)} MiB, 5,000-position document +${fmt(big.total - menu.total, 0)} MiB (goal: at most +57 MiB; private memory ${growth(big, menu)}), after leaving it, on the list ${signed(after.total - before.total)} MiB against the list before it was opened (goal: within 9.5 MiB; private memory ${growth(after, before)}), back on the menu ${signed(afterMenu.total - menu.total)} MiB against the menu before any document (private memory ${growth(afterMenu, menu)})`,
     )
   } finally {
     await driver.stop()

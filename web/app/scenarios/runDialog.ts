@@ -1,6 +1,6 @@
 // The scenario run shown after a finished document, per open workplace:
 // its line, the watch that updates it and an administrator's retry.
-import { reactive } from 'vue'
+import { ref, type Ref } from 'vue'
 import { useRolesStore } from '../documents/rolesStore'
 import type { CompletionAnswer } from '../realtime'
 import type { WorkSession } from '../workplace/workSession'
@@ -15,11 +15,23 @@ export interface RunDialog {
   retrying: boolean
 }
 
-const dialogs = reactive(new WeakMap<WorkSession, RunDialog>())
+// A reactive WeakMap would not do: the reactivity system keeps every key it
+// was read with in a strong map, and so every document ever opened. Each
+// session gets its own reactive slot in a plain WeakMap instead.
+const dialogs = new WeakMap<WorkSession, Ref<RunDialog | undefined>>()
 const stops = new WeakMap<WorkSession, () => void>()
 
+function slotOf(session: WorkSession): Ref<RunDialog | undefined> {
+  let slot = dialogs.get(session)
+  if (!slot) {
+    slot = ref<RunDialog>()
+    dialogs.set(session, slot)
+  }
+  return slot
+}
+
 export function runDialogOf(session: WorkSession): RunDialog | undefined {
-  return dialogs.get(session)
+  return slotOf(session).value
 }
 
 function watch(session: WorkSession, dialog: RunDialog, runId: string): void {
@@ -34,13 +46,14 @@ function watch(session: WorkSession, dialog: RunDialog, runId: string): void {
 export function scenarioStarted(session: WorkSession, answer: CompletionAnswer): boolean {
   const accepted = acceptCompletion(answer)
   if (!accepted) return false
-  dialogs.set(session, {
+  const slot = slotOf(session)
+  slot.value = {
     documentId: session.document.id,
     line: queuedView(accepted.queued),
     retryError: null,
     retrying: false,
-  })
-  watch(session, dialogs.get(session)!, accepted.runId)
+  }
+  watch(session, slot.value, accepted.runId)
   return true
 }
 
@@ -50,7 +63,7 @@ export function canRetry(dialog: RunDialog): boolean {
 }
 
 export async function retryRun(session: WorkSession): Promise<void> {
-  const dialog = dialogs.get(session)
+  const dialog = runDialogOf(session)
   const runId = dialog?.line.failedRunId
   if (!dialog || !runId || dialog.retrying) return
   dialog.retrying = true
@@ -70,5 +83,5 @@ export async function retryRun(session: WorkSession): Promise<void> {
 export function closeRunDialog(session: WorkSession): void {
   stops.get(session)?.()
   stops.delete(session)
-  dialogs.delete(session)
+  if (dialogs.has(session)) slotOf(session).value = undefined
 }
