@@ -4,7 +4,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import { memoryLocalStorage } from '../auth/testFakes'
-import { configureFrameServices, frameServices } from '../frame/services'
+import { configureFrameServices, resetFrameServices } from '../frame/services'
 import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
 import {
   clearBarcodeCache,
@@ -19,7 +19,6 @@ import { isCheckRulesDirty, mergeCheckRules } from './mergeCheckRules'
 import { loadReference, refreshReference, resetReferenceCacheForTests } from './referenceCache'
 
 let service: StandInService
-const liveServices = { ...frameServices }
 
 beforeAll(async () => {
   service = await startService()
@@ -35,7 +34,7 @@ beforeEach(async () => {
 afterEach(() => {
   freshState()
   service.reset()
-  configureFrameServices(liveServices)
+  resetFrameServices()
   plugDemoRules(null)
   vi.unstubAllGlobals()
 })

@@ -1,7 +1,6 @@
 // Plugs demo mode into the activation screen, the menu, the rules screens,
-// the Ozon screens and finishing.
+// the Ozon screens and the workplace.
 import { plugDemoRules } from '../admin/demoRules'
-import { configureFinishing, finishingHooks } from '../finishing/hooks'
 import { configureFrameServices } from '../frame/services'
 import { configureOzonDemo } from '../ozon/demoHooks'
 import { configureWorkplace } from '../workplace/hooks'
@@ -36,12 +35,5 @@ export function installDemo(): void {
       isDemo() && document.source !== 'ozon'
         ? useDemoStore().demoProducts.map((p) => ({ ...p, barcodes: [...p.barcodes] }))
         : null,
-  })
-  // A demo completion withdraws nothing from circulation.
-  const recordWithdrawal = finishingHooks.recordWithdrawal
-  configureFinishing({
-    recordWithdrawal: (document, outcome) => {
-      if (!isDemo()) recordWithdrawal(document, outcome)
-    },
   })
 }

@@ -8,8 +8,8 @@ import { setCurrentAccount } from '../accounts/currentAccount'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../documents/install'
 import { toListDocument } from '../documents/records'
-import { completedMap, markCompleted } from '../queue/completedDocs'
-import * as durable from '../queue/durableStore'
+import { completedMap, markCompleted } from '../documents/completedDocs'
+import * as durable from '../storage/durableStore'
 import { flushSendQueue } from '../queue/flush'
 import { readQueue } from '../queue/sendQueue'
 import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
@@ -52,6 +52,7 @@ function completions() {
 
 beforeAll(async () => {
   service = await startService()
+  installDocuments()
 })
 afterAll(() => service.close())
 beforeEach(async () => {
@@ -60,7 +61,6 @@ beforeEach(async () => {
   setActivePinia(createPinia())
   resetWorkplaceHooks()
   resetFinishingHooks()
-  installDocuments()
   setCurrentAccount({ id: 'acc', name: 'Иван Петров' })
   service.setFixtures({ pageSize: 50, documents: { 'order-1': items } })
   await connectTo(service)

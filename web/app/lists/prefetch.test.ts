@@ -12,12 +12,12 @@ let service: StandInService
 
 beforeAll(async () => {
   service = await startService()
+  installLists()
 })
 afterAll(() => service.close())
 beforeEach(async () => {
   localStorage.clear()
   freshState()
-  installLists()
   await connectTo(service)
 })
 afterEach(() => {

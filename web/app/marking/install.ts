@@ -7,7 +7,7 @@ import WithdrawAskDialog from '../../views/marking/WithdrawAskDialog.vue'
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { getFeatures } from '../auth/capabilities'
 import { configureFinishing, finishingHooks } from '../finishing/hooks'
-import { configureFrameServices } from '../frame/services'
+import { configureFrameServices, frameServices } from '../frame/services'
 import { onDelivered, withdrawAnswerOf } from '../queue/delivery'
 import { configureWorkplace } from '../workplace/hooks'
 import { badMarkReasons, watchMarkChecks } from './markCheckFeedback'
@@ -36,13 +36,11 @@ export function installMarking(): void {
       return { title, text, note, confirmLabel: confirm, declineLabel: decline }
     },
     withdrawPayload: (_session, answer) => withdrawPayload(answer),
-    recordWithdrawal: (document, { answer, marks, withdraw, sent }) =>
-      rememberWithdrawOutcome(document.number, answer, {
-        type: document.type,
-        marks,
-        answer: withdraw,
-        sent,
-      }),
+    // A demo completion withdraws nothing from circulation.
+    recordWithdrawal: (document, { answer, marks, withdraw, sent }) => {
+      if (frameServices.isDemoMode()) return
+      rememberWithdrawOutcome(document.number, answer, { type: document.type, marks, answer: withdraw, sent })
+    },
     flushMarkChecks: async () => flushMarkChecks(),
   })
   // Every finish that got through, by whatever road; through the finishing

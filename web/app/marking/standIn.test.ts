@@ -9,7 +9,7 @@ import { installDocuments } from '../documents/install'
 import { toListDocument } from '../documents/records'
 import { finishingHooks } from '../finishing/hooks'
 import { frameServices } from '../frame/services'
-import { markCompleted } from '../queue/completedDocs'
+import { markCompleted } from '../documents/completedDocs'
 import { installQueue } from '../queue/install'
 import { flushSendQueue } from '../queue/flush'
 import { enqueueDocument } from '../queue/sendQueue'
@@ -38,6 +38,7 @@ const opened: WorkSession[] = []
 
 beforeAll(async () => {
   service = await startService()
+  installDocuments()
   installMarking()
   await installQueue()
 })
@@ -45,7 +46,6 @@ afterAll(() => service.close())
 beforeEach(async () => {
   localStorage.clear()
   freshState()
-  installDocuments()
   forgetCapabilities()
   heard = []
   await connectTo(service)

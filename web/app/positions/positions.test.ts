@@ -149,13 +149,13 @@ async function openSession(): Promise<WorkSession> {
 
 beforeAll(async () => {
   service = await startService()
+  installDocuments()
 })
 afterAll(() => service.close())
 beforeEach(async () => {
   localStorage.clear()
   freshState()
   resetWorkplaceHooks()
-  installDocuments()
   service.setFixtures({ pageSize: 50, documents: { 'order-1': structuredClone(items) } })
   service.desk({ permissions: ['collect', 'editQuantity'] })
   await connectTo(service)

@@ -5,12 +5,14 @@ import 'fake-indexeddb/auto'
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
-import { completedIds, completedMap, markCompleted } from './completedDocs'
-import { closeDurableStore, durableEntries, durableRead } from './durableStore'
+import { completedIds, completedMap, markCompleted } from '../documents/completedDocs'
+import { closeDurableStore, durableEntries, durableRead } from '../storage/durableStore'
 import { noteSending } from './sendingRecord'
+import { resetFrameServices } from '../frame/services'
 import { installQueue } from './install'
 import { loadScanState } from '../workplace/scanState'
-import { completeDocument, setAnonJwt } from '../realtime'
+import { setAnonJwt } from '../realtime'
+import { completeDocument } from '../documents/completeDocument'
 import { FLUSH_RETRY_MS, flushSendQueue, flushSoon } from './flush'
 import { enqueueDocument, onStorageFull, readQueue, subscribeQueue, type NewQueueEntry } from './sendQueue'
 
@@ -55,6 +57,7 @@ beforeEach(async () => {
   indexedDB.deleteDatabase('varnoket_durable')
   closeDurableStore()
   freshState()
+  resetFrameServices()
   await installQueue()
   await connectAs('acc-1')
 })
@@ -216,7 +219,7 @@ describe('the send queue', () => {
   })
 
   it('says saved only once the durable copy is written', async () => {
-    const durable = await import('./durableStore')
+    const durable = await import('../storage/durableStore')
     const spy = vi.spyOn(durable, 'durableWrite').mockResolvedValue(false)
     try {
       expect(await enqueueDocument(entry('a'))).toBe(false)
@@ -260,6 +263,7 @@ describe('the durable copy', () => {
     localStorage.clear()
     localStorage.setItem('vn_accounts', accounts)
     setCurrentAccount({ id: 'acc-1', name: 'Иван' })
+    resetFrameServices()
     await installQueue()
     expect(readQueue().map((e) => e.documentId)).toEqual(['a'])
     expect(completedIds().has('a')).toBe(true)
@@ -273,6 +277,7 @@ describe('the durable copy', () => {
       'vn_send_queue',
       JSON.stringify([{ ...entry('a'), id: 'a-1', queuedAt: Date.now(), attempts: 0 }]),
     )
+    resetFrameServices()
     await installQueue()
     expect(readQueue()).toEqual([])
   })
@@ -287,6 +292,7 @@ describe('the durable copy', () => {
     localStorage.clear()
     localStorage.setItem('vn_accounts', accounts)
     setCurrentAccount({ id: 'acc-1', name: 'Иван' })
+    resetFrameServices()
     await installQueue()
     expect(readQueue()).toMatchObject([{ documentId: 'a', timeline: { completedAt: 5000 } }])
     expect(completedMap().get('a')).toMatchObject({ by: 'Иван', doc: { number: 'A' } })

@@ -4,7 +4,7 @@
 import { currentAccountKey } from '../accounts/currentAccount'
 import type { CompletedPosition } from '../documents/completion'
 import { isRecord } from '../documents/records'
-import { durableWrite } from './durableStore'
+import { durableWrite } from '../storage/durableStore'
 import { workStorage } from '../storage/workStorage'
 
 export const QUEUE_KEY = 'vn_send_queue'

@@ -3,7 +3,7 @@
 // connection: figures from completions, paging, overtaken loads, export
 // addresses, shift corrections and report links.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { completeDocument } from '../realtime'
+import { completeDocument } from '../documents/completeDocument'
 import { connectTo, freshState, startService, type StandInService } from '../realtime/testSupport'
 import { usePeriodChoice } from './periodChoice'
 import { createReportLink, fetchReportLinks, revokeReportLink } from './reportLinks'

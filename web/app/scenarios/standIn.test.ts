@@ -3,7 +3,8 @@
 // real connection.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { useRolesStore } from '../documents/rolesStore'
-import { completeDocument, textErrorCommand } from '../realtime'
+import { textErrorCommand } from '../realtime'
+import { completeDocument } from '../documents/completeDocument'
 import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
 import type { WorkSession } from '../workplace/workSession'
 import { emptyScenarioSettings } from './model'

@@ -51,13 +51,13 @@ function counts(session: WorkSession) {
 
 beforeAll(async () => {
   service = await startService()
+  installDocuments()
 })
 afterAll(() => service.close())
 beforeEach(async () => {
   localStorage.clear()
   freshState()
   resetWorkplaceHooks()
-  installDocuments()
   service.setFixtures({ pageSize: 50, documents: { 'order-1': items } })
   await connectTo(service)
 })

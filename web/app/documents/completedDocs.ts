@@ -2,7 +2,7 @@
 // whom and in which role, so that lists show them as collected while the
 // service still reports them as pending.
 import { currentAccountKey } from '../accounts/currentAccount'
-import { isRecord, own, type StockDocument } from '../documents/records'
+import { isRecord, own, type StockDocument } from './records'
 import { workStorage } from '../storage/workStorage'
 
 export const COMPLETED_KEY = 'vn_completed_docs'

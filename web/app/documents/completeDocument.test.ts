@@ -1,10 +1,17 @@
 // @vitest-environment node
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { completeDocument, type CompletionRequest } from './completeDocument'
-import { RefusalError, ServerRejectedError } from './errors'
-import { sendMessage } from './requests'
-import { useSocketStore } from './socketStore'
-import { connectTo, freshState, roundTrip, startService, waitFor, type StandInService } from './testSupport'
+import { RefusalError, ServerRejectedError } from '../realtime/errors'
+import { sendMessage } from '../realtime/requests'
+import { useSocketStore } from '../realtime/socketStore'
+import {
+  connectTo,
+  freshState,
+  roundTrip,
+  startService,
+  waitFor,
+  type StandInService,
+} from '../realtime/testSupport'
 
 let service: StandInService
 beforeAll(async () => {

@@ -1,8 +1,8 @@
 // @vitest-environment node
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { ContentsError, fetchDocumentProducts, type ContentsRequest } from './documentContents'
-import type { RealtimeHooks } from './hooks'
-import { connectTo, freshState, roundTrip, startService, type StandInService } from './testSupport'
+import { configureContents, resetContentsHooks, type ContentsHooks } from './contentsHooks'
+import { connectTo, freshState, roundTrip, startService, type StandInService } from '../realtime/testSupport'
 
 let service: StandInService
 
@@ -13,7 +13,7 @@ function fetchIds(request: Omit<ContentsRequest<{ assortmentId: string }>, 'read
 let calls: Record<string, unknown[][]>
 let known = 0
 
-function recordingHooks(): Partial<RealtimeHooks> {
+function recordingHooks(): ContentsHooks {
   const record =
     (name: string) =>
     (...args: unknown[]) => {
@@ -35,7 +35,9 @@ beforeEach(async () => {
   freshState()
   calls = {}
   known = 0
-  await connectTo(service, recordingHooks())
+  resetContentsHooks()
+  configureContents(recordingHooks())
+  await connectTo(service)
 })
 afterEach(() => {
   freshState()

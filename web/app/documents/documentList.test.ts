@@ -1,8 +1,8 @@
 // @vitest-environment node
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { DocumentListError, getDocumentList } from './documentList'
-import { command } from './requests'
-import { connectTo, freshState, startService, waitFor, type StandInService } from './testSupport'
+import { command } from '../realtime/requests'
+import { connectTo, freshState, startService, waitFor, type StandInService } from '../realtime/testSupport'
 
 let service: StandInService
 beforeAll(async () => {

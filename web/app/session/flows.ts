@@ -6,7 +6,7 @@ import { deleteDeviceCredentials } from '../auth/credentials'
 import { frameServices } from '../frame/services'
 import { connectSocket, deauthorizeDevice, disconnectSocket, reconnectAfterLogout } from '../realtime'
 import { applyAccountUiSettings } from '../settings/persistence'
-import { setCurrentAccount } from './currentAccount'
+import { setCurrentAccount } from '../accounts/currentAccount'
 import {
   addAccount,
   findAccountByJwt,
@@ -14,8 +14,8 @@ import {
   loadAccounts,
   removeAccount,
   routeAfterLogout,
-} from './savedAccounts'
-import type { SavedAccount } from './savedAccounts'
+} from '../accounts/savedAccounts'
+import type { SavedAccount } from '../accounts/savedAccounts'
 
 export const DEFAULT_ACCOUNT_NAME = 'Пользователь'
 
