@@ -1,9 +1,16 @@
 import { describe, expect, it } from 'vitest'
 import { choreList, hookRegistry } from './registry'
 
+interface Counts {
+  count(): number
+  label(): string
+}
+
+const defaults: Counts = { count: () => 0, label: () => '' }
+
 describe('hook registry', () => {
   it('refuses a second writer of a hook, naming it, and keeps the first', () => {
-    const registry = hookRegistry('counts', { count: () => 0, label: () => '' })
+    const registry = hookRegistry('counts', defaults)
     registry.configure({ count: () => 1 })
     expect(() => registry.configure({ label: () => 'b', count: () => 2 })).toThrow(
       'counts: the hook "count" is set already',
@@ -14,7 +21,7 @@ describe('hook registry', () => {
   })
 
   it('after a reset takes a writer again and holds the defaults', () => {
-    const registry = hookRegistry('counts', { count: () => 0 })
+    const registry = hookRegistry('counts', defaults)
     registry.configure({ count: () => 1 })
     registry.reset()
     expect(registry.hooks.count()).toBe(0)

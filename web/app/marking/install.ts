@@ -1,9 +1,8 @@
 // Plugs the marking-code checks and the withdrawal into the rest of the
 // application: identification switches the checks, the workplace queues
 // codes and shows the answers, finishing asks the withdrawal question, every
-// delivered finish remembers its outcome, and the frame listens for the service's withdrawal
-// tasks and shows their question.
-import WithdrawAskDialog from '../../views/marking/WithdrawAskDialog.vue'
+// delivered finish remembers its outcome, and the frame listens for the
+// service's withdrawal tasks.
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { getFeatures } from '../auth/capabilities'
 import { configureFinishing, finishingHooks } from '../finishing/hooks'
@@ -56,5 +55,5 @@ export function installMarking(): void {
       },
     ),
   )
-  configureFrameServices({ installWithdrawalListeners: listenWithdraw, withdrawalDialog: WithdrawAskDialog })
+  configureFrameServices({ installWithdrawalListeners: listenWithdraw })
 }
