@@ -16,7 +16,7 @@ import { installSigning } from './marking/signingInstall'
 import { installOzon } from './ozon/install'
 import { installPositionEdits } from './positions/install'
 import { installPrintJobJournal, startPrintJobs, stopPrintJobs } from './printing/printJobService'
-import { installQueue } from './queue/install'
+import { installQueue, restoreQueue } from './queue/install'
 import { configureRealtime } from './realtime'
 import { installScenarios } from './scenarios/install'
 import { installWorkplace } from './workplace/install'
@@ -35,5 +35,6 @@ export async function installApplication(replaceRoute: (route: string) => void):
   installPositionEdits()
   installDemo()
   installOzon()
-  await Promise.all([installQueue(), installWorkplace(), installAccounts()])
+  installQueue()
+  await Promise.all([restoreQueue(), installWorkplace(), installAccounts()])
 }

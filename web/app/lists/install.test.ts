@@ -7,9 +7,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { DocumentPosition } from '../documents/records'
 import { closeDurableStore } from '../storage/durableStore'
 import { enqueueDocument, readQueue } from '../queue/sendQueue'
-import { contentsHooks as hooks, resetContentsHooks } from '../documents/contentsHooks'
-import { staleDataPurges } from '../frame/services'
-import { resetWorkplaceHooks } from '../workplace/hooks'
+import { contentsHooks as hooks } from '../documents/contentsHooks'
+import { resetAllHooks } from '../hooks/registry'
 import { writeCachedDocument } from './dataCache'
 import { installLists } from './install'
 import { SmallStorage } from './smallStorage'
@@ -37,9 +36,7 @@ beforeEach(() => {
 })
 afterEach(async () => {
   await closeDurableStore()
-  resetContentsHooks()
-  resetWorkplaceHooks()
-  staleDataPurges.clear()
+  resetAllHooks()
   vi.unstubAllGlobals()
   vi.restoreAllMocks()
 })

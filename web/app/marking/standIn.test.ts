@@ -10,7 +10,7 @@ import { toListDocument } from '../documents/records'
 import { finishingHooks } from '../finishing/hooks'
 import { frameServices } from '../frame/services'
 import { markCompleted } from '../documents/completedDocs'
-import { installQueue } from '../queue/install'
+import { installQueue, restoreQueue } from '../queue/install'
 import { flushSendQueue } from '../queue/flush'
 import { enqueueDocument } from '../queue/sendQueue'
 import { getServiceSocket } from '../realtime'
@@ -40,7 +40,8 @@ beforeAll(async () => {
   service = await startService()
   installDocuments()
   installMarking()
-  await installQueue()
+  installQueue()
+  await restoreQueue()
 })
 afterAll(() => service.close())
 beforeEach(async () => {

@@ -8,13 +8,19 @@ import { connectTo, freshState, startService, waitFor, type StandInService } fro
 import { completedIds, completedMap, markCompleted } from '../documents/completedDocs'
 import { closeDurableStore, durableEntries, durableRead } from '../storage/durableStore'
 import { noteSending } from './sendingRecord'
-import { resetFrameServices } from '../frame/services'
-import { installQueue } from './install'
+import { installQueue, restoreQueue } from './install'
 import { loadScanState } from '../workplace/scanState'
 import { setAnonJwt } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
 import { FLUSH_RETRY_MS, flushSendQueue, flushSoon } from './flush'
-import { enqueueDocument, onStorageFull, readQueue, subscribeQueue, type NewQueueEntry } from './sendQueue'
+import {
+  enqueueDocument,
+  onStorageFull,
+  readQueue,
+  resetSendQueueHooks,
+  subscribeQueue,
+  type NewQueueEntry,
+} from './sendQueue'
 
 const DAY = 24 * 60 * 60 * 1000
 let service: StandInService
@@ -50,6 +56,7 @@ function completions(): string[] {
 
 beforeAll(async () => {
   service = await startService()
+  installQueue()
 })
 afterAll(() => service.close())
 beforeEach(async () => {
@@ -57,8 +64,7 @@ beforeEach(async () => {
   indexedDB.deleteDatabase('varnoket_durable')
   closeDurableStore()
   freshState()
-  resetFrameServices()
-  await installQueue()
+  await restoreQueue()
   await connectAs('acc-1')
 })
 afterEach(() => {
@@ -249,7 +255,7 @@ describe('the send queue', () => {
       expect(readQueue()).toHaveLength(1)
     } finally {
       vi.unstubAllGlobals()
-      onStorageFull(() => {})
+      resetSendQueueHooks()
     }
   })
 })
@@ -263,8 +269,7 @@ describe('the durable copy', () => {
     localStorage.clear()
     localStorage.setItem('vn_accounts', accounts)
     setCurrentAccount({ id: 'acc-1', name: 'Иван' })
-    resetFrameServices()
-    await installQueue()
+    await restoreQueue()
     expect(readQueue().map((e) => e.documentId)).toEqual(['a'])
     expect(completedIds().has('a')).toBe(true)
   })
@@ -277,8 +282,7 @@ describe('the durable copy', () => {
       'vn_send_queue',
       JSON.stringify([{ ...entry('a'), id: 'a-1', queuedAt: Date.now(), attempts: 0 }]),
     )
-    resetFrameServices()
-    await installQueue()
+    await restoreQueue()
     expect(readQueue()).toEqual([])
   })
 
@@ -292,8 +296,7 @@ describe('the durable copy', () => {
     localStorage.clear()
     localStorage.setItem('vn_accounts', accounts)
     setCurrentAccount({ id: 'acc-1', name: 'Иван' })
-    resetFrameServices()
-    await installQueue()
+    await restoreQueue()
     expect(readQueue()).toMatchObject([{ documentId: 'a', timeline: { completedAt: 5000 } }])
     expect(completedMap().get('a')).toMatchObject({ by: 'Иван', doc: { number: 'A' } })
     expect(await durableEntries('sending:')).toEqual([])
