@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installApplication } from '../app/install'
 import { contentsHooks } from '../app/documents/contentsHooks'
 import { useDocumentStore } from '../app/documents/documentStore'
-import type { DocumentPosition, StockDocument } from '../app/documents/records'
+import { readPosition, type StockDocument } from '../app/documents/records'
 import { finishingHooks } from '../app/finishing/hooks'
 import { frameServices } from '../app/frame/services'
 import { resetAllHooks } from '../app/hooks/registry'
@@ -15,17 +15,7 @@ import { closeDurableStore } from '../app/storage/durableStore'
 import { workplaceHooks } from '../app/workplace/hooks'
 import { installScreenParts } from './screenParts'
 
-const position = (id: string): DocumentPosition => ({
-  assortmentId: id,
-  name: 'Товар',
-  code: '',
-  barcodes: [],
-  required: 1,
-  checked: 0,
-  cell: '',
-  status: 'pending',
-  markable: false,
-})
+const position = (id: string) => readPosition({ id }, '')
 
 beforeEach(() => {
   localStorage.clear()
