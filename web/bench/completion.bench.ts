@@ -2,7 +2,7 @@
 // Finishing a large document against the stand-in with a slow network:
 // 5,000 items go out as 100 pages, each answered 20 ms late.
 import { afterAll, beforeAll, bench } from 'vitest'
-import { completeDocument } from '../app/realtime'
+import { completeDocument } from '../app/documents/completeDocument'
 import { connectTo, freshState, startService, type StandInService } from '../test-support/standIn'
 
 const GOAL_MS = 3000

@@ -3,7 +3,7 @@
 // localStorage comes back at the next start, and a failing copy is told.
 import 'fake-indexeddb/auto'
 import { beforeEach, describe, expect, it } from 'vitest'
-import { closeDurableStore } from '../queue/durableStore'
+import { closeDurableStore } from '../storage/durableStore'
 import { keptWorkHealth } from '../storage/keptWorkHealth'
 import { installAccounts } from './install'
 import { accountsKept, addAccount, loadAccounts, removeAccount } from './savedAccounts'

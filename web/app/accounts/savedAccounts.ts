@@ -2,7 +2,7 @@
 // storage key vn_accounts (oldest first; the last entry is the newest). An
 // activation spends a one-time PIN, so the list has a durable copy too: this
 // engine writes localStorage to disk only in delayed batches.
-import { durableRead, durableWrite } from '../queue/durableStore'
+import { durableRead, durableWrite } from '../storage/durableStore'
 import type { LogoutTarget } from '../realtime'
 import { setItemMakingRoom } from '../storage/roomMaking'
 

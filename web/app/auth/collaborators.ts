@@ -1,6 +1,7 @@
 // What identification and sign-in hand on to modules of other areas (roles,
 // marking checks, the account mode, the assortment copy). Those modules
 // register themselves at start-up; until then nothing is handed on.
+import { hookRegistry } from '../hooks/registry'
 
 export interface RoleStateSummary {
   /** The account works with roles. */
@@ -28,13 +29,8 @@ const defaults: AuthCollaborators = {
   prepareAssortment: () => {},
 }
 
-export const collaborators: AuthCollaborators = { ...defaults }
+const registry = hookRegistry('auth collaborators', defaults)
 
-export function configureAuthCollaborators(given: Partial<AuthCollaborators>): void {
-  Object.assign(collaborators, given)
-}
-
-/** Back to the defaults; for tests. */
-export function resetAuthCollaborators(): void {
-  Object.assign(collaborators, defaults)
-}
+export const collaborators = registry.hooks
+export const configureAuthCollaborators = registry.configure
+export const resetAuthCollaborators = registry.reset

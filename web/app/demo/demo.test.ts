@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { createPinia, setActivePinia } from 'pinia'
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { loadAppSettings, saveAppSettings } from '../admin/appSettings'
 import { loadReference, resetReferenceCacheForTests } from '../admin/referenceCache'
 import { useDocumentStore } from '../documents/documentStore'
@@ -10,16 +10,8 @@ import { readShops, shipmentsRefusal } from '../ozon/shops'
 import { deletePosition, setPositionQuantity } from '../positions/requests'
 import { exportReport } from '../reports/exportReport'
 import { useRolesStore } from '../documents/rolesStore'
-import {
-  DocumentListError,
-  RefusalError,
-  answerLocally,
-  command,
-  getDocumentList,
-  onPush,
-  sendMessage,
-  useSocketStore,
-} from '../realtime'
+import { RefusalError, answerLocally, command, onPush, sendMessage, useSocketStore } from '../realtime'
+import { DocumentListError, getDocumentList } from '../documents/documentList'
 import { connectSocket, getServiceSocket } from '../realtime/connection'
 import { configureRealtime } from '../realtime/hooks'
 import { standInForFile, waitFor } from '../../test-support/standIn'
@@ -47,6 +39,8 @@ function startDemo(values: Record<string, string> = {}) {
   return demo
 }
 
+// The demo's hooks are set once, as the page sets them at its start.
+beforeAll(() => installDemo())
 beforeEach(() => setActivePinia(createPinia()))
 
 describe('switches', () => {
@@ -141,7 +135,6 @@ describe('sample data', () => {
   })
 
   it('every sample document opens with positions whose counts make its counters; none says markable', async () => {
-    installDemo()
     const demo = startDemo()
     const store = useDocumentStore()
     try {
@@ -250,7 +243,6 @@ describe('the page answers itself', async () => {
   })
 
   it('answers the rules, the reference, position edits, the report file and the Ozon screens', async () => {
-    installDemo()
     const demo = startDemo()
     resetReferenceCacheForTests()
     answerLocally(demoAnswerer)

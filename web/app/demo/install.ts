@@ -1,6 +1,5 @@
-// Plugs demo mode into the activation screen, the menu, the workplace and
-// finishing; the requests of every screen are answered at the realtime seam.
-import { configureFinishing, finishingHooks } from '../finishing/hooks'
+// Plugs demo mode into the activation screen, the menu and the workplace;
+// the requests of every screen are answered at the realtime seam.
 import { configureFrameServices } from '../frame/services'
 import { configureWorkplace } from '../workplace/hooks'
 import { useDemoStore } from './demoStore'
@@ -15,12 +14,5 @@ export function installDemo(): void {
       isDemo() && document.source !== 'ozon'
         ? useDemoStore().demoProducts.map((p) => ({ ...p, barcodes: [...p.barcodes] }))
         : null,
-  })
-  // A demo completion withdraws nothing from circulation.
-  const recordWithdrawal = finishingHooks.recordWithdrawal
-  configureFinishing({
-    recordWithdrawal: (document, outcome) => {
-      if (!isDemo()) recordWithdrawal(document, outcome)
-    },
   })
 }

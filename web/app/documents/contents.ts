@@ -1,6 +1,6 @@
 // Loading the positions of a document from the service.
 import { serverBaseUrl } from '../auth/anonToken'
-import { fetchDocumentProducts } from '../realtime'
+import { fetchDocumentProducts } from './documentContents'
 import { readPosition, type DocumentPosition } from './records'
 
 export function loadDocumentContents(

@@ -3,7 +3,7 @@
 // the completed-documents memory and the send queue.
 import { defineStore } from 'pinia'
 import { ref, shallowRef } from 'vue'
-import { completedIds } from '../queue/completedDocs'
+import { completedIds } from './completedDocs'
 import { positionStatus, type DocumentPosition, type StockDocument } from './records'
 
 function counted(p: DocumentPosition): boolean {

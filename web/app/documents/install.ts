@@ -1,9 +1,9 @@
 // Plugs the document records, roles and stages into sign-in, the start
-// menu and the realtime client.
+// menu and the reading of contents.
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { configureFrameServices } from '../frame/services'
-import { configureRealtime } from '../realtime'
 import { writeAccountMode } from './accountMode'
+import { configureContents } from './contentsHooks'
 import { useDocumentStore } from './documentStore'
 import { isStage, readPerson, type DocumentPosition } from './records'
 import { isRole } from './roles'
@@ -33,11 +33,7 @@ export function installDocuments(): void {
       if (isRole(role)) await useRolesStore().switchRole(role)
     },
   })
-  configureRealtime({
-    knownPositionCount: (documentId, silent) => {
-      const open = useDocumentStore().currentDocument
-      return !silent && open?.id === documentId ? open.products.length : 0
-    },
+  configureContents({
     updateCurrentDocument: (documentId, patch) => {
       const open = useDocumentStore().currentDocument
       if (!open || open.id !== documentId || !isStage(patch.stage)) return

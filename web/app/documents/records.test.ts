@@ -1,6 +1,6 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, it } from 'vitest'
-import { markCompleted } from '../queue/completedDocs'
+import { markCompleted } from './completedDocs'
 import { useDocumentStore } from './documentStore'
 import {
   ozonPostingOf,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { CompletedEntry } from '../queue/completedDocs'
+import type { CompletedEntry } from './completedDocs'
 import { documentAccess } from './access'
 import {
   addReason,

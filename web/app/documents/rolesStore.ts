@@ -2,7 +2,7 @@
 // the operations that change roles and document stages through the service.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { completedIds } from '../queue/completedDocs'
+import { completedIds } from './completedDocs'
 import { command } from '../realtime'
 import {
   controlSettingsToSend,

@@ -1,6 +1,6 @@
 // The stages a document passes through with roles, the list tabs that
 // group them, and the note a list card shows for each.
-import type { CompletedEntry } from '../queue/completedDocs'
+import type { CompletedEntry } from './completedDocs'
 import type { DocumentStage, Person, StockDocument } from './records'
 import type { RoleState } from './roles'
 

@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
 // Roles and stages against the stand-in service over a real connection.
 import { beforeEach, describe, expect, it } from 'vitest'
-import { completeDocument, RefusalError, textErrorCommand } from '../realtime'
+import { RefusalError, textErrorCommand } from '../realtime'
+import { completeDocument } from './completeDocument'
 import { connectTo, standInForFile, type StandInService } from '../../test-support/standIn'
-import { markCompleted, unmarkCompleted } from '../queue/completedDocs'
+import { markCompleted, unmarkCompleted } from './completedDocs'
 import { completionRefusalText, isKnownRefusal } from './completion'
 import { useDocumentStore } from './documentStore'
 import { readPosition, toListDocument } from './records'

@@ -17,17 +17,12 @@ import { isStage, type Shortfall } from '../documents/records'
 import { canCloseShort, type Role } from '../documents/roles'
 import { documentAccess } from '../documents/access'
 import { useRolesStore } from '../documents/rolesStore'
-import { completedIds, summaryOf } from '../queue/completedDocs'
-import { finishDocument, withdrawAnswerOf, type Finish } from '../queue/delivery'
+import { completedIds, summaryOf } from '../documents/completedDocs'
+import { withdrawAnswerOf } from '../queue/delivery'
+import { finishDocument, type Finish } from '../queue/finish'
 import type { NewQueueEntry } from '../queue/sendQueue'
-import {
-  RefusalError,
-  ServerRejectedError,
-  isTimeout,
-  refusalText,
-  useSocketStore,
-  type CompletionAnswer,
-} from '../realtime'
+import { RefusalError, ServerRejectedError, isTimeout, refusalText, useSocketStore } from '../realtime'
+import { type CompletionAnswer } from '../documents/completeDocument'
 import { useSettingsStore } from '../settings/settingsStore'
 import { playError, playSuccess } from '../sounds/soundEngine'
 import { vibrateError } from '../sounds/haptics'

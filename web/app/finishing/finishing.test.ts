@@ -3,13 +3,13 @@
 // the dialogs and the automatic finish.
 import 'fake-indexeddb/auto'
 import { createPinia, setActivePinia } from 'pinia'
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../documents/install'
 import { toListDocument } from '../documents/records'
-import { completedMap, markCompleted } from '../queue/completedDocs'
-import * as durable from '../queue/durableStore'
+import { completedMap, markCompleted } from '../documents/completedDocs'
+import * as durable from '../storage/durableStore'
 import { flushSendQueue } from '../queue/flush'
 import { readQueue } from '../queue/sendQueue'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
@@ -50,12 +50,14 @@ function completions() {
 }
 
 const service = await standInForFile()
+beforeAll(() => {
+  installDocuments()
+})
 beforeEach(async () => {
   localStorage.clear()
   setActivePinia(createPinia())
   resetWorkplaceHooks()
   resetFinishingHooks()
-  installDocuments()
   setCurrentAccount({ id: 'acc', name: 'Иван Петров' })
   service.setFixtures({ pageSize: 50, documents: { 'order-1': items } })
   await connectTo(service)

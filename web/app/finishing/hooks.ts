@@ -3,8 +3,9 @@
 // after success and the Ozon shipment. Until they register, finishing goes
 // without them.
 import type { Component } from 'vue'
-import type { CompletionAnswer } from '../realtime'
+import type { CompletionAnswer } from '../documents/completeDocument'
 import type { StockDocument } from '../documents/records'
+import { hookRegistry } from '../hooks/registry'
 import type { WorkSession } from '../workplace/workSession'
 
 export interface WithdrawalQuestion {
@@ -45,12 +46,8 @@ const defaults: FinishingHooks = {
   afterFinish: null,
 }
 
-export const finishingHooks: FinishingHooks = { ...defaults }
+const registry = hookRegistry('finishing', defaults)
 
-export function configureFinishing(given: Partial<FinishingHooks>): void {
-  Object.assign(finishingHooks, given)
-}
-
-export function resetFinishingHooks(): void {
-  Object.assign(finishingHooks, defaults)
-}
+export const finishingHooks = registry.hooks
+export const configureFinishing = registry.configure
+export const resetFinishingHooks = registry.reset

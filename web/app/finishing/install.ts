@@ -1,11 +1,9 @@
-// Puts the finish button and its dialogs into the workplace.
-import FinishPanel from '../../views/finishing/FinishPanel.vue'
+// A count that completes the document may start finishing by itself.
 import { configureWorkplace } from '../workplace/hooks'
 import { flowRegistry } from './flowRegistry'
 
 export function installFinishing(): void {
   configureWorkplace({
-    panel: FinishPanel,
     afterCount: (session) => flowRegistry.get(session)?.autoTrigger(),
   })
 }

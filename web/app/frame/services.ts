@@ -3,6 +3,7 @@
 // activity, send queue, caches, demo mode). Each registers its operations
 // here; until then the frame simply has nothing to start for it.
 import type { Component } from 'vue'
+import { choreList, hookRegistry } from '../hooks/registry'
 import { command } from '../realtime'
 
 export interface SendQueueOutcome {
@@ -42,8 +43,6 @@ export interface FrameServices {
   syncFias(): void
   sendQueueSize(): number
   flushSendQueue(): Promise<SendQueueOutcome>
-  /** Drops stale unfinished scans, stale mark history and stale cache entries. */
-  purgeStaleData(): void
 }
 
 const defaults: FrameServices = {
@@ -70,11 +69,13 @@ const defaults: FrameServices = {
   syncFias: () => {},
   sendQueueSize: () => 0,
   flushSendQueue: async () => ({ sent: 0, failed: 0 }),
-  purgeStaleData: () => {},
 }
 
-export const frameServices: FrameServices = { ...defaults }
+const registry = hookRegistry('frame services', defaults)
 
-export function configureFrameServices(given: Partial<FrameServices>): void {
-  Object.assign(frameServices, given)
-}
+export const frameServices = registry.hooks
+export const configureFrameServices = registry.configure
+export const resetFrameServices = registry.reset
+
+/** Drop stale unfinished scans, stale mark history and stale cache entries. */
+export const staleDataPurges = choreList()

@@ -1,6 +1,6 @@
 // The texts of a list card and of the list's header and progress.
 import type { StockDocument } from '../documents/records'
-import type { CompletedEntry } from '../queue/completedDocs'
+import type { CompletedEntry } from '../documents/completedDocs'
 import type { ListLoadProgress } from './loadListPages'
 
 const two = (n: number) => String(n).padStart(2, '0')

@@ -3,6 +3,7 @@
 // posting on its card. Until they register, the list goes without.
 import type { Component } from 'vue'
 import type { StockDocument } from '../documents/records'
+import { hookRegistry } from '../hooks/registry'
 
 export interface ListHooks {
   /** The first page of a list load arrived. */
@@ -16,12 +17,8 @@ const defaults: ListHooks = {
   cardMark: null,
 }
 
-export const listHooks: ListHooks = { ...defaults }
+const registry = hookRegistry('lists', defaults)
 
-export function configureLists(given: Partial<ListHooks>): void {
-  Object.assign(listHooks, given)
-}
-
-export function resetListHooks(): void {
-  Object.assign(listHooks, defaults)
-}
+export const listHooks = registry.hooks
+export const configureLists = registry.configure
+export const resetListHooks = registry.reset

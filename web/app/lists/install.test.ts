@@ -1,13 +1,14 @@
 // @vitest-environment happy-dom
 // What the list domain plugs into others: the contents cache behind the
-// realtime client, and room for the send queue when the storage is full.
+// reading of contents, and room for the send queue when the storage is full.
 import 'fake-indexeddb/auto'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { DocumentPosition } from '../documents/records'
-import { closeDurableStore } from '../queue/durableStore'
+import { closeDurableStore } from '../storage/durableStore'
 import { enqueueDocument, readQueue } from '../queue/sendQueue'
-import { hooks, resetRealtimeHooks } from '../realtime/hooks'
+import { contentsHooks as hooks } from '../documents/contentsHooks'
+import { resetAllHooks } from '../hooks/registry'
 import { writeCachedDocument } from './dataCache'
 import { installLists } from './install'
 import { SmallStorage } from '../../test-support/smallStorage'
@@ -35,7 +36,7 @@ beforeEach(() => {
 })
 afterEach(async () => {
   await closeDurableStore()
-  resetRealtimeHooks()
+  resetAllHooks()
   vi.unstubAllGlobals()
   vi.restoreAllMocks()
 })

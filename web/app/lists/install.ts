@@ -1,17 +1,19 @@
-// Plugs the local data cache into the realtime client (contents answers are
+// Plugs the local data cache into the reading of contents (answers are
 // kept, a background fetch compares with the kept copy), into start-up, and
 // into the workplace, and into the send queue, which may take the cached
 // documents' room when full.
+import { configureContents } from '../documents/contentsHooks'
 import { useDocumentStore } from '../documents/documentStore'
 import type { DocumentPosition } from '../documents/records'
-import { configureFrameServices, frameServices } from '../frame/services'
+import { staleDataPurges } from '../frame/services'
 import { onStorageFull } from '../queue/sendQueue'
-import { configureRealtime } from '../realtime'
 import { configureWorkplace } from '../workplace/hooks'
 import { evictDocumentEntries, purgeDataCache, readCachedDocument, writeCachedDocument } from './dataCache'
 
 export function installLists(): void {
-  configureRealtime({
+  // Owns the known count, open document included: a background refresh
+  // knows the cached copy, the open document what it shows.
+  configureContents({
     knownPositionCount: (documentId, silent) => {
       if (silent) return readCachedDocument(documentId)?.data.length ?? 0
       const open = useDocumentStore().currentDocument
@@ -29,11 +31,5 @@ export function installLists(): void {
   })
   // A finished document outweighs any cached copy.
   onStorageFull(() => void evictDocumentEntries(0))
-  const purgeOthers = frameServices.purgeStaleData
-  configureFrameServices({
-    purgeStaleData: () => {
-      purgeOthers()
-      purgeDataCache()
-    },
-  })
+  staleDataPurges.add(purgeDataCache)
 }

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import { initialRoleState, type RoleState } from '../documents/roles'
 import type { StockDocument } from '../documents/records'
-import type { CompletedEntry } from '../queue/completedDocs'
+import type { CompletedEntry } from '../documents/completedDocs'
 import { cardDate, completionMark, positionsText } from './cardText'
 import {
   documentsNumbered,

@@ -5,7 +5,7 @@
 import type { RoleState } from '../documents/roles'
 import { completedInRole, showOnTab, stageTabs } from '../documents/stages'
 import type { StockDocument } from '../documents/records'
-import type { CompletedEntry } from '../queue/completedDocs'
+import type { CompletedEntry } from '../documents/completedDocs'
 
 export type SortKey = 'date-desc' | 'date-asc' | 'number-desc' | 'number-asc'
 

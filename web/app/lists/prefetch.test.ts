@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // The background fetch of contents against the stand-in: which documents,
 // how far apart, and that leaving the list stops it.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { StockDocument } from '../documents/records'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { readCachedDocument, writeCachedDocument } from './dataCache'
@@ -9,9 +9,11 @@ import { installLists } from './install'
 import { cancelPrefetch, prefetchCandidates, prefetchContents } from './prefetch'
 
 const service = await standInForFile()
+beforeAll(() => {
+  installLists()
+})
 beforeEach(async () => {
   localStorage.clear()
-  installLists()
   await connectTo(service)
 })
 afterEach(() => {

@@ -1,13 +1,12 @@
 // Plugs the marking-code checks and the withdrawal into the rest of the
 // application: identification switches the checks, the workplace queues
 // codes and shows the answers, finishing asks the withdrawal question, every
-// delivered finish remembers its outcome, and the frame listens for the service's withdrawal
-// tasks and shows their question.
-import WithdrawAskDialog from '../../views/marking/WithdrawAskDialog.vue'
+// delivered finish remembers its outcome, and the frame listens for the
+// service's withdrawal tasks.
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { getFeatures } from '../auth/capabilities'
 import { configureFinishing, finishingHooks } from '../finishing/hooks'
-import { configureFrameServices } from '../frame/services'
+import { configureFrameServices, frameServices } from '../frame/services'
 import { onDelivered, withdrawAnswerOf } from '../queue/delivery'
 import { configureWorkplace } from '../workplace/hooks'
 import { badMarkReasons, watchMarkChecks } from './markCheckFeedback'
@@ -36,13 +35,11 @@ export function installMarking(): void {
       return { title, text, note, confirmLabel: confirm, declineLabel: decline }
     },
     withdrawPayload: (_session, answer) => withdrawPayload(answer),
-    recordWithdrawal: (document, { answer, marks, withdraw, sent }) =>
-      rememberWithdrawOutcome(document.number, answer, {
-        type: document.type,
-        marks,
-        answer: withdraw,
-        sent,
-      }),
+    // A demo completion withdraws nothing from circulation.
+    recordWithdrawal: (document, { answer, marks, withdraw, sent }) => {
+      if (frameServices.isDemoMode()) return
+      rememberWithdrawOutcome(document.number, answer, { type: document.type, marks, answer: withdraw, sent })
+    },
     flushMarkChecks: async () => flushMarkChecks(),
   })
   // Every finish that got through, by whatever road; through the finishing
@@ -58,5 +55,5 @@ export function installMarking(): void {
       },
     ),
   )
-  configureFrameServices({ installWithdrawalListeners: listenWithdraw, withdrawalDialog: WithdrawAskDialog })
+  configureFrameServices({ installWithdrawalListeners: listenWithdraw })
 }

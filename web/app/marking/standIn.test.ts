@@ -9,8 +9,8 @@ import { installDocuments } from '../documents/install'
 import { toListDocument } from '../documents/records'
 import { finishingHooks } from '../finishing/hooks'
 import { frameServices } from '../frame/services'
-import { markCompleted } from '../queue/completedDocs'
-import { installQueue } from '../queue/install'
+import { markCompleted } from '../documents/completedDocs'
+import { installQueue, restoreQueue } from '../queue/install'
 import { flushSendQueue } from '../queue/flush'
 import { enqueueDocument } from '../queue/sendQueue'
 import { getServiceSocket } from '../realtime'
@@ -37,12 +37,13 @@ const opened: WorkSession[] = []
 
 const service = await standInForFile()
 beforeAll(async () => {
+  installDocuments()
   installMarking()
-  await installQueue()
+  installQueue()
+  await restoreQueue()
 })
 beforeEach(async () => {
   localStorage.clear()
-  installDocuments()
   forgetCapabilities()
   heard = []
   await connectTo(service)

@@ -2,7 +2,7 @@
 // how they ended. A question stays on screen over everything until the
 // worker answers it or the service closes the task; it lives only in the page.
 import { reactive } from 'vue'
-import { completedMap } from '../queue/completedDocs'
+import { completedMap } from '../documents/completedDocs'
 import { onPush, plainCommand, type Reply } from '../realtime'
 import { rememberWithdrawNotice } from './withdrawRecords'
 import type { WithdrawAsk, WithdrawNotice } from './withdrawalRules'

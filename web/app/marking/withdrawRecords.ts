@@ -1,6 +1,6 @@
 // The latest word about withdrawal, kept for the settings section: what the
 // service answered to the last finished document, and how its last task ended.
-import type { CompletionAnswer } from '../realtime'
+import type { CompletionAnswer } from '../documents/completeDocument'
 import type { StoredWithdrawNotice, WithdrawNotice, WithdrawOutcome } from './withdrawalRules'
 import { workStorage } from '../storage/workStorage'
 

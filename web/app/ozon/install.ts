@@ -1,7 +1,5 @@
 // Plugs the Ozon store into the connection, the document list, the
 // workplace and finishing.
-import OzonCardMark from '../../views/marketplaces/OzonCardMark.vue'
-import OzonWorkBar from '../../views/marketplaces/OzonWorkBar.vue'
 import { isStandalone } from '../documents/accountMode'
 import { useDocumentStore } from '../documents/documentStore'
 import { configureFinishing } from '../finishing/hooks'
@@ -20,7 +18,6 @@ export function installOzon(): void {
     stopOzon: () => useOzonStore().stop(),
   })
   configureLists({
-    cardMark: OzonCardMark,
     firstPage: (firstPage) => {
       const ozon = useOzonStore()
       ozon.adoptDocuments(firstPage)
@@ -31,7 +28,6 @@ export function installOzon(): void {
     },
   })
   configureWorkplace({
-    bar: OzonWorkBar,
     documentShown: (document) => {
       const ozon = useOzonStore()
       ozon.adoptDocuments([document])

@@ -1,5 +1,4 @@
-// Puts position edits into the workplace.
-import PositionEditor from '../../views/positions/PositionEditor.vue'
+// Offers position edits in the workplace.
 import { configureWorkplace } from '../workplace/hooks'
 import { documentEditAccess } from './documentAccess'
 
@@ -7,6 +6,5 @@ export function installPositionEdits(): void {
   configureWorkplace({
     // Offline the button still shows; its actions are disabled with a hint.
     positionEditVisible: (session) => documentEditAccess(session.document, false).visible,
-    positionEditor: PositionEditor,
   })
 }

@@ -2,7 +2,7 @@
 // Position edits: the rules by table, and edits against the stand-in service
 // over a real connection with the workplace's counts and marks after them.
 import 'fake-indexeddb/auto'
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../documents/install'
 import { toListDocument } from '../documents/records'
@@ -147,10 +147,12 @@ async function openSession(): Promise<WorkSession> {
 }
 
 const service = await standInForFile()
+beforeAll(() => {
+  installDocuments()
+})
 beforeEach(async () => {
   localStorage.clear()
   resetWorkplaceHooks()
-  installDocuments()
   service.setFixtures({ pageSize: 50, documents: { 'order-1': structuredClone(items) } })
   service.desk({ permissions: ['collect', 'editQuantity'] })
   await connectTo(service)

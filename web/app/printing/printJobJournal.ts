@@ -3,7 +3,7 @@
 // What the service sends is kept only in bounded form, so that its pushes
 // cannot fill the page's storage; a durable copy beside localStorage keeps a
 // job printed just before a crash from printing again.
-import { durableRead, durableWrite } from '../queue/durableStore'
+import { durableRead, durableWrite } from '../storage/durableStore'
 import { setItemMakingRoom } from '../storage/roomMaking'
 
 export const JOURNAL_KEY = 'vn_print_jobs'

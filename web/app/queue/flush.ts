@@ -4,6 +4,7 @@
 // a while after a failure that left the connection up.
 import { refusalText, useSocketStore } from '../realtime'
 import { isKnownRefusal } from '../documents/completion'
+import { hookRegistry } from '../hooks/registry'
 import { deliver } from './delivery'
 import { isQueued, markFailed, markRefused, readQueue, type SendQueueEntry } from './sendQueue'
 
@@ -21,12 +22,13 @@ export function onQueuedRefusal(hook: (entry: SendQueueEntry) => void): void {
   refusalHooks.push(hook)
 }
 
-/** Whether the queue may go out now: connected (and, once installed, as the account whose entries it holds). */
-let usable: () => boolean = () => useSocketStore().isConnected
+const registry = hookRegistry('send queue flush', {
+  /** Whether the queue may go out now: connected (and, once installed, as the account whose entries it holds). */
+  usable: (): boolean => useSocketStore().isConnected,
+})
 
-export function configureFlush(given: { usable: () => boolean }): void {
-  usable = given.usable
-}
+export const configureFlush = registry.configure
+const usable = () => registry.hooks.usable()
 
 let flushing: Promise<FlushOutcome> | null = null
 let again = false

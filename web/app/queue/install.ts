@@ -6,8 +6,8 @@ import { currentAccountKey } from '../accounts/currentAccount'
 import { findAccountByJwt } from '../accounts/savedAccounts'
 import { configureFrameServices } from '../frame/services'
 import { getServiceSocket, socketLogin, useSocketStore } from '../realtime'
-import { COMPLETED_KEY, mirrorCompletedTo, unmarkCompleted } from './completedDocs'
-import { durableRead, durableWrite } from './durableStore'
+import { COMPLETED_KEY, mirrorCompletedTo, unmarkCompleted } from '../documents/completedDocs'
+import { durableRead, durableWrite } from '../storage/durableStore'
 import { configureFlush, flushSendQueue, onQueuedRefusal } from './flush'
 import { QUEUE_KEY, queueCount, type SendQueueEntry } from './sendQueue'
 import { recoverSending } from './sendingRecord'
@@ -53,7 +53,7 @@ function connectionAccount(): string | null {
   return login === 'device' ? 'shared' : null
 }
 
-export async function installQueue(): Promise<void> {
+export function installQueue(): void {
   mirrorCompletedTo(async (entries) => {
     await durableWrite(COMPLETED_KEY, entries)
   })
@@ -67,6 +67,10 @@ export async function installQueue(): Promise<void> {
     void unmarkCompleted(entry.documentId)
     saveScanState(entry.documentId, progressOf(entry))
   })
+}
+
+/** Puts back what a crash took from localStorage; at most a short while, so that start-up goes on. */
+export async function restoreQueue(): Promise<void> {
   const restored = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)])
     .then(recoverSending)
     .catch((e: unknown) => console.warn('[sendQueue] копия очереди не прочитана:', e))

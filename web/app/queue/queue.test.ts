@@ -2,17 +2,25 @@
 // The completed-documents memory and the send queue, flushed against the
 // stand-in service over a real connection.
 import 'fake-indexeddb/auto'
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import { connectTo, freshState, standInForFile, waitFor } from '../../test-support/standIn'
-import { completedIds, completedMap, markCompleted } from './completedDocs'
-import { closeDurableStore, durableEntries, durableRead } from './durableStore'
+import { completedIds, completedMap, markCompleted } from '../documents/completedDocs'
+import { closeDurableStore, durableEntries, durableRead } from '../storage/durableStore'
 import { noteSending } from './sendingRecord'
-import { installQueue } from './install'
+import { installQueue, restoreQueue } from './install'
 import { loadScanState } from '../workplace/scanState'
-import { completeDocument, setAnonJwt } from '../realtime'
+import { setAnonJwt } from '../realtime'
+import { completeDocument } from '../documents/completeDocument'
 import { FLUSH_RETRY_MS, flushSendQueue, flushSoon } from './flush'
-import { enqueueDocument, onStorageFull, readQueue, subscribeQueue, type NewQueueEntry } from './sendQueue'
+import {
+  enqueueDocument,
+  onStorageFull,
+  readQueue,
+  resetSendQueueHooks,
+  subscribeQueue,
+  type NewQueueEntry,
+} from './sendQueue'
 
 const DAY = 24 * 60 * 60 * 1000
 
@@ -46,11 +54,14 @@ function completions(): string[] {
 }
 
 const service = await standInForFile()
+beforeAll(() => {
+  installQueue()
+})
 beforeEach(async () => {
   localStorage.clear()
   indexedDB.deleteDatabase('varnoket_durable')
   closeDurableStore()
-  await installQueue()
+  await restoreQueue()
   await connectAs('acc-1')
 })
 afterEach(() => {
@@ -209,7 +220,7 @@ describe('the send queue', () => {
   })
 
   it('says saved only once the durable copy is written', async () => {
-    const durable = await import('./durableStore')
+    const durable = await import('../storage/durableStore')
     const spy = vi.spyOn(durable, 'durableWrite').mockResolvedValue(false)
     try {
       expect(await enqueueDocument(entry('a'))).toBe(false)
@@ -239,7 +250,7 @@ describe('the send queue', () => {
       expect(readQueue()).toHaveLength(1)
     } finally {
       vi.unstubAllGlobals()
-      onStorageFull(() => {})
+      resetSendQueueHooks()
     }
   })
 })
@@ -253,7 +264,7 @@ describe('the durable copy', () => {
     localStorage.clear()
     localStorage.setItem('vn_accounts', accounts)
     setCurrentAccount({ id: 'acc-1', name: 'Иван' })
-    await installQueue()
+    await restoreQueue()
     expect(readQueue().map((e) => e.documentId)).toEqual(['a'])
     expect(completedIds().has('a')).toBe(true)
   })
@@ -266,7 +277,7 @@ describe('the durable copy', () => {
       'vn_send_queue',
       JSON.stringify([{ ...entry('a'), id: 'a-1', queuedAt: Date.now(), attempts: 0 }]),
     )
-    await installQueue()
+    await restoreQueue()
     expect(readQueue()).toEqual([])
   })
 
@@ -280,7 +291,7 @@ describe('the durable copy', () => {
     localStorage.clear()
     localStorage.setItem('vn_accounts', accounts)
     setCurrentAccount({ id: 'acc-1', name: 'Иван' })
-    await installQueue()
+    await restoreQueue()
     expect(readQueue()).toMatchObject([{ documentId: 'a', timeline: { completedAt: 5000 } }])
     expect(completedMap().get('a')).toMatchObject({ by: 'Иван', doc: { number: 'A' } })
     expect(await durableEntries('sending:')).toEqual([])

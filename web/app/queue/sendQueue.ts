@@ -4,7 +4,8 @@
 import { currentAccountKey } from '../accounts/currentAccount'
 import type { CompletedPosition } from '../documents/completion'
 import { isRecord } from '../documents/records'
-import { durableWrite } from './durableStore'
+import { hookRegistry } from '../hooks/registry'
+import { durableWrite } from '../storage/durableStore'
 import { workStorage } from '../storage/workStorage'
 
 export const QUEUE_KEY = 'vn_send_queue'
@@ -54,14 +55,17 @@ function readStored(): SendQueueEntry[] {
   }
 }
 
-let relieveStorage: (() => void) | null = null
+const registry = hookRegistry('send queue', { relieveStorage: null as (() => void) | null })
 
 /** What may be thrown away when the storage is full (cached copies), so that a completion is kept. */
 export function onStorageFull(relieve: () => void): void {
-  relieveStorage = relieve
+  registry.configure({ relieveStorage: relieve })
 }
 
+export const resetSendQueueHooks = registry.reset
+
 function store(text: string): boolean {
+  const { relieveStorage } = registry.hooks
   try {
     workStorage().setItem(QUEUE_KEY, text)
     return true

@@ -4,8 +4,8 @@
 // again and the service would do it twice. At the next start such a
 // completion joins the send queue instead, and goes again as the same
 // delivery (same finish time), which the service answers as it did before.
-import { markCompleted, type CompletedSummary, type CompletionRole } from './completedDocs'
-import { durableDelete, durableEntries, durableWrite } from './durableStore'
+import { markCompleted, type CompletedSummary, type CompletionRole } from '../documents/completedDocs'
+import { durableDelete, durableEntries, durableWrite } from '../storage/durableStore'
 import { enqueueDocument, type NewQueueEntry } from './sendQueue'
 
 const PREFIX = 'sending:'

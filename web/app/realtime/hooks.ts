@@ -1,7 +1,8 @@
 // What this layer needs from the parts of the page around it (sign-in state,
-// saved accounts, the credentials file, the router, the document store and
-// caches). They are handed in by `configureRealtime` at start-up; until then
-// harmless defaults keep the layer usable on its own.
+// saved accounts, the credentials file, the router). They are handed in by
+// `configureRealtime` at start-up; until then harmless defaults keep the
+// layer usable on its own.
+import { hookRegistry } from '../hooks/registry'
 
 export interface RefreshedTokens {
   token: string
@@ -12,13 +13,6 @@ export interface LogoutTarget {
   route: string
   reconnect: 'account' | 'anon'
   deviceJwt?: string
-}
-
-export interface DocumentPatch {
-  stage: string
-  collector?: unknown
-  checker?: unknown
-  startedAt?: unknown
 }
 
 export interface RealtimeHooks {
@@ -43,12 +37,6 @@ export interface RealtimeHooks {
   routeAfterLogout(): LogoutTarget
   replaceRoute(route: string): void
   deviceIdentity(): Promise<{ deviceId: string; userAgent: string }>
-  /** Number of positions already held for a document (the cached copy when silent). */
-  knownPositionCount(documentId: string, silent: boolean): number
-  cachePositions(documentId: string, positions: unknown[]): void
-  /** Applies a contents page's stage to the open document of that id. */
-  updateCurrentDocument(documentId: string, patch: DocumentPatch): void
-  setCurrentPositions(documentId: string, positions: unknown[]): void
 }
 
 const defaults: RealtimeHooks = {
@@ -66,20 +54,10 @@ const defaults: RealtimeHooks = {
   routeAfterLogout: () => ({ route: '/device-auth', reconnect: 'anon' }),
   replaceRoute: () => {},
   deviceIdentity: async () => ({ deviceId: '', userAgent: globalThis.navigator?.userAgent ?? '' }),
-  knownPositionCount: () => 0,
-  cachePositions: () => {},
-  updateCurrentDocument: () => {},
-  setCurrentPositions: () => {},
 }
 
-export const hooks: RealtimeHooks = { ...defaults }
+const registry = hookRegistry('realtime', defaults)
 
-export function configureRealtime(given: Partial<RealtimeHooks>): void {
-  Object.assign(hooks, given)
-}
-
-/** Back to the defaults; for tests. */
-export function resetRealtimeHooks(): void {
-  for (const key of Object.keys(hooks) as (keyof RealtimeHooks)[]) delete hooks[key]
-  Object.assign(hooks, defaults)
-}
+export const hooks = registry.hooks
+export const configureRealtime = registry.configure
+export const resetRealtimeHooks = registry.reset

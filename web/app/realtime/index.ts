@@ -13,11 +13,13 @@ export {
 } from './connection'
 export { useSocketStore } from './socketStore'
 export { withTimeout } from './withTimeout'
+export { pagedExchange, serialChain } from './pagedExchange'
 export {
   command,
   deauthorizeDevice,
   onPush,
   phoneCommand,
+  exchange,
   plainCommand,
   sendMessage,
   textErrorCommand,
@@ -34,14 +36,6 @@ export {
 } from './errors'
 export { refusalText, DOCUMENT_REFUSAL_CODES, STAGE_NAMES, type RefusalContext } from './refusalText'
 export { resolveErrorMessage, type ConnectionState } from './serviceSocket'
-export {
-  getDocumentList,
-  DocumentListError,
-  type DocumentListAnswer,
-  type DocumentListRequest,
-} from './documentList'
-export { fetchDocumentProducts, ContentsError, type ContentsRequest } from './documentContents'
-export { completeDocument, type CompletionAnswer, type CompletionRequest } from './completeDocument'
 export type { ServiceMessage } from './envelope'
 export { answerLocally, emitLocalPush, type LocalAnswerer } from './localAnswers'
 export { answersLocally } from './localAnswering'

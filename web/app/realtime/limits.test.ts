@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { catalogue } from '../catalogue/catalogue'
 import { getServiceSocket } from './connection'
-import { getDocumentList } from './documentList'
+import { getDocumentList } from '../documents/documentList'
 import { configureRealtime } from './hooks'
 import { command, deauthorizeDevice, phoneCommand, plainCommand, textErrorCommand } from './requests'
 import { freshState } from '../../test-support/standIn'

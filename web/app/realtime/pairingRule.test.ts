@@ -3,7 +3,7 @@
 // Socket.IO: an answer that never comes, comes late, or is owed on a
 // connection that ended never settles or swallows another request's answer.
 import { beforeEach, describe, expect, it } from 'vitest'
-import { completeDocument } from './completeDocument'
+import { completeDocument } from '../documents/completeDocument'
 import { connectSocket, dropServiceSocket, getServiceSocket } from './connection'
 import { TIMEOUT } from './errors'
 import { command, plainCommand } from './requests'

@@ -3,7 +3,7 @@
 // connection: figures from completions, paging, overtaken loads, export
 // addresses, shift corrections and report links.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { completeDocument } from '../realtime'
+import { completeDocument } from '../documents/completeDocument'
 import { connectTo, standInForFile } from '../../test-support/standIn'
 import { usePeriodChoice } from './periodChoice'
 import { createReportLink, fetchReportLinks, revokeReportLink } from './reportLinks'

@@ -1,11 +1,7 @@
-// Shows the scenario run after a finished document.
-import ScenarioRunDialog from '../../views/scenarios/ScenarioRunDialog.vue'
+// Starts the scenario run after a finished document.
 import { configureFinishing } from '../finishing/hooks'
 import { scenarioStarted } from './runDialog'
 
 export function installScenarios(): void {
-  configureFinishing({
-    scenarioStarted: (session, answer) => scenarioStarted(session, answer),
-    afterFinish: ScenarioRunDialog,
-  })
+  configureFinishing({ scenarioStarted: (session, answer) => scenarioStarted(session, answer) })
 }

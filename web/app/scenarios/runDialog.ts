@@ -2,7 +2,7 @@
 // its line, the watch that updates it and an administrator's retry.
 import { ref, type Ref } from 'vue'
 import { useRolesStore } from '../documents/rolesStore'
-import type { CompletionAnswer } from '../realtime'
+import type { CompletionAnswer } from '../documents/completeDocument'
 import type { WorkSession } from '../workplace/workSession'
 import { RETRY_QUEUED_TEXT, retryErrorText, retryScenarioRun } from './retry'
 import { acceptCompletion, queuedView, type ScenarioRunView } from './runs'

@@ -3,7 +3,8 @@
 // real connection.
 import { beforeEach, describe, expect, it } from 'vitest'
 import { useRolesStore } from '../documents/rolesStore'
-import { completeDocument, textErrorCommand } from '../realtime'
+import { textErrorCommand } from '../realtime'
+import { completeDocument } from '../documents/completeDocument'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import type { WorkSession } from '../workplace/workSession'
 import { emptyScenarioSettings } from './model'

@@ -4,7 +4,7 @@
 // looks like emptiness: an empty localStorage and a durable copy that had to
 // be created or could not be opened, on a computer that ran the program before.
 import { deviceIdWasStored } from '../auth/deviceId'
-import { durableStart } from '../queue/durableStore'
+import { durableStart } from './durableStore'
 import { noteKeptWorkUnreadable } from './keptWorkHealth'
 
 const KEPT_KEYS = ['vn_send_queue', 'vn_completed_docs', 'vn_accounts']

@@ -4,6 +4,7 @@
 // until then the workplace simply goes without.
 import type { Component } from 'vue'
 import type { DocumentPosition } from '../documents/records'
+import { hookRegistry } from '../hooks/registry'
 import { noSessionHooks, type SessionHooks, type WorkSession } from './workSession'
 
 export type { CachedContents } from './workSession'
@@ -33,13 +34,8 @@ const defaults: WorkplaceHooks = {
   rowLabel: () => {},
 }
 
-export const workplaceHooks: WorkplaceHooks = { ...defaults }
+const registry = hookRegistry('workplace', defaults)
 
-export function configureWorkplace(given: Partial<WorkplaceHooks>): void {
-  Object.assign(workplaceHooks, given)
-}
-
-/** Back to the defaults; for tests. */
-export function resetWorkplaceHooks(): void {
-  Object.assign(workplaceHooks, defaults)
-}
+export const workplaceHooks = registry.hooks
+export const configureWorkplace = registry.configure
+export const resetWorkplaceHooks = registry.reset

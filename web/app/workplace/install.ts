@@ -1,21 +1,15 @@
 // The workplace's start-up chores: progress a crash took from localStorage
 // is put back before any screen opens, and stale progress and sent-mark
 // records are dropped.
-import { configureFrameServices, frameServices } from '../frame/services'
+import { staleDataPurges } from '../frame/services'
 import { purgeStaleMarkHistory } from './markHistory'
 import { purgeStaleScanStates, restoreScanStates } from './scanState'
 
 const RESTORE_LIMIT_MS = 2000
 
 export async function installWorkplace(): Promise<void> {
-  const before = frameServices.purgeStaleData
-  configureFrameServices({
-    purgeStaleData: () => {
-      before()
-      purgeStaleScanStates()
-      purgeStaleMarkHistory()
-    },
-  })
+  staleDataPurges.add(purgeStaleScanStates)
+  staleDataPurges.add(purgeStaleMarkHistory)
   const restored = restoreScanStates().catch((e: unknown) =>
     console.warn('[scanState] копия состояний не прочитана:', e),
   )

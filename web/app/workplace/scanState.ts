@@ -4,7 +4,7 @@
 // written after each burst of scans, since this engine writes localStorage
 // to disk only in delayed batches.
 import { isRecord } from '../documents/records'
-import { durableDelete, durableEntries, durableWrite } from '../queue/durableStore'
+import { durableDelete, durableEntries, durableWrite } from '../storage/durableStore'
 import { workStorage } from '../storage/workStorage'
 
 export const SCAN_STATE_PREFIX = 'vn_scan_state:'

@@ -2,7 +2,7 @@
 // The workplace's session against the stand-in service: loading from the
 // cache and then fresh, scans during a slow refresh, undo, restoring.
 import 'fake-indexeddb/auto'
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../documents/install'
 import { readPosition, toListDocument, type DocumentPosition } from '../documents/records'
@@ -49,10 +49,12 @@ function counts(session: WorkSession) {
 }
 
 const service = await standInForFile()
+beforeAll(() => {
+  installDocuments()
+})
 beforeEach(async () => {
   localStorage.clear()
   resetWorkplaceHooks()
-  installDocuments()
   service.setFixtures({ pageSize: 50, documents: { 'order-1': items } })
   await connectTo(service)
 })

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it } from 'vitest'
 import { DocumentListError, getDocumentList } from './documentList'
-import { command } from './requests'
+import { command } from '../realtime/requests'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 
 const service = await standInForFile()

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { ContentsError, fetchDocumentProducts, type ContentsRequest } from './documentContents'
-import type { RealtimeHooks } from './hooks'
+import { configureContents, resetContentsHooks, type ContentsHooks } from './contentsHooks'
 import { connectTo, roundTrip, standInForFile } from '../../test-support/standIn'
 
 // The layer hands each answer item to the caller's reader; ids are enough here.
@@ -11,7 +11,7 @@ function fetchIds(request: Omit<ContentsRequest<{ assortmentId: string }>, 'read
 let calls: Record<string, unknown[][]>
 let known = 0
 
-function recordingHooks(): Partial<RealtimeHooks> {
+function recordingHooks(): ContentsHooks {
   const record =
     (name: string) =>
     (...args: unknown[]) => {
@@ -29,7 +29,9 @@ const service = await standInForFile()
 beforeEach(async () => {
   calls = {}
   known = 0
-  await connectTo(service, recordingHooks())
+  resetContentsHooks()
+  configureContents(recordingHooks())
+  await connectTo(service)
 })
 
 describe('document contents', () => {

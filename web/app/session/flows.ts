@@ -11,7 +11,7 @@ import {
   reconnectAfterLogout,
 } from '../realtime'
 import { applyAccountUiSettings } from '../settings/persistence'
-import { setCurrentAccount } from './currentAccount'
+import { setCurrentAccount } from '../accounts/currentAccount'
 import {
   addAccount,
   findAccountByJwt,
@@ -19,8 +19,8 @@ import {
   loadAccounts,
   removeAccount,
   routeAfterLogout,
-} from './savedAccounts'
-import type { SavedAccount } from './savedAccounts'
+} from '../accounts/savedAccounts'
+import type { SavedAccount } from '../accounts/savedAccounts'
 
 export const DEFAULT_ACCOUNT_NAME = 'Пользователь'
 

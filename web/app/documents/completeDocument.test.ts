@@ -1,9 +1,9 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { completeDocument, type CompletionRequest } from './completeDocument'
-import { RefusalError, ServerRejectedError } from './errors'
-import { sendMessage } from './requests'
-import { useSocketStore } from './socketStore'
+import { RefusalError, ServerRejectedError } from '../realtime/errors'
+import { sendMessage } from '../realtime/requests'
+import { useSocketStore } from '../realtime/socketStore'
 import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 
 const service = await standInForFile()

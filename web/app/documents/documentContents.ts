@@ -1,7 +1,7 @@
 // The contents of one document, read page by page from subscribeDocument.
 import { buildPayload, catalogue } from '../catalogue/catalogue'
-import { hooks } from './hooks'
-import { pagedExchange, serialChain } from './pagedExchange'
+import { contentsHooks as hooks } from './contentsHooks'
+import { pagedExchange, serialChain } from '../realtime'
 
 export interface ContentsRequest<T> {
   documentId: string

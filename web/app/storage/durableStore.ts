@@ -2,8 +2,8 @@
 // it: this engine writes localStorage to disk only in delayed batches, while
 // an IndexedDB transaction that has completed is on disk.
 import { plainCopy } from '../shell/plainCopy'
-import { noteDurableWrite } from '../storage/keptWorkHealth'
-import { memoryDurable } from '../storage/workStorage'
+import { noteDurableWrite } from './keptWorkHealth'
+import { memoryDurable } from './workStorage'
 
 const DB_NAME = 'varnoket_durable'
 const STORE = 'kv'

@@ -1,6 +1,6 @@
 // The paged list of documents of one type, one exchange at a time.
 import { buildPayload, catalogue } from '../catalogue/catalogue'
-import { pagedExchange, serialChain } from './pagedExchange'
+import { pagedExchange, serialChain } from '../realtime'
 
 export interface DocumentListRequest {
   type: string

@@ -2,8 +2,9 @@
 // whom and in which role, so that lists show them as collected while the
 // service still reports them as pending.
 import { currentAccountKey } from '../accounts/currentAccount'
-import { isRecord, own, type StockDocument } from '../documents/records'
+import { isRecord, own, type StockDocument } from './records'
 import { workStorage } from '../storage/workStorage'
+import { hookRegistry } from '../hooks/registry'
 
 export const COMPLETED_KEY = 'vn_completed_docs'
 export const COMPLETED_LIFETIME_MS = 3 * 24 * 60 * 60 * 1000
@@ -89,15 +90,18 @@ export function completedIds(now = Date.now()): Set<string> {
   return new Set(completedMap(now).keys())
 }
 
-let mirror: ((entries: Record<string, CompletedEntry>) => Promise<void>) | null = null
+type Mirror = (entries: Record<string, CompletedEntry>) => Promise<void>
+
+const registry = hookRegistry('completed documents', { mirror: null as Mirror | null })
 
 /** Where every write is copied so that it survives a crash of the program. */
-export function mirrorCompletedTo(write: typeof mirror): void {
-  mirror = write
+export function mirrorCompletedTo(write: Mirror): void {
+  registry.configure({ mirror: write })
 }
 
 export function writeAllCompleted(entries: Map<string, CompletedEntry>): Promise<void> {
   const plain = Object.fromEntries(entries)
+  const { mirror } = registry.hooks
   try {
     workStorage().setItem(COMPLETED_KEY, JSON.stringify(plain))
   } catch (e) {

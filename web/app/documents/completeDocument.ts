@@ -1,8 +1,6 @@
 // Sending a finished document: its items in pages of 50, one page at a time.
 import { buildPayload, catalogue } from '../catalogue/catalogue'
-import { refusalFromReply, ServerRejectedError } from './errors'
-import { DOCUMENT_REFUSAL_CODES } from './refusalText'
-import { exchange } from './requests'
+import { DOCUMENT_REFUSAL_CODES, exchange, refusalFromReply, ServerRejectedError } from '../realtime'
 
 export const COMPLETION_PAGE_SIZE = 50
 

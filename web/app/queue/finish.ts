@@ -1,0 +1,47 @@
+// A finish the worker made, while the worker watches: sent now when online,
+// else (or when sending fails short of a refusal) kept in the send queue,
+// which goes out at once when the connection is up.
+import { isKnownRefusal } from '../documents/completion'
+import { markCompleted } from '../documents/completedDocs'
+import type { RefusalError } from '../realtime'
+import type { CompletionAnswer } from '../documents/completeDocument'
+import { deliver } from './delivery'
+import { flushSoon } from './flush'
+import { enqueueDocument } from './sendQueue'
+import { noteSending, sendingSettled, type SendingCompletion } from './sendingRecord'
+
+export type Finish = SendingCompletion
+
+export type FinishOutcome =
+  | { kind: 'delivered'; answer: CompletionAnswer }
+  | { kind: 'refused'; error: RefusalError }
+  /** Kept on the device; the error says why it did not go now. */
+  | { kind: 'queued'; error: unknown }
+  /** Neither sent nor durably kept. */
+  | { kind: 'unsaved'; error: unknown }
+
+/** Sends a finish the worker made; what cannot go now is queued, while the worker watches. */
+export async function finishDocument(finish: Finish, online: boolean): Promise<FinishOutcome> {
+  if (!online) return queueFinish(finish, new Error('offline'))
+  await noteSending(finish)
+  try {
+    return { kind: 'delivered', answer: await deliver(finish.entry, finish) }
+  } catch (e) {
+    console.warn('[DocumentWork] ошибка завершения:', e)
+    if (!isKnownRefusal(e)) return queueFinish(finish, e)
+    await sendingSettled(finish.entry.documentId)
+    return { kind: 'refused', error: e }
+  }
+}
+
+async function queueFinish(finish: Finish, error: unknown): Promise<FinishOutcome> {
+  const { entry } = finish
+  const queued = await enqueueDocument(entry)
+  if (queued) await markCompleted(entry.documentId, finish.by, finish.summary, finish.role)
+  await sendingSettled(entry.documentId)
+  if (!queued) return { kind: 'unsaved', error }
+  // Queued while the connection is up (an answer lost, a page refused): it
+  // goes now, not at the next reconnect.
+  flushSoon()
+  return { kind: 'queued', error }
+}
