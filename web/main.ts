@@ -5,6 +5,7 @@ import { createPinia } from 'pinia'
 import App from './app/App.vue'
 import { installApplication } from './app/install'
 import { checkKeptWork, localWorkDamaged } from './app/storage/keptWorkCheck'
+import { deviceIdWasStored } from './app/auth/deviceId'
 import { installScreenParts } from './views/screenParts'
 import { router } from './views/router'
 import './app/frame/theme.css'
@@ -18,4 +19,4 @@ document.documentElement.dataset.appTarget = 'desktop'
 const app = createApp(App).use(createPinia()).use(router)
 installScreenParts()
 void installApplication((route) => void router.replace(route)).then(() => app.mount('#app'))
-void checkKeptWork(localDamaged)
+void checkKeptWork(localDamaged, deviceIdWasStored)

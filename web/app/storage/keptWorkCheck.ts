@@ -3,7 +3,6 @@
 // replaces a damaged store file by an empty one without a word, so damage
 // looks like emptiness: an empty localStorage and a durable copy that had to
 // be created or could not be opened, on a computer that ran the program before.
-import { deviceIdWasStored } from '../auth/deviceId'
 import { durableStart } from './durableStore'
 import { noteKeptWorkUnreadable } from './keptWorkHealth'
 
@@ -28,11 +27,12 @@ export function localWorkDamaged(storage: Storage = globalThis.localStorage): bo
   }
 }
 
-export async function checkKeptWork(localDamaged: boolean): Promise<void> {
+/** `ranBefore` tells whether this computer ran the program before (its device id was kept). */
+export async function checkKeptWork(localDamaged: boolean, ranBefore: () => Promise<boolean>): Promise<void> {
   if (!localDamaged) return
   const durable = await durableStart()
   if (durable !== 'created' && durable !== 'failed') return
-  if (!(await deviceIdWasStored())) return
+  if (!(await ranBefore())) return
   console.warn('[durable] сохраненную работу прочитать не удалось')
   noteKeptWorkUnreadable()
 }
