@@ -1,7 +1,7 @@
 // Ozon postings as the page keeps them: the posting-number rule, reading the
 // service's posting list, matching postings to the documents of a list and
 // the texts that describe them.
-import { pluralRu } from '../lists/plural'
+import { pluralRu } from '../words/plural'
 
 export interface OzonPosting {
   postingNumber: string

@@ -1,7 +1,7 @@
 // Permanent addresses from which a spreadsheet pulls a fresh report. The
 // address is a bearer secret: the service shows it once, at creation, and
 // the page keeps it only in memory until the worker has saved it.
-import { pluralRu } from '../lists/plural'
+import { pluralRu } from '../words/plural'
 import { RefusalError, type Reply } from '../realtime'
 import type { ReportKey } from './exportReport'
 import { reportCommand } from './requests'
