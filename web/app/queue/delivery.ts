@@ -4,8 +4,8 @@
 // knows a repeat for the same finish and carries it out once. Once the
 // service has it, this device writes down what follows: the completed mark,
 // the sent marks, the cleared scan progress and the end of its queued copies.
+import { isRecord } from '../wire/fields'
 import { isKnownRefusal } from '../documents/completion'
-import { isRecord } from '../documents/records'
 import {
   completeDocument,
   type CompletionAnswer,
