@@ -8,6 +8,11 @@ export function isRecord(value: unknown): value is Fields {
   return value !== null && typeof value === 'object' && !Array.isArray(value)
 }
 
+/** The value as a record, or null when it is none. */
+export function asRecord(value: unknown): Fields | null {
+  return isRecord(value) ? value : null
+}
+
 export function own(item: Fields, key: string): unknown {
   return Object.hasOwn(item, key) ? item[key] : undefined
 }
