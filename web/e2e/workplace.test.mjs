@@ -54,6 +54,8 @@ async function openDocument(page) {
   await page.locator('[data-test="doc-card"]:visible').first().click()
   await waitForRoute(page, '/documents/o1')
   await page.locator('[data-test="progress-line"]').waitFor()
+  // A scan made while the contents still load finds no position.
+  await page.locator('[data-test="loading"]').waitFor({ state: 'detached' })
 }
 
 /** Types a code and Enter, as a keyboard-wedge scanner does. */

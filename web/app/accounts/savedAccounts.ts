@@ -5,6 +5,7 @@
 import { durableRead, durableWrite } from '../storage/durableStore'
 import type { LogoutTarget } from '../realtime'
 import { setItemMakingRoom } from '../storage/roomMaking'
+import { isRecord } from '../wire/fields'
 
 const ACCOUNTS_KEY = 'vn_accounts'
 
@@ -27,10 +28,6 @@ export interface SavedAccount {
 }
 
 export type NewAccount = Omit<SavedAccount, 'id' | 'addedAt'>
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value)
-}
 
 const text = (value: unknown): string => (typeof value === 'string' ? value : '')
 

@@ -1,7 +1,8 @@
 // The account's service-side switches, saved one at a time, and the
 // service's cache of answers about barcodes of the account's goods.
+import { own } from '../wire/fields'
 import { command } from '../realtime'
-import { own, plainObject } from './flatSettings'
+import { plainObject } from './flatSettings'
 
 export const OPTION_KEYS = ['assortmentSearch', 'photos', 'assortmentNightly', 'configured'] as const
 export type OptionKey = (typeof OPTION_KEYS)[number]

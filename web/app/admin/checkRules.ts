@@ -1,7 +1,8 @@
 // The typed document-check rules, read from the service's flat app settings
 // written in the inventory system's vocabulary: lists of entity names and
 // keys made of an entity name and a suffix.
-import { choiceOf, flagOf, own, plainObject, stringsOf, textOf, type FlatSettings } from './flatSettings'
+import { own } from '../wire/fields'
+import { choiceOf, flagOf, plainObject, stringsOf, textOf, type FlatSettings } from './flatSettings'
 import { MS_DOC_TYPES, type MsDocType } from './msDocTypes'
 
 export type CheckMode = 'soft' | 'strict' | 'halfstrict'

@@ -10,10 +10,6 @@ export function plainObject(value: unknown): FlatSettings {
   return proto === Object.prototype || proto === null ? (value as FlatSettings) : {}
 }
 
-export function own(raw: FlatSettings, key: string): unknown {
-  return Object.hasOwn(raw, key) ? raw[key] : undefined
-}
-
 /** The string members of a list; anything that is not a list reads as empty. */
 export function stringsOf(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : []

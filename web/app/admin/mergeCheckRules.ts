@@ -2,6 +2,7 @@
 // meaning changed are rewritten; every other key, and every value this
 // application reads in its own way (a 1 for a switch, a foreign entity name in
 // a list), goes back to the service exactly as it came.
+import { own } from '../wire/fields'
 import {
   ACCOUNT_ID_LISTS,
   BOUND_KEY,
@@ -20,7 +21,6 @@ import {
   choiceOf,
   deepEqual,
   flagOf,
-  own,
   plainObject,
   sameList,
   stringsOf,

@@ -1,6 +1,7 @@
 // The device's features as the identification answer reports them.
 import { textErrorCommand, type Reply } from '../realtime'
 import { collaborators } from './collaborators'
+import { isRecord } from '../wire/fields'
 
 export interface DeviceFeatures {
   roles?: boolean
@@ -28,10 +29,6 @@ const BOOLEAN_FEATURES = [
 
 let features: DeviceFeatures = {}
 let state: FeaturesState = { received: false, enabled: [] }
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value)
-}
 
 // Fields of the wrong type are left out, so that a feature is on only when
 // the service said exactly true.

@@ -1,6 +1,5 @@
 // The optional switches that shape a demo, read once when it starts. The
 // application never writes them; a missing or unreadable key is not set.
-import { isRecord } from '../documents/records'
 
 export type SwitchRecord = Record<string, unknown>
 
@@ -41,3 +40,4 @@ export function block(source: SwitchRecord | null, key: string): SwitchRecord {
   const value = source && Object.hasOwn(source, key) ? source[key] : undefined
   return isRecord(value) ? value : {}
 }
+import { isRecord } from '../wire/fields'

@@ -1,5 +1,6 @@
 // The service's device sessions, the employees a device code can be issued
 // for, and an issued code, read into the rows the devices screen shows.
+import { isRecord } from '../wire/fields'
 
 export interface DeviceSession {
   jti: string
@@ -27,10 +28,6 @@ export interface IssuedPin {
 }
 
 const DEFAULT_PIN_TTL_SEC = 300
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value)
-}
 
 const trimmed = (value: unknown): string => (typeof value === 'string' ? value.trim() : '')
 

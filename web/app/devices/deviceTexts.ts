@@ -1,6 +1,6 @@
 // The words of the devices screen: how long ago a device spoke, a row's
 // title and extras, an issued code's countdown, and the employee search.
-import { pluralRu } from '../lists/plural'
+import { pluralRu } from '../words/plural'
 import type { DeviceSession, IssuedPin, PinEmployee } from './deviceRows'
 
 const FRESH_SEC = 300

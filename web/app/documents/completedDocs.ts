@@ -1,8 +1,9 @@
 // Which documents were finished on this device in the last three days, by
 // whom and in which role, so that lists show them as collected while the
 // service still reports them as pending.
+import { isRecord, own } from '../wire/fields'
 import { currentAccountKey } from '../accounts/currentAccount'
-import { isRecord, own, type StockDocument } from './records'
+import { type StockDocument } from './records'
 import { workStorage } from '../storage/workStorage'
 import { hookRegistry } from '../hooks/registry'
 

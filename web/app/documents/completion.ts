@@ -4,6 +4,7 @@ import { DOCUMENT_REFUSAL_CODES, RefusalError, refusalText } from '../realtime'
 import type { ControlSettings } from './controlSettings'
 import type { DocumentPosition, Shortfall } from './records'
 import type { Role } from './roles'
+import { pluralRu } from '../words/plural'
 
 /** A position as finishing sees it. */
 export interface CompletionInput {
@@ -195,10 +196,6 @@ export function completedItems(
   })
 }
 
-function positionsNoun(n: number, one: string, many: string): string {
-  return n % 10 === 1 && n % 100 !== 11 ? one : many
-}
-
 export function finishingDialogText(input: {
   role: Role | null
   short: number
@@ -218,7 +215,7 @@ export function finishingDialogText(input: {
   if (checker) {
     const parts: string[] = []
     if (input.short > 0) {
-      const noun = positionsNoun(input.short, 'позиции', 'позициям')
+      const noun = pluralRu(input.short, ['позиции', 'позициям', 'позициям'])
       parts.push(
         `По ${input.short} ${noun} из ${input.total} пересчитано меньше заказанного.` +
           (input.reasonRequired ? ' Укажите причину у каждой.' : ' Причину можно указать.'),
@@ -227,7 +224,7 @@ export function finishingDialogText(input: {
     if (asksBoxes) parts.push('Укажите, сколько получилось коробок.')
     return { title: 'Завершить проверку?', text: parts.join(' ') || 'Действие нельзя отменить.' }
   }
-  const noun = positionsNoun(input.total, 'позиции', 'позиций')
+  const noun = pluralRu(input.total, ['позиции', 'позиций', 'позиций'])
   return {
     title: 'Завершить с недобором?',
     text:

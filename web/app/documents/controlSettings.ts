@@ -1,7 +1,7 @@
 // The account's control settings (the roles block of the account
 // settings) and the block of roles allowed to edit quantities.
+import { isRecord, own } from '../wire/fields'
 import { inCanonicalOrder, readRoles, type Role } from './roles'
-import { isRecord, own } from './records'
 
 export interface ControlSettings {
   shortfallReasons: string[]

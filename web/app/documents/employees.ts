@@ -1,5 +1,5 @@
 // Employees as the roles screen lists them.
-import { isRecord, own } from './records'
+import { isRecord, own } from '../wire/fields'
 import { inCanonicalOrder, readRoles, rolesText, type Role } from './roles'
 
 export interface RoleEmployee {

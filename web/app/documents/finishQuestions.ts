@@ -1,7 +1,7 @@
 // The scenario's questions asked when a document is finished, and the
 // checks of the worker's answers.
+import { isRecord, own } from '../wire/fields'
 import { command, useSocketStore } from '../realtime'
-import { isRecord, own } from './records'
 import type { Role } from './roles'
 
 export interface StateOption {

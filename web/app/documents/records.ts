@@ -1,5 +1,6 @@
 // The records every document screen shares: a stock document, its
 // positions, and how the service's answers become them.
+import { isRecord, own } from '../wire/fields'
 
 /** In the order of the menu. */
 export const documentTypes = ['receiving', 'order', 'shipment', 'transfer', 'customer_return'] as const
@@ -64,15 +65,6 @@ export interface StockDocument {
 }
 
 export type ServiceItem = Record<string, unknown>
-
-export function isRecord(value: unknown): value is ServiceItem {
-  return value !== null && typeof value === 'object' && !Array.isArray(value)
-}
-
-/** The item's own field; inherited names such as "__proto__" read as absent. */
-export function own(item: ServiceItem, key: string): unknown {
-  return Object.hasOwn(item, key) ? item[key] : undefined
-}
 
 export function positionStatus(checked: number, required: number): PositionStatus {
   if (checked <= 0) return 'pending'

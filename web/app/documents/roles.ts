@@ -1,6 +1,7 @@
 // The worker's role state as the service reports it, and the rules that
 // follow from it. Without roles nothing here restricts anything.
-import { isRecord, own, type DocumentStage, type StockDocument } from './records'
+import { isRecord, own } from '../wire/fields'
+import { type DocumentStage, type StockDocument } from './records'
 
 export type Role = 'collector' | 'checker'
 /** Canonical order. */

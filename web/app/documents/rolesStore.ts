@@ -1,5 +1,6 @@
 // The worker's roles and the account's control settings for this page, and
 // the operations that change roles and document stages through the service.
+import { isRecord, own } from '../wire/fields'
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { completedIds } from './completedDocs'
@@ -12,15 +13,7 @@ import {
 } from './controlSettings'
 import { useDocumentStore } from './documentStore'
 import { readEmployees, type RoleEmployee } from './employees'
-import {
-  isRecord,
-  isStage,
-  own,
-  readPerson,
-  type DocumentStage,
-  type Person,
-  type StockDocument,
-} from './records'
+import { isStage, readPerson, type DocumentStage, type Person, type StockDocument } from './records'
 import {
   initialRoleState,
   readRoles,

@@ -1,12 +1,13 @@
 // @vitest-environment happy-dom
 // Roles and stages against the stand-in service over a real connection.
-import { beforeEach, describe, expect, it } from 'vitest'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { RefusalError, textErrorCommand } from '../realtime'
 import { completeDocument } from './completeDocument'
 import { connectTo, standInForFile, type StandInService } from '../../test-support/standIn'
 import { markCompleted, unmarkCompleted } from './completedDocs'
 import { completionRefusalText, isKnownRefusal } from './completion'
 import { useDocumentStore } from './documentStore'
+import { useDocumentTaking } from './documentTaking'
 import { readPosition, toListDocument } from './records'
 import { useRolesStore } from './rolesStore'
 
@@ -126,6 +127,41 @@ describe('roles and stages through the service', () => {
       c: 'employeeRoleSet',
       p: { phone: '79005550000', roles: ['checker'] },
     })
+  })
+})
+
+describe('taking a document and giving it back, as the list and the workplace do', () => {
+  it('tells why a document another worker holds cannot be taken', async () => {
+    await signInAs(['collector'])
+    service.desk({ stages: { d: { stage: 'collecting', collector: { id: 'w9', name: 'Ольга' } } } })
+    const refused: string[] = []
+    const taking = useDocumentTaking({ refused: (e) => refused.push(e.info.code) })
+    expect(await taking.start(listed('d'))).toBe(false)
+    expect(taking.note.value).toBe(
+      'Документ уже собирает Ольга. Возьмите другой или попросите его отпустить.',
+    )
+    expect(refused).toEqual(['taken'])
+    expect(taking.busy.value).toBe(false)
+  })
+
+  it('asks for the reason the service wants and then gives the document back', async () => {
+    await signInAs(['collector'])
+    const document = listed('order-1')
+    const released: string[] = []
+    const taking = useDocumentTaking({ released: (d) => void released.push(d.id) })
+    expect(await taking.start(document)).toBe(true)
+    // Only the service knows the reason is required: the worker is asked after its refusal.
+    service.desk({ controlSettings: { releaseReasonRequired: true } })
+    taking.askRelease(document)
+    await vi.waitFor(() => expect(taking.asking.value).toBe(document))
+    expect(taking.note.value).toBeNull()
+    taking.confirmRelease('Сломался сканер')
+    await vi.waitFor(() => expect(released).toEqual(['order-1']))
+    expect(taking.asking.value).toBeNull()
+    expect(document.stage).toBe('new')
+    expect(service.deskState().stages['order-1']!.releases).toEqual([
+      { reason: 'Сломался сканер', auto: false },
+    ])
   })
 })
 

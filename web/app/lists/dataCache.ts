@@ -2,8 +2,9 @@
 // so that both are there without a connection. localStorage is small: lists
 // keep their first rows only, documents the newest few, and a full storage
 // gives up the oldest documents before it gives up a write.
+import { isRecord, own } from '../wire/fields'
 import { currentAccountKey } from '../accounts/currentAccount'
-import { isRecord, own, type DocumentPosition, type StockDocument } from '../documents/records'
+import { type DocumentPosition, type StockDocument } from '../documents/records'
 import { workStorage } from '../storage/workStorage'
 
 const PREFIX = 'vn_cache:'

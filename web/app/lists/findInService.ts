@@ -1,6 +1,7 @@
 // Looking a document number up in the inventory system when the list does not
 // hold it, and explaining why a found document is not in the list.
-import { isRecord, toFoundDocument, type StockDocument } from '../documents/records'
+import { isRecord } from '../wire/fields'
+import { toFoundDocument, type StockDocument } from '../documents/records'
 import { textErrorCommand } from '../realtime'
 
 const TYPE_NAMES: Readonly<Record<string, string>> = {

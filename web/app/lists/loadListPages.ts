@@ -1,7 +1,7 @@
 // One run of a paged list load. Inventory systems limit how often the service
 // may ask them, so a run takes one page per request up to a budget of rows,
 // and an empty first page is not believed at once when rows were shown.
-import { pluralRu } from './plural'
+import { pluralRu } from '../words/plural'
 
 export type ListPhase = 'loading' | 'done' | 'limit' | 'empty' | 'failed' | 'cancelled'
 

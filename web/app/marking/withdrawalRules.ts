@@ -3,6 +3,7 @@
 // to the finished document, and the texts that explain afterwards what the
 // service did with the last document.
 import type { DeviceFeatures, FeaturesState } from '../auth/capabilities'
+import { pluralRu } from '../words/plural'
 
 export type NoteLevel = 'ok' | 'warning'
 
@@ -75,11 +76,7 @@ export function documentTypeName(type: string): string {
 
 /** "код", "кода" or "кодов" for a number. */
 export function codeWord(n: number): string {
-  const tens = n % 100
-  const ones = n % 10
-  if (ones === 1 && tens !== 11) return 'код'
-  if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) return 'кода'
-  return 'кодов'
+  return pluralRu(n, ['код', 'кода', 'кодов'])
 }
 
 function willBeWithdrawn(n: number): string {

@@ -1,7 +1,8 @@
 // Ozon postings as the page keeps them: the posting-number rule, reading the
 // service's posting list, matching postings to the documents of a list and
 // the texts that describe them.
-import { pluralRu } from '../lists/plural'
+import { pluralRu } from '../words/plural'
+import { isRecord } from '../wire/fields'
 
 export interface OzonPosting {
   postingNumber: string
@@ -65,9 +66,6 @@ export function clientIdOfDocumentId(id: string): string | undefined {
   return end < 0 ? undefined : rest.slice(0, end)
 }
 
-const record = (v: unknown): v is Record<string, unknown> =>
-  v !== null && typeof v === 'object' && !Array.isArray(v)
-
 function field(item: Record<string, unknown>, ...keys: string[]): unknown {
   for (const key of keys) if (Object.hasOwn(item, key) && item[key] !== undefined) return item[key]
   return undefined
@@ -78,7 +76,7 @@ export function parsePostings(list: unknown): OzonPosting[] {
   if (!Array.isArray(list)) return []
   const out: OzonPosting[] = []
   for (const item of list) {
-    if (!record(item)) continue
+    if (!isRecord(item)) continue
     const number = field(item, 'postingNumber', 'posting_number')
     if (typeof number !== 'string' || !number.trim()) continue
     const status = field(item, 'status')

@@ -2,6 +2,7 @@
 // rules: the registration record, the texts of every answer, the status lines.
 import type { PrintPurpose, PrintSettings, RegisteredPrinter } from '../settings/model'
 import { DEMO_NO_PRINT_POINT } from '../demo/limits'
+import { pluralRu } from '../words/plural'
 
 export const COMMENT_MAX = 60
 export const COMPUTER_NAME_MAX = 100
@@ -172,15 +173,6 @@ export function registrationStatus(
   }
 }
 
-/** Russian plural of "day" for a whole number. */
-export function daysWord(days: number): string {
-  const last2 = days % 100
-  const last = days % 10
-  if (last === 1 && last2 !== 11) return 'день'
-  if (last >= 2 && last <= 4 && (last2 < 12 || last2 > 14)) return 'дня'
-  return 'дней'
-}
-
 function timeOf(lastSeenAt: unknown): number | null {
   if (typeof lastSeenAt === 'number') return Number.isFinite(lastSeenAt) ? lastSeenAt : null
   if (typeof lastSeenAt !== 'string' || lastSeenAt === '') return null
@@ -193,7 +185,7 @@ export function lastRegistrationText(lastSeenAt: unknown, now: number): string {
   const at = timeOf(lastSeenAt)
   if (at === null || now - at < DAY_MS) return ''
   const days = Math.floor((now - at) / DAY_MS)
-  return `последняя регистрация ${days} ${daysWord(days)} назад`
+  return `последняя регистрация ${days} ${pluralRu(days, ['день', 'дня', 'дней'])} назад`
 }
 
 const given = (v: unknown) => v !== undefined && v !== null && v !== ''

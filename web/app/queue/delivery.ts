@@ -4,7 +4,7 @@
 // knows a repeat for the same finish and carries it out once. Once the
 // service has it, this device writes down what follows: the completed mark,
 // the sent marks, the cleared scan progress and the end of its queued copies.
-import { isRecord } from '../documents/records'
+import { isRecord } from '../wire/fields'
 import {
   completeDocument,
   type CompletionAnswer,

@@ -1,9 +1,9 @@
 // Completions whose delivery failed, kept in order until they go out (see
 // flush.ts). Entries the service refused for good stay visible until the
 // worker removes them.
+import { isRecord } from '../wire/fields'
 import { currentAccountKey } from '../accounts/currentAccount'
 import type { CompletedPosition } from '../documents/completion'
-import { isRecord } from '../documents/records'
 import { hookRegistry } from '../hooks/registry'
 import { durableWrite } from '../storage/durableStore'
 import { workStorage } from '../storage/workStorage'

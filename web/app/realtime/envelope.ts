@@ -1,4 +1,5 @@
 // The only record on the wire, carried as the single argument of one event.
+import { isRecord } from '../wire/fields'
 
 export interface ServiceMessage {
   c: string
@@ -16,7 +17,6 @@ export function readMessage(raw: unknown): ServiceMessage | null {
   if (raw === null || typeof raw !== 'object') return null
   const { c, p, r } = raw as Record<string, unknown>
   if (typeof c !== 'string' || c === '') return null
-  const payload =
-    p !== null && typeof p === 'object' && !Array.isArray(p) ? (p as Record<string, unknown>) : {}
+  const payload = isRecord(p) ? p : {}
   return typeof r === 'number' ? { c, p: payload, r } : { c, p: payload }
 }

@@ -1,11 +1,12 @@
 // Permanent addresses from which a spreadsheet pulls a fresh report. The
 // address is a bearer secret: the service shows it once, at creation, and
 // the page keeps it only in memory until the worker has saved it.
-import { pluralRu } from '../lists/plural'
+import { pluralRu } from '../words/plural'
 import { RefusalError, type Reply } from '../realtime'
 import type { ReportKey } from './exportReport'
 import { reportCommand } from './requests'
 import { text } from './workLog'
+import { isRecord, type Fields } from '../wire/fields'
 
 export type LinkFormat = 'xlsx' | 'csv'
 export type LinkState = 'ok' | 'stale' | 'pending'
@@ -58,9 +59,6 @@ export interface CreatedReportLink {
   built: boolean
 }
 
-type Fields = Record<string, unknown>
-const isFields = (v: unknown): v is Fields => v !== null && typeof v === 'object' && !Array.isArray(v)
-
 function reportKey(value: unknown): ReportKey | undefined {
   return LINK_REPORTS.find((r) => r.key === value)?.key
 }
@@ -85,7 +83,7 @@ function readLink(f: Fields): ReportLink {
 }
 
 export function readReportLinkList(answer: Reply): ReportLinkList {
-  const links = (Array.isArray(answer.links) ? answer.links.filter(isFields) : [])
+  const links = (Array.isArray(answer.links) ? answer.links.filter(isRecord) : [])
     .filter((f) => text(f.id) !== '')
     .map(readLink)
   return { links, limit: wholePositive(answer.limit) ?? 0 }

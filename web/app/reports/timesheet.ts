@@ -5,6 +5,7 @@ import { employeeOrNoName, formatClock } from './formats'
 import { dayDots, parseDay, type ReportPeriod } from './period'
 import { reportCommand } from './requests'
 import { count, text } from './workLog'
+import { isRecord } from '../wire/fields'
 
 export interface ShiftBreak {
   from?: unknown
@@ -34,12 +35,10 @@ export interface ShiftEdit {
 
 export const NOTE_MAX = 200
 
-type Fields = Record<string, unknown>
-const isFields = (v: unknown): v is Fields => v !== null && typeof v === 'object' && !Array.isArray(v)
 const present = (value: unknown) => (value === null ? undefined : value)
 
 export function readShiftRows(answer: Reply): ShiftRow[] {
-  const rows = Array.isArray(answer.rows) ? answer.rows.filter(isFields) : []
+  const rows = Array.isArray(answer.rows) ? answer.rows.filter(isRecord) : []
   return rows
     .filter((r) => text(r.employeeId) !== '' && typeof r.date === 'string')
     .map((r) => ({
@@ -50,7 +49,7 @@ export function readShiftRows(answer: Reply): ShiftRow[] {
       start: present(r.start),
       end: present(r.end),
       hours: count(r.hours),
-      breaks: (Array.isArray(r.breaks) ? r.breaks.filter(isFields) : []).map((b) => ({
+      breaks: (Array.isArray(r.breaks) ? r.breaks.filter(isRecord) : []).map((b) => ({
         from: b.from,
         to: b.to,
       })),

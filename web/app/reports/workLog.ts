@@ -3,6 +3,7 @@
 import type { Reply } from '../realtime'
 import type { ReportPeriod } from './period'
 import { reportCommand } from './requests'
+import { isRecord, type Fields } from '../wire/fields'
 
 export interface WorkLogRow {
   employeeId: string
@@ -38,11 +39,9 @@ export interface WorkLogPage {
   total: number
 }
 
-type Fields = Record<string, unknown>
-
 function records(value: unknown): Fields[] {
   if (!Array.isArray(value)) return []
-  return value.filter((v): v is Fields => v !== null && typeof v === 'object' && !Array.isArray(v))
+  return value.filter(isRecord)
 }
 
 export const text = (value: unknown): string => (typeof value === 'string' ? value : '')

@@ -2,6 +2,7 @@
 // collected or checked a document, and the questions the worker answers
 // when finishing.
 import type { Role } from '../documents/roles'
+import { pluralRu } from '../words/plural'
 
 export const SCENARIO_EVENTS = ['checked', 'collected'] as const
 export type ScenarioEvent = (typeof SCENARIO_EVENTS)[number]
@@ -108,11 +109,7 @@ export function nextQuestionId(taken: readonly string[]): string {
 
 /** "действие", "действия" or "действий" for the number. */
 export function actionNoun(n: number): string {
-  const last = n % 10
-  const lastTwo = n % 100
-  if (last === 1 && lastTwo !== 11) return 'действие'
-  if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return 'действия'
-  return 'действий'
+  return pluralRu(n, ['действие', 'действия', 'действий'])
 }
 
 export function eventSummary(actions: readonly ScenarioAction[]): string {

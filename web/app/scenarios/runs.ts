@@ -1,5 +1,6 @@
 // A scenario run as the service reports it, and the line the worker sees.
 import { actionNoun } from './model'
+import { asRecord, own } from '../wire/fields'
 
 export type RunStatus = 'queued' | 'running' | 'done' | 'error'
 export type ActionStatus = 'pending' | 'running' | 'done' | 'error' | 'skipped'
@@ -30,24 +31,14 @@ export interface ScenarioRunView {
 const RUN_STATUSES = new Set(['queued', 'running', 'done', 'error'])
 const ACTION_STATUSES = new Set(['pending', 'running', 'done', 'error', 'skipped'])
 
-type Fields = Record<string, unknown>
-
-function record(value: unknown): Fields | null {
-  return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Fields) : null
-}
-
-function field(fields: Fields, key: string): unknown {
-  return Object.hasOwn(fields, key) ? fields[key] : undefined
-}
-
 function readAction(value: unknown, position: number): RunAction | null {
-  const fields = record(value)
-  const status = fields && field(fields, 'status')
+  const fields = asRecord(value)
+  const status = fields && own(fields, 'status')
   if (!fields || typeof status !== 'string' || !ACTION_STATUSES.has(status)) return null
-  const idx = field(fields, 'idx')
-  const attempts = field(fields, 'attempts')
-  const error = field(fields, 'error')
-  const type = field(fields, 'type')
+  const idx = own(fields, 'idx')
+  const attempts = own(fields, 'attempts')
+  const error = own(fields, 'error')
+  const type = own(fields, 'type')
   const action: RunAction = {
     idx: typeof idx === 'number' && Number.isFinite(idx) ? idx : position,
     type: typeof type === 'string' ? type : '',
@@ -55,23 +46,23 @@ function readAction(value: unknown, position: number): RunAction | null {
     attempts: typeof attempts === 'number' && Number.isFinite(attempts) ? attempts : 0,
     error: typeof error === 'string' ? error.trim() : '',
   }
-  const params = record(field(fields, 'params'))
-  const label = params && field(params, 'label')
+  const params = asRecord(own(fields, 'params'))
+  const label = params && own(params, 'label')
   if (typeof label === 'string' && label.trim()) action.label = label.trim()
   return action
 }
 
 /** The run of an answer or a push; none when it has no run id or an unknown status. */
 export function normaliseRun(value: unknown, documentId = ''): ScenarioRun | null {
-  const fields = record(value)
+  const fields = asRecord(value)
   if (!fields) return null
-  const runId = field(fields, 'runId')
-  const status = field(fields, 'status')
+  const runId = own(fields, 'runId')
+  const status = own(fields, 'status')
   if (typeof runId !== 'string' || runId === '' || typeof status !== 'string' || !RUN_STATUSES.has(status))
     return null
-  const given = field(fields, 'documentId')
-  const event = field(fields, 'event')
-  const list = field(fields, 'actions')
+  const given = own(fields, 'documentId')
+  const event = own(fields, 'event')
+  const list = own(fields, 'actions')
   const actions = (Array.isArray(list) ? list : [])
     .map((a, i) => readAction(a, i))
     .filter((a) => a !== null)
@@ -145,10 +136,10 @@ export function queuedView(queued: number): ScenarioRunView {
 
 /** The run a completion answer started, when it queued any action. */
 export function acceptCompletion(answer: { scenario?: unknown }): { runId: string; queued: number } | null {
-  const scenario = record(answer.scenario)
+  const scenario = asRecord(answer.scenario)
   if (!scenario) return null
-  const runId = field(scenario, 'runId')
-  const queued = field(scenario, 'queued')
+  const runId = own(scenario, 'runId')
+  const queued = own(scenario, 'queued')
   if (typeof runId !== 'string' || runId === '' || typeof queued !== 'number' || !(queued > 0)) return null
   return { runId, queued }
 }

@@ -16,16 +16,7 @@ import {
   type ScenarioActionKey,
   type ScenarioSettings,
 } from './model'
-
-type Fields = Record<string, unknown>
-
-function record(value: unknown): Fields | null {
-  return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Fields) : null
-}
-
-function field(fields: Fields, key: string): unknown {
-  return Object.hasOwn(fields, key) ? fields[key] : undefined
-}
+import { asRecord, own, type Fields } from '../wire/fields'
 
 function text(value: unknown): string {
   return typeof value === 'string' ? value : ''
@@ -34,10 +25,10 @@ function text(value: unknown): string {
 const PLAIN_TYPES = new Set(['documentState', 'linkedOrderState', 'dateNow', 'attributes', 'apply', 'note'])
 
 function keyOf(action: Fields): ScenarioActionKey | null {
-  const type = field(action, 'type')
+  const type = own(action, 'type')
   if (typeof type === 'string' && PLAIN_TYPES.has(type)) return type as ScenarioActionKey
   if (type === 'print') {
-    const kind = field(action, 'kind')
+    const kind = own(action, 'kind')
     if (kind === 'a4') return 'printA4'
     if (kind === 'boxLabel') return 'printBox'
   }
@@ -48,18 +39,18 @@ function readActions(list: unknown): ScenarioAction[] {
   const actions: ScenarioAction[] = []
   const seen = new Set<ScenarioActionKey>()
   for (const item of Array.isArray(list) ? list : []) {
-    const fields = record(item)
+    const fields = asRecord(item)
     const key = fields && keyOf(fields)
     if (!fields || !key || seen.has(key)) continue
     seen.add(key)
     actions.push({
       key,
-      enabled: field(fields, 'enabled') !== false,
-      stateId: text(field(fields, 'stateId')),
-      collector: text(field(fields, 'collector')),
-      checker: text(field(fields, 'checker')),
-      boxes: text(field(fields, 'boxes')),
-      templateId: text(field(fields, 'templateId')),
+      enabled: own(fields, 'enabled') !== false,
+      stateId: text(own(fields, 'stateId')),
+      collector: text(own(fields, 'collector')),
+      checker: text(own(fields, 'checker')),
+      boxes: text(own(fields, 'boxes')),
+      templateId: text(own(fields, 'templateId')),
     })
   }
   for (const key of ACTION_KEYS) if (!seen.has(key)) actions.push(offAction(key))
@@ -69,18 +60,18 @@ function readActions(list: unknown): ScenarioAction[] {
 function readQuestions(list: unknown): FinishQuestion[] {
   const questions: FinishQuestion[] = []
   for (const item of Array.isArray(list) ? list : []) {
-    const fields = record(item)
-    const type = fields && field(fields, 'type')
+    const fields = asRecord(item)
+    const type = fields && own(fields, 'type')
     if (!fields || (type !== 'state' && type !== 'attribute')) continue
-    const id = field(fields, 'id')
-    const stateIds = field(fields, 'stateIds')
+    const id = own(fields, 'id')
+    const stateIds = own(fields, 'stateIds')
     questions.push({
       id: typeof id === 'string' && id !== '' ? id : nextQuestionId(questions.map((q) => q.id)),
       type,
-      label: text(field(fields, 'label')),
+      label: text(own(fields, 'label')),
       stateIds: Array.isArray(stateIds) ? stateIds.filter((s) => typeof s === 'string') : [],
-      attributeId: text(field(fields, 'attributeId')),
-      required: field(fields, 'required') === true,
+      attributeId: text(own(fields, 'attributeId')),
+      required: own(fields, 'required') === true,
     })
   }
   return questions.slice(0, MAX_QUESTIONS)
@@ -88,16 +79,16 @@ function readQuestions(list: unknown): FinishQuestion[] {
 
 /** The settings from the service's block; anything unreadable gives the empty settings. */
 export function normaliseScenarioSettings(block: unknown): ScenarioSettings {
-  const fields = record(block)
+  const fields = asRecord(block)
   const settings = emptyScenarioSettings()
   if (!fields) return settings
-  const events = record(field(fields, 'events')) ?? {}
+  const events = asRecord(own(fields, 'events')) ?? {}
   for (const event of SCENARIO_EVENTS) {
-    const given = record(field(events, event)) ?? {}
-    settings.events[event] = readActions(field(given, 'actions'))
-    settings.ask[event] = readQuestions(field(given, 'ask'))
+    const given = asRecord(own(events, event)) ?? {}
+    settings.events[event] = readActions(own(given, 'actions'))
+    settings.ask[event] = readQuestions(own(given, 'ask'))
   }
-  settings.configured = field(fields, 'configured') === true
+  settings.configured = own(fields, 'configured') === true
   return settings
 }
 

@@ -1,6 +1,7 @@
 // The settings record: sections, fields, defaults, and how values that come
 // from outside (the settings file, a saved account's copy) are read field by
 // field, so a damaged value never reaches the screens or the printing code.
+import { isRecord } from '../wire/fields'
 
 export type PhotoSize = 'off' | 'small' | 'medium' | 'large'
 export type ScannerMode = 'wedge' | 'camera' | 'manual'
@@ -166,10 +167,6 @@ export function isRotation(value: unknown): value is number {
 
 // Field readers: each gives the value when it has the field's type (and, for
 // the fields with a fixed set of values, one of them), else undefined.
-
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value)
-}
 
 export const readBool = (v: unknown): boolean | undefined => (typeof v === 'boolean' ? v : undefined)
 export const readNumber = (v: unknown): number | undefined =>

@@ -1,11 +1,11 @@
 // The settings file (key "work" of ".settings.dat") and the interface
 // settings copy kept with each saved account.
+import { isRecord } from '../wire/fields'
 import { findAccountByJwt, updateAccountSettings, type AccountUiSettings } from '../accounts/savedAccounts'
 import { useAuthStore } from '../auth/authStore'
 import { heldStore } from '../shell/heldStore'
 import {
   cryptoReaders,
-  isRecord,
   isRotation,
   normalizePageSize,
   pickFields,

@@ -1,10 +1,10 @@
 // Store "settings": every device setting the screens read.
+import { isRecord } from '../wire/fields'
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import {
   cryptoReaders,
   defaultSettings,
-  isRecord,
   isRotation,
   normalizePageSize,
   normalizePurpose,

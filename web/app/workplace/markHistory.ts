@@ -1,5 +1,5 @@
 // A record of the marking codes sent to the service, by GTIN and serial.
-import { isRecord } from '../documents/records'
+import { isRecord } from '../wire/fields'
 import { workStorage } from '../storage/workStorage'
 
 const KEY = 'vn_mark_history'

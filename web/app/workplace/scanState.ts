@@ -3,7 +3,7 @@
 // localStorage holds it in the known format; a durable copy in IndexedDB is
 // written after each burst of scans, since this engine writes localStorage
 // to disk only in delayed batches.
-import { isRecord } from '../documents/records'
+import { isRecord } from '../wire/fields'
 import { durableDelete, durableEntries, durableWrite } from '../storage/durableStore'
 import { workStorage } from '../storage/workStorage'
 

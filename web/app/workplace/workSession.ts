@@ -17,9 +17,8 @@ import { unlockSound } from '../sounds/soundEngine'
 import { vibrateImpactMedium } from '../sounds/haptics'
 import { MarkRegister } from './markRegister'
 import { clearScanState, loadScanState, saveScanState } from './scanState'
+import { SessionNotices, type Feedback, type MarkNote } from './sessionNotices'
 
-export const FEEDBACK_MS = 2000
-export const MARK_NOTE_MS = 4000
 export const SAVE_BURST_MS = 50
 export const CHECK_LOAD_FAILED =
   'Состав не загрузился. Проверка начинается со свежих данных — проверьте связь и откройте документ еще раз.'
@@ -31,16 +30,6 @@ export interface WorkTimeline {
   lastScanAt: number
   completedAt: number
   scans: number
-}
-
-export interface Feedback {
-  type: 'success' | 'warning' | 'error'
-  message: string
-}
-
-export interface MarkNote {
-  level: string
-  text: string
 }
 
 export interface CachedContents {
@@ -123,8 +112,7 @@ export class WorkSession {
   private scanSeq = 0
   private restored = false
   private saveTimer: ReturnType<typeof setTimeout> | undefined
-  private feedbackTimer: ReturnType<typeof setTimeout> | undefined
-  private markNoteTimer: ReturnType<typeof setTimeout> | undefined
+  private readonly notices = new SessionNotices(this.state, (ok, text) => this.options.reportResult(ok, text))
   private stopMarkChecks: (() => void) | undefined
   private readonly lookup = createMissingCodeLookup({
     findLocal: (code) => this.hooks.findLocalAssortment(code),
@@ -226,7 +214,7 @@ export class WorkSession {
       this.register.dropPosition(id)
     }
     const names = [...gone].map((id) => before.get(id)?.name || id)
-    this.showFeedback({ type: 'warning', message: droppedPositionsText(names) })
+    this.notices.scanEnded({ type: 'warning', message: droppedPositionsText(names) })
   }
 
   private reindex(): void {
@@ -280,34 +268,18 @@ export class WorkSession {
     this.options.reveal(position.assortmentId)
   }
 
-  private showFeedback(feedback: Feedback): void {
-    clearTimeout(this.feedbackTimer)
-    this.state.feedback = feedback
-    this.feedbackTimer = setTimeout(() => (this.state.feedback = null), FEEDBACK_MS)
-    this.options.reportResult(feedback.type === 'success', feedback.message)
-  }
-
   private give(decision: ScanDecision): void {
-    this.showFeedback({ type: decision.type, message: decision.message })
+    this.notices.scanEnded({ type: decision.type, message: decision.message })
     playScanEffects(decision.sound, decision.vibrate)
   }
 
   /** Feedback that does not end a scan, e.g. a late answer about a scanned code. */
   showWarning(message: string): void {
-    clearTimeout(this.feedbackTimer)
-    this.state.feedback = { type: 'warning', message }
-    this.feedbackTimer = setTimeout(() => (this.state.feedback = null), FEEDBACK_MS)
+    this.notices.warning(message)
   }
 
   showMarkNote(note: MarkNote): void {
-    clearTimeout(this.markNoteTimer)
-    this.state.markNote = note
-    this.markNoteTimer = setTimeout(() => (this.state.markNote = null), MARK_NOTE_MS)
-  }
-
-  private clearMarkNote(): void {
-    clearTimeout(this.markNoteTimer)
-    this.state.markNote = null
+    this.notices.markNote(note)
   }
 
   handleScan(scanned: string): void {
@@ -327,7 +299,7 @@ export class WorkSession {
       identityKnown: identity !== null && this.register.ownerOf(identity) !== undefined,
       positionHasMarks: position !== null && this.register.hasMarks(position.assortmentId),
     })
-    this.clearMarkNote()
+    this.notices.clearMarkNote()
     this.give(decision)
     const seq = ++this.scanSeq
     if (decision.kind === 'not-found') void this.lookUpMissing(code, seq)
@@ -365,12 +337,7 @@ export class WorkSession {
 
   private async lookUpMissing(code: string, seq: number): Promise<void> {
     const text = await this.lookup.lookup(code, seq, () => this.scanSeq)
-    if (text !== null && seq === this.scanSeq) {
-      clearTimeout(this.feedbackTimer)
-      this.state.feedback = { type: 'error', message: text }
-      this.feedbackTimer = setTimeout(() => (this.state.feedback = null), FEEDBACK_MS)
-      this.options.reportResult(false, text)
-    }
+    if (text !== null && seq === this.scanSeq) this.notices.scanEnded({ type: 'error', message: text })
   }
 
   /** The "+" or "−" of the focused card. */
@@ -383,7 +350,7 @@ export class WorkSession {
     if (count === position.checked) return
     if (this.register.hasMarks(position.assortmentId)) {
       if (delta > 0) {
-        this.showFeedback({ type: 'warning', message: MARKS_COUNT_WARNING })
+        this.notices.scanEnded({ type: 'warning', message: MARKS_COUNT_WARNING })
         return
       }
       this.register.removeLast(position.assortmentId)
@@ -437,10 +404,9 @@ export class WorkSession {
 
   close(options: { keepPositions: boolean }): void {
     if (this.saveTimer !== undefined) this.saveNow()
-    clearTimeout(this.feedbackTimer)
+    this.notices.close()
     this.stopMarkChecks?.()
     this.stopMarkChecks = undefined
-    this.clearMarkNote()
     this.hooks.dropPendingMarkChecks()
     // The counters stay for the list; the positions are loaded afresh next time.
     if (!options.keepPositions) this.document.products = []

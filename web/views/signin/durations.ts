@@ -1,18 +1,11 @@
 // Durations in the service's messages ("1h5m", "90s") made readable in Russian.
+import { pluralRu } from '../../app/words/plural'
 
 type Forms = readonly [string, string, string]
 
 const HOURS: Forms = ['час', 'часа', 'часов']
 const MINUTES: Forms = ['минуту', 'минуты', 'минут']
 const SECONDS: Forms = ['секунду', 'секунды', 'секунд']
-
-export function pluralForm(n: number, forms: Forms): string {
-  const last = n % 10
-  const lastTwo = n % 100
-  if (last === 1 && lastTwo !== 11) return forms[0]
-  if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return forms[1]
-  return forms[2]
-}
 
 // A token stands alone: no letter, digit or point right before it, no letter
 // or digit right after it.
@@ -27,9 +20,9 @@ function readable(
   const h = hours ? Number(hours) : 0
   const m = minutes ? Number(minutes) : 0
   const s = seconds ? Math.ceil(Number(seconds)) : 0
-  if (h > 0) parts.push(`${h} ${pluralForm(h, HOURS)}`)
-  if (m > 0) parts.push(`${m} ${pluralForm(m, MINUTES)}`)
-  if (s > 0) parts.push(`${s} ${pluralForm(s, SECONDS)}`)
+  if (h > 0) parts.push(`${h} ${pluralRu(h, HOURS)}`)
+  if (m > 0) parts.push(`${m} ${pluralRu(m, MINUTES)}`)
+  if (s > 0) parts.push(`${s} ${pluralRu(s, SECONDS)}`)
   return parts.length ? parts.join(' ') : `0 ${SECONDS[2]}`
 }
 

@@ -1,7 +1,7 @@
 // Demo answers of the account's settings blocks (control settings, quantity
 // editing, scenarios), the finishing questions and the scenario runs.
+import { isRecord } from '../../wire/fields'
 import { controlSettingsToSend, normaliseControlSettings } from '../../documents/controlSettings'
-import { isRecord } from '../../documents/records'
 import { readRoles, type Role } from '../../documents/roles'
 import { useRolesStore } from '../../documents/rolesStore'
 import { emitLocalPush } from '../../realtime'

@@ -1,9 +1,9 @@
 // The list's search action: a number typed or scanned opens its document,
 // and a number the list does not hold is looked up in the inventory system.
 import { ref, type Ref } from 'vue'
-import type { StockDocument } from '../../app/documents/records'
-import { findInService } from '../../app/lists/findInService'
-import { documentsNumbered, looksLikeDocumentNumber, normaliseNumber } from '../../app/lists/listView'
+import type { StockDocument } from '../documents/records'
+import { findInService } from './findInService'
+import { documentsNumbered, looksLikeDocumentNumber, normaliseNumber } from './listView'
 
 export interface ListSearchContext {
   search: Ref<string>

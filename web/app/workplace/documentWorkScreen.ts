@@ -1,0 +1,270 @@
+// The state of the workplace screen: the open document's session, the two
+// tabs, the toolbar and its manual entry, the start and release of the
+// document when the account works with roles, and the way back.
+import { answersLocally } from '../realtime'
+import { computed, nextTick, onBeforeUnmount, onMounted, ref, shallowRef } from 'vue'
+import { onBeforeRouteLeave, useRoute, useRouter } from 'vue-router'
+import { documentAccess } from '../documents/access'
+import { checkerRowNote, shortAtCollecting } from '../documents/checkerView'
+import { progress } from '../documents/completion'
+import { useDocumentStore } from '../documents/documentStore'
+import { useDocumentTaking } from '../documents/documentTaking'
+import type { DocumentPosition } from '../documents/records'
+import { useRolesStore } from '../documents/rolesStore'
+import { useOfflineState } from '../frame/offlineState'
+import { photoSizePixels } from '../settings/model'
+import { useSettingsStore } from '../settings/settingsStore'
+import { workplaceHooks } from './hooks'
+import { readToolbarCollapsed, storeToolbarCollapsed } from './toolbarMemory'
+import { WorkSession } from './workSession'
+
+/** The scanner input and the camera: both are told how a scan ended. */
+interface ScanInput {
+  reportResult(ok: boolean, text: string): void
+}
+
+/** "Собрано 3 из 5 позиций 60%" */
+export function progressLine(
+  checking: boolean,
+  done: number,
+  total: number,
+): { text: string; percent: number } {
+  const percent = total === 0 ? 0 : Math.round((done / total) * 100)
+  return { text: `${checking ? 'Проверено' : 'Собрано'} ${done} из ${total} позиций`, percent }
+}
+
+export function useDocumentWorkScreen() {
+  const route = useRoute()
+  const router = useRouter()
+  const documents = useDocumentStore()
+  const roles = useRolesStore()
+  const settings = useSettingsStore()
+  const { offline } = useOfflineState()
+
+  const document = computed(() => {
+    const id = String(route.params.id)
+    const current = documents.currentDocument
+    return current && current.id === id ? current : null
+  })
+  const view = ref<'scan' | 'list'>(settings.work.defaultTab === 'scan' ? 'scan' : 'list')
+  const collapsed = ref(readToolbarCollapsed())
+  const manualOpen = ref(false)
+  const manualText = ref('')
+  const manualField = ref<HTMLInputElement | null>(null)
+  const cameraOpen = ref(false)
+  const leaveAsked = ref(false)
+  const preview = ref<{ url: string; name: string } | null>(null)
+  const fullView = ref<string | null>(null)
+  const scanner = ref<(ScanInput & { focus(): void }) | null>(null)
+  const camera = ref<ScanInput | null>(null)
+  const list = ref<{ scrollToItem(index: number): void } | null>(null)
+  const session = shallowRef<WorkSession | null>(null)
+  const editing = ref<DocumentPosition | null>(null)
+  let leaving = false
+
+  const sizes = computed(() => photoSizePixels(settings.work.photoSize))
+  const positions = computed(() => document.value?.products ?? [])
+  const checking = computed(() => session.value?.checking ?? false)
+  const taking = useDocumentTaking({
+    positions: () => positions.value,
+    released: async () => {
+      void session.value?.forgetProgress()
+      leaving = true
+      await router.replace(backPath.value)
+    },
+  })
+  const counters = computed(() => {
+    const doc = document.value
+    if (!doc) return { done: 0, total: 0 }
+    if (roles.state.enabled) return progress(doc.products)
+    return { done: doc.checkedPositions, total: doc.totalPositions }
+  })
+  const line = computed(() => progressLine(checking.value, counters.value.done, counters.value.total))
+  const access = computed(() =>
+    document.value ? documentAccess(roles.state, document.value, roles.settings) : null,
+  )
+  const stageMode = computed<'start' | 'release' | null>(() => {
+    if (!roles.state.enabled || !access.value) return null
+    if (!checking.value && access.value.canStart && access.value.startFirst) return 'start'
+    return access.value.canRelease ? 'release' : null
+  })
+  const editable = computed(() => (session.value ? workplaceHooks.positionEditVisible(session.value) : false))
+  const rowLabels = computed(() => (session.value ? workplaceHooks.rowLabelVisible(session.value) : false))
+  const editDialog = computed(() => editing.value !== null || taking.asking.value !== null)
+  const scannerPaused = computed(
+    () => manualOpen.value || cameraOpen.value || leaveAsked.value || editDialog.value,
+  )
+  const anyDialog = computed(
+    () => leaveAsked.value || cameraOpen.value || fullView.value !== null || editDialog.value,
+  )
+  const backPath = computed(() => (route.query.from === 'ozon' ? '/marketplaces/ozon' : '/documents'))
+
+  function rowNote(id: string) {
+    const position = session.value?.position(id)
+    return checking.value && position ? checkerRowNote(position) : null
+  }
+
+  function flagged(id: string): boolean {
+    const position = session.value?.position(id)
+    return checking.value && position !== undefined && shortAtCollecting(position)
+  }
+
+  function reveal(id: string) {
+    if (view.value !== 'list') return
+    const at = positions.value.findIndex((p) => p.assortmentId === id)
+    if (at >= 0) void nextTick(() => list.value?.scrollToItem(at))
+  }
+
+  function focusScanner() {
+    void nextTick(() => scanner.value?.focus())
+  }
+
+  function onScan(code: string) {
+    session.value?.handleScan(code)
+  }
+
+  function tap(id: string) {
+    session.value?.focusPosition(id)
+    show('scan')
+  }
+
+  // A pressed button must not keep the focus: the scanner's Enter would press it again.
+  function show(which: 'scan' | 'list') {
+    view.value = which
+    focusScanner()
+  }
+
+  function step(delta: 1 | -1) {
+    session.value?.step(delta)
+    focusScanner()
+  }
+
+  function toggleCollapsed() {
+    collapsed.value = !collapsed.value
+    storeToolbarCollapsed(collapsed.value)
+    manualOpen.value = false
+    focusScanner()
+  }
+
+  async function toggleManual() {
+    manualOpen.value = !manualOpen.value
+    if (manualOpen.value) {
+      await nextTick()
+      manualField.value?.focus()
+    }
+  }
+
+  function submitManual() {
+    const code = manualText.value.trim()
+    manualText.value = ''
+    if (code) onScan(code)
+  }
+
+  function toggleUndo() {
+    if (!session.value) return
+    session.value.state.undoMode = !session.value.state.undoMode
+    focusScanner()
+  }
+
+  function start() {
+    if (document.value) void taking.start(document.value)
+  }
+
+  function release() {
+    if (document.value) taking.askRelease(document.value)
+  }
+
+  function editPosition(id: string | undefined) {
+    const position = id === undefined ? undefined : session.value?.position(id)
+    if (position) editing.value = position
+  }
+
+  function goBack() {
+    const s = session.value
+    if (s && !settings.work.saveDraft && s.timeline.lastScanAt > 0) {
+      leaveAsked.value = true
+      return
+    }
+    router.back()
+  }
+
+  function leaveWithoutSaving() {
+    leaveAsked.value = false
+    router.back()
+  }
+
+  onMounted(async () => {
+    const doc = document.value
+    if (!doc) return
+    const s = new WorkSession(doc, {
+      hooks: workplaceHooks,
+      saveDraft: () => settings.work.saveDraft,
+      reportResult: (ok, text) => {
+        scanner.value?.reportResult(ok, text)
+        camera.value?.reportResult(ok, text)
+      },
+      reveal,
+    })
+    session.value = s
+    await s.open()
+    focusScanner()
+  })
+
+  onBeforeRouteLeave(() => {
+    const doc = document.value
+    if (doc && !checking.value && !leaving) taking.releaseOnLeave(doc)
+  })
+
+  onBeforeUnmount(() => {
+    // A page that answers itself keeps the positions worked on: loaded afresh they would be the samples again.
+    session.value?.close({ keepPositions: answersLocally() })
+  })
+
+  return {
+    roles,
+    offline,
+    document,
+    view,
+    collapsed,
+    manualOpen,
+    manualText,
+    manualField,
+    cameraOpen,
+    leaveAsked,
+    stageBusy: taking.busy,
+    stageNote: taking.note,
+    askReason: taking.asking,
+    preview,
+    fullView,
+    scanner,
+    camera,
+    list,
+    session,
+    editing,
+    sizes,
+    positions,
+    line,
+    stageMode,
+    editable,
+    rowLabels,
+    anyDialog,
+    scannerPaused,
+    backPath,
+    rowNote,
+    flagged,
+    onScan,
+    tap,
+    show,
+    step,
+    toggleCollapsed,
+    toggleManual,
+    submitManual,
+    toggleUndo,
+    start,
+    release,
+    confirmRelease: taking.confirmRelease,
+    editPosition,
+    goBack,
+    leaveWithoutSaving,
+  }
+}
