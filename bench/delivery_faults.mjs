@@ -14,24 +14,14 @@ import { join } from 'node:path'
 import { startService } from '../testing/service/index.js'
 import { processTree } from '../tests/e2e/lib/processes.mjs'
 import { Driver, privateHome, sleep } from '../tests/e2e/lib/webdriver.mjs'
+import { seededRandom } from '../tests/e2e/lib/seededRandom.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const CYCLES = Number(process.argv[2] ?? process.env.FAULT_CYCLES ?? 100)
 const SEED = Number(process.env.FAULT_SEED ?? Date.now() % 1e9)
 const FINISHED_LABEL = '✅ Документ завершен'
 
-// mulberry32: a small seeded generator, so that a run can be repeated.
-function generator(seed) {
-  let a = seed >>> 0
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0
-    let t = a
-    t = Math.imul(t ^ (t >>> 15), t | 1)
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61)
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296
-  }
-}
-const random = generator(SEED)
+const random = seededRandom(SEED)
 const pick = (list) => list[Math.floor(random() * list.length)]
 
 // One, two or three pages of 50 items.

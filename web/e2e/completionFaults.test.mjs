@@ -14,22 +14,12 @@ import { after, before, test } from 'node:test'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { chromium } from 'playwright-core'
 import { CHROMIUM_ARGS, installFakeShell, startHarness } from './support/harness.mjs'
+import { seededRandom } from '../../tests/e2e/lib/seededRandom.mjs'
 
 const CYCLES = Number(process.env.FAULT_CYCLES ?? 100)
 const SEED = Number(process.env.FAULT_SEED ?? Date.now() % 1e9)
 
-// mulberry32: a small seeded generator, so that a failing run can be repeated.
-function generator(seed) {
-  let a = seed >>> 0
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0
-    let t = a
-    t = Math.imul(t ^ (t >>> 15), t | 1)
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61)
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296
-  }
-}
-const random = generator(SEED)
+const random = seededRandom(SEED)
 
 const documentOf = (n) => ({
   id: `d${n}`,

@@ -75,7 +75,6 @@ const registry = hookRegistry('frame services', defaults)
 
 export const frameServices = registry.hooks
 export const configureFrameServices = registry.configure
-export const resetFrameServices = registry.reset
 
 /** Drop stale unfinished scans, stale mark history and stale cache entries. */
 export const staleDataPurges = choreList()

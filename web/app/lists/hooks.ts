@@ -21,4 +21,3 @@ const registry = hookRegistry('lists', defaults)
 
 export const listHooks = registry.hooks
 export const configureLists = registry.configure
-export const resetListHooks = registry.reset

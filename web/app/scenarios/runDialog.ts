@@ -83,5 +83,6 @@ export async function retryRun(session: WorkSession): Promise<void> {
 export function closeRunDialog(session: WorkSession): void {
   stops.get(session)?.()
   stops.delete(session)
-  if (dialogs.has(session)) slotOf(session).value = undefined
+  const slot = dialogs.get(session)
+  if (slot) slot.value = undefined
 }
