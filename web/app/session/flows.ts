@@ -1,16 +1,9 @@
-// What creating, choosing, locking and signing out of saved accounts does to
+// What creating, locking and signing out of saved accounts does to
 // the sign-in state, the current account and the connection.
 import { clearAnonJwt } from '../auth/anonToken'
 import { useAuthStore } from '../auth/authStore'
 import { deleteDeviceCredentials } from '../auth/credentials'
-import {
-  answersLocally,
-  connectSocket,
-  deauthorizeDevice,
-  disconnectSocket,
-  reconnectAfterLogout,
-} from '../realtime'
-import { applyAccountUiSettings } from '../settings/persistence'
+import { answersLocally, deauthorizeDevice, reconnectAfterLogout } from '../realtime'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import {
   addAccount,
@@ -56,18 +49,6 @@ export function createSavedAccount(given: {
   return account
 }
 
-/** Quick sign-in: the entry of this PIN takes over the connection; none when no entry has it. */
-export function chooseAccountByPin(pin: string): SavedAccount | null {
-  const account = findAccountByPin(pin)
-  if (!account) return null
-  useAuthStore().setDeviceJwt(account.deviceJwt)
-  signInAs(account)
-  applyAccountUiSettings(account.deviceJwt)
-  disconnectSocket()
-  connectSocket()
-  return account
-}
-
 /** The lock button: entries and connection stay, the worker is gone. */
 export function lockSession(replaceRoute: (route: string) => void): void {
   // A page that answers itself (the demo) has one worker and no saved
@@ -79,12 +60,6 @@ export function lockSession(replaceRoute: (route: string) => void): void {
   }
   useAuthStore().reset()
   setCurrentAccount(null)
-  replaceRoute('/quick-login')
-}
-
-/** The menu's exit: entries and the current account stay. */
-export function exitToQuickLogin(replaceRoute: (route: string) => void): void {
-  useAuthStore().reset()
   replaceRoute('/quick-login')
 }
 
