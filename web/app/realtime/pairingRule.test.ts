@@ -44,12 +44,13 @@ describe('the next request of a name after one whose answer did not come', () =>
   it('answered after a reconnect: the ended connection owes nothing, so the next request goes at once', async () => {
     await connectTo(service)
     service.timeAnswers('barcodeCheck', [{ delayMs: 400 }])
-    const first = lookUp('4600000000011', 1500)
+    // Judged from the start: on a slow machine it may expire before the reconnection.
+    const first = expect(lookUp('4600000000011', 1500)).rejects.toThrow(TIMEOUT)
     await waitFor(() => sentBarcodes() === 1, 'first request')
     service.disconnect()
     await waitFor(() => !useSocketStore().isConnected, 'drop')
     await waitFor(() => useSocketStore().isConnected, 'reconnection')
-    await expect(first).rejects.toThrow(TIMEOUT)
+    await first
     const expiredAt = Date.now()
     await expect(lookUp('4600000000028')).resolves.toEqual({ found: true, name: 'Второй' })
     // Well inside the 1.5 s the name would otherwise stay taken.
@@ -59,12 +60,12 @@ describe('the next request of a name after one whose answer did not come', () =>
   it('a request waiting its turn when the connection object is replaced goes out on the new one', async () => {
     await connectTo(service)
     service.timeAnswers('barcodeCheck', [{ withhold: true }])
-    const first = lookUp('4600000000011', 1000)
+    const first = expect(lookUp('4600000000011', 1000)).rejects.toThrow(TIMEOUT)
     await waitFor(() => sentBarcodes() === 1, 'first request')
     const next = lookUp('4600000000028', 3000)
     dropServiceSocket()
     connectSocket()
-    await expect(first).rejects.toThrow(TIMEOUT)
+    await first
     await expect(next).resolves.toEqual({ found: true, name: 'Второй' })
   })
 })
