@@ -94,7 +94,13 @@ std::unique_ptr<MainWindow> MainWindow::open(const WindowSpec& spec, const PageS
   page.bridge->listen(content.get(), view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
   keep_text_items_in_context_menu(view);
-  webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  // The screens are flat forms and lists. Composited with the GPU they cost a
+  // frame of 30-50 ms wherever GL is done in software (office computers
+  // without a driver, remote desktops), and the layers cost about 120 MB;
+  // painted directly they take a fraction of both.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "permission-request", G_CALLBACK(&on_permission_request), nullptr);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

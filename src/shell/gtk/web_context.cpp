@@ -29,22 +29,6 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(&on_create_web_view), automation);
 }
 
-// The engine measures the page's memory against the whole machine's by
-// default, so it never lets go of what a closed large document left behind
-// (caches, compiled code, freed heap) on a warehouse computer with memory to
-// spare. Against a limit of its own it releases that once the page grows past
-// a third of it, and more eagerly past a half; it never ends the page.
-GHolder<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> page_memory_pressure() {
-  GHolder<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> settings(
-      webkit_memory_pressure_settings_new());
-  webkit_memory_pressure_settings_set_memory_limit(settings.get(), 600);
-  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.33);
-  webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.5);
-  webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 0);
-  webkit_memory_pressure_settings_set_poll_interval(settings.get(), 5);
-  return settings;
-}
-
 }  // namespace
 
 Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::string& identifier, const AssetTable* assets) {
@@ -58,8 +42,7 @@ Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::string& identif
   GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   GObjectPtr<WebKitWebContext> context(
-      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
-                                      "memory-pressure-settings", page_memory_pressure().get(), nullptr)));
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                (data_dir / "webview-cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

@@ -150,7 +150,24 @@ export class Driver {
         .then((v) => done({ ok: v }), (e) => done({ err: String(e) }))`
     return this.request('POST', this.s('/execute/async'), { script, args })
   }
-  screenshot() {
+  /**
+   * The engine's WebDriver answers a screenshot with the next frame it
+   * presents, and a page painted directly presents none while nothing on it
+   * changes: a dot the eye cannot see blinks for a moment so that one comes.
+   */
+  async screenshot() {
+    await this.execute(`
+      const dot = document.body.appendChild(document.createElement('div'))
+      dot.style.cssText = 'position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none'
+      const end = performance.now() + 3000
+      let on = false
+      const blink = () => {
+        on = !on
+        dot.style.background = on ? 'rgba(0,0,0,0.01)' : 'transparent'
+        if (performance.now() < end) setTimeout(blink, 50)
+        else dot.remove()
+      }
+      blink()`)
     return this.request('GET', this.s('/screenshot'))
   }
   async waitFor(script, timeoutMs = 15000) {
