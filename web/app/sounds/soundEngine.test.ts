@@ -9,8 +9,17 @@ class FakeEngine {
   static oscillators: number[] = []
   static sources = 0
   destination = {}
-  async resume() {}
+  static made = 0
+  static resumed = 0
+  static decoded = 0
+  constructor() {
+    FakeEngine.made++
+  }
+  async resume() {
+    FakeEngine.resumed++
+  }
   async decodeAudioData() {
+    FakeEngine.decoded++
     return {}
   }
   createBufferSource() {
@@ -44,6 +53,9 @@ describe('sounds', () => {
     setActivePinia(createPinia())
     FakeEngine.oscillators = []
     FakeEngine.sources = 0
+    FakeEngine.made = 0
+    FakeEngine.resumed = 0
+    FakeEngine.decoded = 0
     vi.stubGlobal('AudioContext', FakeEngine)
     vi.stubGlobal('fetch', async () => new Response(new ArrayBuffer(4)))
   })
@@ -67,5 +79,52 @@ describe('sounds', () => {
   it('loads a sound not held yet and plays it', async () => {
     await playSuccess()
     expect(FakeEngine.sources).toBe(1)
+  })
+})
+
+// A new engine waits for the worker's first key or touch.
+class PausedEngine extends FakeEngine {
+  override state = 'suspended'
+  override async resume() {
+    await super.resume()
+    this.state = 'running'
+  }
+}
+
+// A fresh module each time: the engine and its sounds live for the page's life.
+describe('sounds prepared before the first scan', () => {
+  beforeEach(() => {
+    vi.resetModules()
+    setActivePinia(createPinia())
+    FakeEngine.made = 0
+    FakeEngine.resumed = 0
+    FakeEngine.decoded = 0
+    FakeEngine.sources = 0
+    vi.stubGlobal('AudioContext', PausedEngine)
+    vi.stubGlobal('fetch', async () => new Response(new ArrayBuffer(4)))
+  })
+
+  it('makes the engine and loads every sound without resuming it; the scan then only resumes and plays', async () => {
+    const sounds = await import('./soundEngine')
+    await sounds.prepareSound()
+    expect([FakeEngine.made, FakeEngine.decoded, FakeEngine.resumed]).toEqual([1, 4, 0])
+    await sounds.unlockSound()
+    await sounds.playSuccess()
+    expect([FakeEngine.made, FakeEngine.decoded, FakeEngine.resumed, FakeEngine.sources]).toEqual([
+      1, 4, 1, 1,
+    ])
+  })
+
+  it('makes nothing with sound off', async () => {
+    const sounds = await import('./soundEngine')
+    useSettingsStore().setSoundEnabled(false)
+    await sounds.prepareSound()
+    expect(FakeEngine.made).toBe(0)
+  })
+
+  it('loads each sound once when the preparation and the first scan overlap', async () => {
+    const sounds = await import('./soundEngine')
+    await Promise.all([sounds.prepareSound(), sounds.unlockSound()])
+    expect(FakeEngine.decoded).toBe(4)
   })
 })

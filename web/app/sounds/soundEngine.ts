@@ -36,18 +36,30 @@ async function loadBuffer(ctx: AudioContext, path: string): Promise<void> {
   buffers.set(path, await ctx.decodeAudioData(await answer.arrayBuffer()))
 }
 
+// One loading at a time, shared by the early preparation and the unlock.
+let loading: Promise<void> | null = null
+
+function loadSounds(ctx: AudioContext): Promise<void> {
+  loading ??= (async () => {
+    for (const path of ALL_PATHS) {
+      if (buffers.has(path)) continue
+      try {
+        await loadBuffer(ctx, path)
+      } catch (e) {
+        console.warn('[sound] не загружен', path, e)
+      }
+    }
+  })().finally(() => {
+    loading = null
+  })
+  return loading
+}
+
 async function runUnlock(): Promise<void> {
   const ctx = audioEngine()
   if (!ctx) return
   await resume(ctx)
-  for (const path of ALL_PATHS) {
-    if (buffers.has(path)) continue
-    try {
-      await loadBuffer(ctx, path)
-    } catch (e) {
-      console.warn('[sound] не загружен', path, e)
-    }
-  }
+  await loadSounds(ctx)
   console.log(`[sound] готово: ${buffers.size} из ${ALL_PATHS.length}, движок ${ctx.state}`)
 }
 
@@ -59,6 +71,18 @@ export function unlockSound(): Promise<void> {
     })
   }
   return unlocking
+}
+
+/**
+ * Makes the engine and loads the sounds before the first scan needs them. The
+ * engine's first start costs this engine's audio about half a second, which a
+ * scan would otherwise wait for; the engine stays paused until the worker's
+ * first key or touch resumes it.
+ */
+export function prepareSound(): Promise<void> {
+  if (!soundSettings().enabled) return Promise.resolve()
+  const ctx = audioEngine()
+  return ctx ? loadSounds(ctx) : Promise.resolve()
 }
 
 function soundSettings(): { enabled: boolean; volume: number } {

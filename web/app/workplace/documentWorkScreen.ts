@@ -14,6 +14,7 @@ import { useRolesStore } from '../documents/rolesStore'
 import { useOfflineState } from '../frame/offlineState'
 import { photoSizePixels } from '../settings/model'
 import { useSettingsStore } from '../settings/settingsStore'
+import { prepareSound } from '../sounds/soundEngine'
 import { workplaceHooks } from './hooks'
 import { readToolbarCollapsed, storeToolbarCollapsed } from './toolbarMemory'
 import { WorkSession } from './workSession'
@@ -208,6 +209,7 @@ export function useDocumentWorkScreen() {
     session.value = s
     await s.open()
     focusScanner()
+    void prepareSound()
   })
 
   onBeforeRouteLeave(() => {
