@@ -354,6 +354,9 @@ try {
       '[data-test="feedback"]',
       Array.from({ length: 30 }, (_, i) => String(4600000000000 + 17 * i)),
     )
+    // As the worker leaves it between scans: the beeps' engine has been started.
+    await sleep(2000)
+    const scannedCpu = await idleCpu(root, IDLE_S)
 
     await leaveDocument(driver)
     // The engine checks its memory every few seconds and lets go on a check.
@@ -365,7 +368,7 @@ try {
     const afterMenu = pssMiB(tree(root))
 
     console.log(
-      `CPU while idle (${IDLE_S} s untouched, all processes): document list ${fmt(listCpu, 2)} %, open document ${fmt(docCpu, 2)} % of one core (goal: at most 1 % on both)`,
+      `CPU while idle (${IDLE_S} s untouched, all processes): document list ${fmt(listCpu, 2)} %, open document ${fmt(docCpu, 2)} %, the same after scanning ${fmt(scannedCpu, 2)} % of one core (goal: at most 1 % on both)`,
     )
     console.log(
       `memory (PSS of the process tree) minus idle on the menu (${fmt(menu.total, 0)} MiB): 50-position document +${fmt(small.total - menu.total, 0)} MiB, 5,000-position document +${fmt(big.total - menu.total, 0)} MiB (goal: at most +57 MiB; private memory ${growth(big, menu)}), after leaving it, on the list ${signed(after.total - before.total)} MiB against the list before it was opened (goal: within 9.5 MiB; private memory ${growth(after, before)}), back on the menu ${signed(afterMenu.total - menu.total)} MiB against the menu before any document (private memory ${growth(afterMenu, menu)})`,

@@ -85,9 +85,14 @@ describe('sounds', () => {
 // A new engine waits for the worker's first key or touch.
 class PausedEngine extends FakeEngine {
   override state = 'suspended'
+  static suspended = 0
   override async resume() {
     await super.resume()
     this.state = 'running'
+  }
+  async suspend() {
+    PausedEngine.suspended++
+    this.state = 'suspended'
   }
 }
 
@@ -100,6 +105,7 @@ describe('sounds prepared before the first scan', () => {
     FakeEngine.resumed = 0
     FakeEngine.decoded = 0
     FakeEngine.sources = 0
+    PausedEngine.suspended = 0
     vi.stubGlobal('AudioContext', PausedEngine)
     vi.stubGlobal('fetch', async () => new Response(new ArrayBuffer(4)))
   })
@@ -126,5 +132,25 @@ describe('sounds prepared before the first scan', () => {
     const sounds = await import('./soundEngine')
     await Promise.all([sounds.prepareSound(), sounds.unlockSound()])
     expect(FakeEngine.decoded).toBe(4)
+  })
+
+  it('lets the engine rest once no sound has been asked for a while, and wakes it for the next one', async () => {
+    vi.useFakeTimers()
+    try {
+      const sounds = await import('./soundEngine')
+      await sounds.unlockSound()
+      await sounds.playSuccess()
+      await vi.advanceTimersByTimeAsync(sounds.ENGINE_REST_MS - 100)
+      await sounds.playSuccess()
+      await vi.advanceTimersByTimeAsync(sounds.ENGINE_REST_MS - 100)
+      expect(PausedEngine.suspended).toBe(0)
+      await vi.advanceTimersByTimeAsync(200)
+      expect(PausedEngine.suspended).toBe(1)
+      const resumed = FakeEngine.resumed
+      await sounds.playSuccess()
+      expect([FakeEngine.resumed - resumed, FakeEngine.sources]).toEqual([1, 3])
+    } finally {
+      vi.useRealTimers()
+    }
   })
 })

@@ -21,7 +21,29 @@ function audioEngine(): AudioContext | null {
   return engine
 }
 
+// A running engine renders silence without end, about 5 % of a core here;
+// it rests once no sound has been asked for a while, and the next sound
+// wakes it.
+export const ENGINE_REST_MS = 5000
+let rest: ReturnType<typeof setTimeout> | null = null
+let resting: Promise<void> | null = null
+
+function restLater(ctx: AudioContext): void {
+  if (rest !== null) clearTimeout(rest)
+  rest = setTimeout(() => {
+    rest = null
+    resting = ctx
+      .suspend()
+      .catch((e: unknown) => console.warn('[sound] не удалось приостановить звук:', e))
+      .finally(() => {
+        resting = null
+      })
+  }, ENGINE_REST_MS)
+}
+
 async function resume(ctx: AudioContext): Promise<void> {
+  restLater(ctx)
+  if (resting) await resting
   if (ctx.state !== 'suspended') return
   try {
     await ctx.resume()
