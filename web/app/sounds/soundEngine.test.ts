@@ -11,12 +11,16 @@ class FakeEngine {
   destination = {}
   static made = 0
   static resumed = 0
+  static suspended = 0
   static decoded = 0
   constructor() {
     FakeEngine.made++
   }
   async resume() {
     FakeEngine.resumed++
+  }
+  async suspend() {
+    FakeEngine.suspended++
   }
   async decodeAudioData() {
     FakeEngine.decoded++
@@ -48,17 +52,21 @@ class FakeEngine {
   }
 }
 
+/** A fresh store, counters at zero, and the engine class the page will make. */
+function useFakeEngine(engine: typeof FakeEngine): void {
+  setActivePinia(createPinia())
+  FakeEngine.oscillators = []
+  FakeEngine.sources = 0
+  FakeEngine.made = 0
+  FakeEngine.resumed = 0
+  FakeEngine.suspended = 0
+  FakeEngine.decoded = 0
+  vi.stubGlobal('AudioContext', engine)
+  vi.stubGlobal('fetch', async () => new Response(new ArrayBuffer(4)))
+}
+
 describe('sounds', () => {
-  beforeEach(() => {
-    setActivePinia(createPinia())
-    FakeEngine.oscillators = []
-    FakeEngine.sources = 0
-    FakeEngine.made = 0
-    FakeEngine.resumed = 0
-    FakeEngine.decoded = 0
-    vi.stubGlobal('AudioContext', FakeEngine)
-    vi.stubGlobal('fetch', async () => new Response(new ArrayBuffer(4)))
-  })
+  beforeEach(() => useFakeEngine(FakeEngine))
 
   it('plays the chime as three tones 9 and 5 semitones below 440 Hz and at it', async () => {
     playGreetingChime()
@@ -85,13 +93,12 @@ describe('sounds', () => {
 // A new engine waits for the worker's first key or touch.
 class PausedEngine extends FakeEngine {
   override state = 'suspended'
-  static suspended = 0
   override async resume() {
     await super.resume()
     this.state = 'running'
   }
-  async suspend() {
-    PausedEngine.suspended++
+  override async suspend() {
+    await super.suspend()
     this.state = 'suspended'
   }
 }
@@ -100,14 +107,7 @@ class PausedEngine extends FakeEngine {
 describe('sounds prepared before the first scan', () => {
   beforeEach(() => {
     vi.resetModules()
-    setActivePinia(createPinia())
-    FakeEngine.made = 0
-    FakeEngine.resumed = 0
-    FakeEngine.decoded = 0
-    FakeEngine.sources = 0
-    PausedEngine.suspended = 0
-    vi.stubGlobal('AudioContext', PausedEngine)
-    vi.stubGlobal('fetch', async () => new Response(new ArrayBuffer(4)))
+    useFakeEngine(PausedEngine)
   })
 
   it('makes the engine and loads every sound without resuming it; the scan then only resumes and plays', async () => {
@@ -143,9 +143,9 @@ describe('sounds prepared before the first scan', () => {
       await vi.advanceTimersByTimeAsync(sounds.ENGINE_REST_MS - 100)
       await sounds.playSuccess()
       await vi.advanceTimersByTimeAsync(sounds.ENGINE_REST_MS - 100)
-      expect(PausedEngine.suspended).toBe(0)
+      expect(FakeEngine.suspended).toBe(0)
       await vi.advanceTimersByTimeAsync(200)
-      expect(PausedEngine.suspended).toBe(1)
+      expect(FakeEngine.suspended).toBe(1)
       const resumed = FakeEngine.resumed
       await sounds.playSuccess()
       expect([FakeEngine.resumed - resumed, FakeEngine.sources]).toEqual([1, 3])
