@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/app_dirs.hpp"
+#include "shell/audio_decoder_rank.hpp"
 #include "shell/atomic_file.hpp"
 #include "shell/glib_holder.hpp"
 #include "shell/gtk/engine_guard.hpp"
@@ -34,6 +35,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::string& identifier, const AssetTable* assets) {
   const auto data_dir = app_data_dir(identifier);
   const auto cache_dir = app_cache_dir(identifier);
+  prefer_plain_mp3_decoder();
   if (!make_private_dir(data_dir)) return fail("cannot create the application folder " + data_dir.string());
   // The cache is disposable: the engine runs without a kept one.
   if (!make_private_dir(cache_dir)) g_warning("cannot create the cache folder %s", cache_dir.c_str());
