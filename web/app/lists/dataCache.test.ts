@@ -87,6 +87,27 @@ describe('document entries', () => {
     expect(documentKeys()).toHaveLength(20)
   })
 
+  it('a write with room for it reads no other cached document', () => {
+    seedDocuments(19, (i) => Date.now() - i)
+    const read = vi.spyOn(storage, 'getItem')
+    writeCachedDocument('fresh', [position('a')])
+    expect(read.mock.calls.map(([key]) => key).filter((k) => k.includes(':old-'))).toEqual([])
+    expect(documentKeys()).toHaveLength(20)
+  })
+
+  it('orders entries written in another field order, or unreadable, by what they hold', () => {
+    const now = Date.now()
+    seedDocuments(20, (i) => now - 10_000 - i)
+    storage.items.set('vn_cache:doc:shared:other-order', JSON.stringify({ data: [], cachedAt: now - 1 }))
+    storage.items.set('vn_cache:doc:shared:damaged', '{"cachedAt":')
+    writeCachedDocument('fresh', [position('a')])
+    const keys = documentKeys()
+    expect(keys).toContain('vn_cache:doc:shared:other-order')
+    expect(keys).not.toContain('vn_cache:doc:shared:damaged')
+    expect(keys).not.toContain('vn_cache:doc:shared:old-18')
+    expect(keys).toHaveLength(20)
+  })
+
   it('keeps no scan progress and no inline pictures', () => {
     writeCachedDocument('d1', [
       position('a', { checked: 3, status: 'excess', imageUrl: 'data:image/png;base64,AAAA' }),

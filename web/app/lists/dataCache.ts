@@ -70,11 +70,23 @@ function keysOf(store: Storage): string[] {
   return keys
 }
 
-/** Document entries of every account, newest first; unreadable ones count as oldest. */
-function documentEntries(store: Storage): { key: string; cachedAt: number }[] {
-  return keysOf(store)
-    .filter((key) => key.startsWith(PREFIX + DOC))
-    .map((key) => ({ key, cachedAt: parse(store.getItem(key))?.cachedAt ?? -Infinity }))
+// Entries are written with their time first, so the time of a cached
+// document of thousands of positions is read from the head of its text
+// instead of parsing all of it; an entry written otherwise is parsed.
+const ENTRY_HEAD = /^\{"cachedAt":(-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?),"data":/
+const ENTRY_HEAD_LENGTH = 64
+
+function cachedAtOf(text: string | null): number {
+  if (text === null) return -Infinity
+  const head = ENTRY_HEAD.exec(text.slice(0, ENTRY_HEAD_LENGTH))
+  if (head) return Number(head[1])
+  return parse(text)?.cachedAt ?? -Infinity
+}
+
+/** The given entries newest first; unreadable ones count as oldest. */
+function newestFirst(store: Storage, keys: string[]): { key: string; cachedAt: number }[] {
+  return keys
+    .map((key) => ({ key, cachedAt: cachedAtOf(store.getItem(key)) }))
     .sort((a, b) => b.cachedAt - a.cachedAt)
 }
 
@@ -84,9 +96,11 @@ export function evictDocumentEntries(keep: number, spare?: string): number {
   if (!store) return 0
   let removed = 0
   try {
-    const others = documentEntries(store).filter((e) => e.key !== spare)
-    const room = spare !== undefined && store.getItem(spare) !== null ? keep - 1 : keep
-    for (const entry of others.slice(Math.max(0, room))) {
+    // Of every account.
+    const others = keysOf(store).filter((key) => key.startsWith(PREFIX + DOC) && key !== spare)
+    const room = Math.max(0, spare !== undefined && store.getItem(spare) !== null ? keep - 1 : keep)
+    if (others.length <= room) return 0
+    for (const entry of newestFirst(store, others).slice(room)) {
       store.removeItem(entry.key)
       removed++
     }
