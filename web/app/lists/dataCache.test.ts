@@ -233,4 +233,14 @@ describe('reading and purging', () => {
     expect(storage.items.has('vn_other')).toBe(true)
     expect(documentKeys()).toHaveLength(20)
   })
+
+  it('the start-up purge dates entries from their heads, and a damaged tail still reads as missing', () => {
+    storage.items.set('vn_cache:doc:shared:torn', `{"cachedAt":${Date.now()},"data":[{"assortmentId"`)
+    storage.items.set('vn_cache:doc:shared:headless', '{"data":[')
+    expect(purgeDataCache()).toBe(1)
+    expect(documentKeys()).toEqual(['vn_cache:doc:shared:torn'])
+    expect(readCachedDocument('torn')).toBeNull()
+    writeCachedDocument('torn', [position('a')])
+    expect(readCachedDocument('torn')!.data).toHaveLength(1)
+  })
 })

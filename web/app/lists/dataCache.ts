@@ -175,15 +175,18 @@ function isLegacyKey(key: string): boolean {
   return false
 }
 
-/** Run once at start: legacy, expired and unreadable entries go, documents are cut to the limit. */
+/** Run once at start: legacy, expired and undated entries go, documents are cut to the limit. */
 export function purgeDataCache(now = Date.now()): number {
   const store = storage()
   if (!store) return 0
   let removed = 0
   try {
+    // Dated from their heads: the start waits for this, and a cache of
+    // large documents would be parsed whole. A tail damaged past a sound head
+    // counts as missing when read, and the next copy of it replaces it.
     for (const key of keysOf(store)) {
-      const entry = parse(store.getItem(key))
-      if (isLegacyKey(key) || !entry || expired(entry, now)) {
+      const cachedAt = cachedAtOf(store.getItem(key))
+      if (isLegacyKey(key) || !(now - cachedAt <= CACHE_LIFETIME_MS)) {
         store.removeItem(key)
         removed++
       }
