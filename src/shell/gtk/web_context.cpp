@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "shell/app_dirs.hpp"
-#include "shell/audio_decoder_rank.hpp"
 #include "shell/atomic_file.hpp"
+#include "shell/audio_decoder_rank.hpp"
 #include "shell/glib_holder.hpp"
 #include "shell/gtk/engine_guard.hpp"
 #include "shell/gtk/scheme_server.hpp"
