@@ -48,20 +48,27 @@ function tree(root) {
   return out
 }
 
-/** CPU seconds used so far by the tree's processes, children that ended included. */
+/**
+ * CPU seconds used so far by the tree's processes, children that ended
+ * included: in all, and by kind of process (the program, its web and network
+ * processes), so that a window over its goal says where the time went.
+ */
 function cpuSeconds(pids) {
-  let ticks = 0
+  const by = { total: 0 }
   for (const pid of pids) {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+      const kind = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))
       const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
       // utime, stime, cutime, cstime
-      ticks += Number(f[11]) + Number(f[12]) + Number(f[13]) + Number(f[14])
+      const seconds = (Number(f[11]) + Number(f[12]) + Number(f[13]) + Number(f[14])) / TICK
+      by[kind] = (by[kind] ?? 0) + seconds
+      by.total += seconds
     } catch {
       // gone meanwhile
     }
   }
-  return ticks / TICK
+  return by
 }
 
 /**
@@ -95,7 +102,7 @@ function programPid(driver) {
   return Number(execFileSync('pgrep', ['-n', '-f', '--', driver.marker], { encoding: 'utf8' }).trim())
 }
 
-/** Percent of one core the tree used over the window, untouched. */
+/** Percent of one core the tree used over the window, untouched: in all and by kind of process. */
 async function idleCpu(root, seconds) {
   const pids = tree(root)
   const t0 = process.hrtime.bigint()
@@ -103,8 +110,16 @@ async function idleCpu(root, seconds) {
   await sleep(seconds * 1000)
   const c1 = cpuSeconds(pids)
   const wall = Number(process.hrtime.bigint() - t0) / 1e9
-  return ((c1 - c0) / wall) * 100
+  const by = {}
+  for (const kind of Object.keys(c1)) by[kind] = ((c1[kind] - (c0[kind] ?? 0)) / wall) * 100
+  return by
 }
+
+const cpuText = (by) =>
+  `${fmt(by.total, 2)} % (${Object.keys(by)
+    .filter((k) => k !== 'total')
+    .map((k) => `${k} ${fmt(by[k], 2)}`)
+    .join(', ')})`
 
 // ---- the program against the stand-in service ---------------------------
 
@@ -368,7 +383,7 @@ try {
     const afterMenu = pssMiB(tree(root))
 
     console.log(
-      `CPU while idle (${IDLE_S} s untouched, all processes): document list ${fmt(listCpu, 2)} %, open document ${fmt(docCpu, 2)} %, the same after scanning ${fmt(scannedCpu, 2)} % of one core (goal: at most 1 % on both)`,
+      `CPU while idle (${IDLE_S} s untouched, all processes): document list ${cpuText(listCpu)}, open document ${cpuText(docCpu)}, the same after scanning ${cpuText(scannedCpu)} of one core (goal: at most 1 % on both)`,
     )
     console.log(
       `memory (PSS of the process tree) minus idle on the menu (${fmt(menu.total, 0)} MiB): 50-position document +${fmt(small.total - menu.total, 0)} MiB, 5,000-position document +${fmt(big.total - menu.total, 0)} MiB (goal: at most +57 MiB; private memory ${growth(big, menu)}), after leaving it, on the list ${signed(after.total - before.total)} MiB against the list before it was opened (goal: within 9.5 MiB; private memory ${growth(after, before)}), back on the menu ${signed(afterMenu.total - menu.total)} MiB against the menu before any document (private memory ${growth(afterMenu, menu)})`,
