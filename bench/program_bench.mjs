@@ -355,7 +355,8 @@ try {
     await sleep(2000)
     const small = pssMiB(tree(root))
     await leaveDocument(driver)
-    await sleep(2000)
+    // As long as after the large one below, so both lists are measured alike.
+    await sleep(LEFT_S * 1000)
     const before = pssMiB(tree(root))
 
     await openDocument(driver, 'big', 5000)
@@ -374,7 +375,7 @@ try {
     const scannedCpu = await idleCpu(root, IDLE_S)
 
     await leaveDocument(driver)
-    // The engine checks its memory every few seconds and lets go on a check.
+    // Long enough for the engine's collections after leaving.
     await sleep(LEFT_S * 1000)
     const after = pssMiB(tree(root))
     await driver.execute(`history.back()`)
