@@ -384,7 +384,7 @@ try {
     const afterMenu = pssMiB(tree(root))
 
     console.log(
-      `CPU while idle (${IDLE_S} s untouched, all processes): document list ${cpuText(listCpu)}, open document ${cpuText(docCpu)}, the same after scanning ${cpuText(scannedCpu)} of one core (goal: at most 1 % on both)`,
+      `CPU while idle (${IDLE_S} s untouched, all processes): document list ${cpuText(listCpu)}, open document ${cpuText(docCpu)}, the same after scanning ${cpuText(scannedCpu)} of one core (goal: at most 1 % in each)`,
     )
     console.log(
       `memory (PSS of the process tree) minus idle on the menu (${fmt(menu.total, 0)} MiB): 50-position document +${fmt(small.total - menu.total, 0)} MiB, 5,000-position document +${fmt(big.total - menu.total, 0)} MiB (goal: at most +57 MiB; private memory ${growth(big, menu)}), after leaving it, on the list ${signed(after.total - before.total)} MiB against the list before it was opened (goal: within 9.5 MiB; private memory ${growth(after, before)}), back on the menu ${signed(afterMenu.total - menu.total)} MiB against the menu before any document (private memory ${growth(afterMenu, menu)})`,

@@ -96,7 +96,7 @@ export function evictDocumentEntries(keep: number, spare?: string): number {
   if (!store) return 0
   let removed = 0
   try {
-    // Of every account.
+    // Entries of every account count toward the limit.
     const others = keysOf(store).filter((key) => key.startsWith(PREFIX + DOC) && key !== spare)
     const room = Math.max(0, spare !== undefined && store.getItem(spare) !== null ? keep - 1 : keep)
     if (others.length <= room) return 0
