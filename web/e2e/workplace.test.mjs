@@ -159,6 +159,34 @@ describe('the workplace', () => {
     await context.close()
   })
 
+  test('leaving a document lets its positions go', async () => {
+    const many = Array.from({ length: 300 }, (_, i) => ({
+      id: `p${i}`,
+      name: `Left behind ${i}`,
+      code: `L-${i}`,
+      barcodes: [String(4610000000000 + i)],
+      quantity: 2,
+    }))
+    h.service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: many } })
+    const { page, context } = await signIn()
+    await openDocument(page)
+    await scan(page, '4610000000007')
+    await page.locator('[data-test="feedback"]', { hasText: 'Left behind 7' }).waitFor()
+    // Back as the mouse's back button goes: the scanner field still has the focus.
+    await page.goBack()
+    await waitForRoute(page, '/documents')
+    // The snapshot holds only what is still reachable after a collection.
+    const cdp = await context.newCDPSession(page)
+    const chunks = []
+    cdp.on('HeapProfiler.addHeapSnapshotChunk', ({ chunk }) => chunks.push(chunk))
+    await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false })
+    const { strings } = JSON.parse(chunks.join(''))
+    const left = strings.filter((s) => s.startsWith('Left behind '))
+    // One may stay: the engine keeps the input of its last regular-expression match.
+    assert.ok(left.length <= 1, `${left.length} of the positions' names are still alive`)
+    await context.close()
+  })
+
   test('without drafts, leaving after a scan asks first', async () => {
     fixtures()
     const { page, context } = await signIn({ work: { saveDraft: false } })

@@ -45,15 +45,16 @@ export const useDocumentStore = defineStore('document', () => {
 
   // A scan must not walk thousands of positions: positions are found through
   // an index of the current products list, rebuilt when the list is replaced.
-  let indexed: DocumentPosition[] | null = null
-  let index = new Map<string, DocumentPosition>()
+  // Held weakly, so that a list the workplace let go of goes with its index.
+  const indexes = new WeakMap<DocumentPosition[], Map<string, DocumentPosition>>()
 
   function position(assortmentId: string): DocumentPosition | undefined {
     const products = currentDocument.value?.products
     if (!products) return undefined
-    if (products !== indexed || index.size !== products.length) {
+    let index = indexes.get(products)
+    if (!index || index.size !== products.length) {
       index = new Map(products.map((p) => [p.assortmentId, p]))
-      indexed = products
+      indexes.set(products, index)
     }
     return index.get(assortmentId)
   }

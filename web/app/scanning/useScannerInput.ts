@@ -34,6 +34,7 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
   /** The worker has tapped the manual field to type into it by hand. */
   const handTyping = ref(false)
   let refocusTimer: ReturnType<typeof setTimeout> | undefined
+  let unmounting = false
 
   function deliver(code: string, source: ScanSource) {
     if (code && accept(code, source)) onScan(code)
@@ -75,6 +76,11 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
   }
 
   function onFieldBlur() {
+    // Taking the focused field out of the page blurs it in the middle of the
+    // framework's update of the screen around it: what this reads then
+    // would subscribe that screen to this component, and keep the whole
+    // closed workplace (its document included) alive.
+    if (unmounting) return
     handTyping.value = false
     if (mode.value !== 'wedge' || held.value) return
     console.log('[scanner] wedge поле потеряло фокус')
@@ -130,6 +136,7 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
     if (!held.value) focus()
   })
   onBeforeUnmount(() => {
+    unmounting = true
     document.removeEventListener('keydown', onDocumentKeydown, true)
     window.removeEventListener(NATIVE_SCAN_EVENT, onNativeScan)
     wedge.cancel()
