@@ -77,8 +77,8 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
 
   function onFieldBlur() {
     // Taking the focused field out of the page blurs it in the middle of the
-    // framework's update of the screen around it: what this reads then
-    // would subscribe that screen to this component, and keep the whole
+    // framework's update of the view around it: what this reads then would
+    // subscribe that view to this component's state, and keep the whole
     // closed workplace (its document included) alive.
     if (unmounting) return
     handTyping.value = false
