@@ -168,7 +168,10 @@ describe('the workplace', () => {
       quantity: 2,
     }))
     h.service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: many } })
-    const { page, context } = await signIn()
+    // The scanner as a new workplace has it, with no settings of its own.
+    const token = h.service.issueToken({ sub: 'workplace' })
+    const { page, context } = await h.open({ stores: { 'credentials.dat': { device_jwt: token } } })
+    await waitForRoute(page, '/menu')
     await openDocument(page)
     await scan(page, '4610000000007')
     await page.locator('[data-test="feedback"]', { hasText: 'Left behind 7' }).waitFor()

@@ -44,14 +44,15 @@ function parse(text: string | null): DataCacheEntry<unknown> | null {
   }
 }
 
-const expired = (entry: DataCacheEntry<unknown>, now: number) => now - entry.cachedAt > CACHE_LIFETIME_MS
+/** Past its lifetime, or of no readable time. */
+const expired = (cachedAt: number, now: number) => !(now - cachedAt <= CACHE_LIFETIME_MS)
 
 function read(key: string, now: number): DataCacheEntry<unknown> | null {
   const store = storage()
   if (!store) return null
   try {
     const entry = parse(store.getItem(key))
-    if (entry && expired(entry, now)) {
+    if (entry && expired(entry.cachedAt, now)) {
       store.removeItem(key)
       return null
     }
@@ -186,7 +187,7 @@ export function purgeDataCache(now = Date.now()): number {
     // counts as missing when read, and the next copy of it replaces it.
     for (const key of keysOf(store)) {
       const cachedAt = cachedAtOf(store.getItem(key))
-      if (isLegacyKey(key) || !(now - cachedAt <= CACHE_LIFETIME_MS)) {
+      if (isLegacyKey(key) || expired(cachedAt, now)) {
         store.removeItem(key)
         removed++
       }

@@ -76,10 +76,10 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
   }
 
   function onFieldBlur() {
-    // Taking the focused field out of the page blurs it in the middle of the
-    // framework's update of the view around it: what this reads then would
-    // subscribe that view to this component's state, and keep the whole
-    // closed workplace (its document included) alive.
+    // Chromium blurs a focused field as it is taken out of the page, in the
+    // middle of the framework's update of the view around it: what this read
+    // then would subscribe that view to this component's state, and keep the
+    // whole closed workplace (its document included) alive.
     if (unmounting) return
     handTyping.value = false
     if (mode.value !== 'wedge' || held.value) return
