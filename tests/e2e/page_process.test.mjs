@@ -4,7 +4,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
-import { BIN, Driver, privateHome, until } from './lib/webdriver.mjs'
+import { BIN, Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
 
 const routeIs = (path) =>
@@ -47,6 +47,48 @@ describe('the page and its window', { timeout: 240000 }, () => {
     await withActivatedProgram(async (driver) => {
       await driver.request('DELETE', driver.s('/window')).catch(() => {})
       await until(() => !driver.programRunning(), 'the program to end after its window closed', 20000)
+    })
+  })
+
+  // A left workplace must not stay in memory until the page next works hard:
+  // once the engine has collected during the work, an idle list gives it no
+  // cause to collect again, for minutes.
+  it("a left workplace's rows are collected once the list has settled", async () => {
+    const positions = Array.from({ length: 1000 }, (_, i) => ({
+      id: `p${i}`,
+      name: `Position ${i}`,
+      code: `C${i}`,
+      barcodes: [String(4600000000000 + i)],
+      quantity: 2,
+    }))
+    service.setFixtures({
+      pageSize: 1000,
+      documentLists: {
+        order: [{ id: 'd1', type: 'order', number: 'd1', date: '2026-01-10T09:00:00', status: 'pending' }],
+      },
+      documents: { d1: positions },
+    })
+    await withActivatedProgram(async (driver) => {
+      await driver.execute(`document.querySelector('[data-type="order"]').click()`)
+      await driver.waitFor(`return document.querySelector('[data-test="doc-card"]')`, 30000)
+      await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
+      await driver.waitFor(
+        `return document.querySelector('[data-test="progress-line"]')?.textContent?.includes('из 1000') && !document.querySelector('[data-test="loading"]')`,
+        60000,
+      )
+      // A while at the document, as a worker spends it.
+      await sleep(10000)
+      const rows = await driver.execute(
+        `window.__rows = [...document.querySelectorAll('.document-work__list *')].map((e) => new WeakRef(e)); return window.__rows.length`,
+      )
+      assert.ok(rows > 20, `${rows} rows rendered`)
+      await driver.execute(`history.back()`)
+      await driver.waitFor(routeIs('/documents'), 30000)
+      await until(
+        async () => (await driver.execute(`return window.__rows.filter((r) => r.deref()).length`)) === 0,
+        "the left workplace's rows to be collected",
+        8000,
+      )
     })
   })
 

@@ -1,5 +1,7 @@
 #include "shell/gtk/web_context.hpp"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "shell/app_dirs.hpp"
@@ -30,6 +32,17 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(&on_create_web_view), automation);
 }
 
+// The engine's web process loads every module in this folder, beside the
+// program itself so that it is as protected as the program.
+void load_web_process_code(WebKitWebContext* context) {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return;
+  const auto folder = program.parent_path() / "web-process";
+  if (std::filesystem::is_directory(folder, error))
+    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+}
+
 }  // namespace
 
 Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::string& identifier, const AssetTable* assets) {
@@ -48,6 +61,7 @@ Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::string& identif
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                (data_dir / "webview-cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  load_web_process_code(context.get());
   serve_app_scheme(context.get(), assets);
   cancel_engine_downloads(context.get());
   return context;

@@ -1,0 +1,75 @@
+// Runs in the engine's web process. When the page has moved to another screen
+// and settled there, the script heap gets a full collection.
+//
+// The page is one document for the whole day: leaving a screen (a 5,000-
+// position workplace above all) drops its objects, but the engine starts a
+// full collection only after the page has allocated enough since the last
+// one, and an idle list allocates next to nothing. Until then the dropped
+// screen stays in memory, with the allocator pages it holds, often for
+// minutes. The engine's public call for this (JSGarbageCollect) only hints,
+// and in most runs nothing came of the hint while the list stood idle.
+
+#include <dlfcn.h>
+
+#include <JavaScriptCore/JavaScript.h>
+#include <webkit2/webkit-web-extension.h>
+
+namespace {
+
+// Long enough for the new screen to have rendered and the old one to be gone;
+// short enough that the worker has rarely started on the new screen yet.
+constexpr guint kSettleMs = 1000;
+
+using Collect = void (*)(JSContextRef);
+
+// A full collection there and then. The engine exports it for its own tools
+// and has kept it for years; if a later engine drops it, the public hint
+// stands in.
+Collect full_collection = &JSGarbageCollect;
+
+struct PageWatch {
+  WebKitWebPage* page;
+  guint timer = 0;
+};
+
+gboolean collect(gpointer data) {
+  auto* watch = static_cast<PageWatch*>(data);
+  watch->timer = 0;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  // The script API of this engine generation has no collection call; the
+  // C API needs the frame's global context.
+  JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(watch->page));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (context) full_collection(context);
+  return G_SOURCE_REMOVE;
+}
+
+// The page's address changes with every screen (the router's history), and
+// only then: the timer restarts on each change so a quick run of screens
+// gets one collection at the end.
+void on_uri_changed(WebKitWebPage*, GParamSpec*, gpointer data) {
+  auto* watch = static_cast<PageWatch*>(data);
+  if (watch->timer) g_source_remove(watch->timer);
+  watch->timer = g_timeout_add(kSettleMs, &collect, watch);
+}
+
+void forget_page(gpointer data) {
+  auto* watch = static_cast<PageWatch*>(data);
+  if (watch->timer) g_source_remove(watch->timer);
+  delete watch;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  auto* watch = new PageWatch{page};
+  // Goes with the page, and takes a pending collection with it.
+  g_object_set_data_full(G_OBJECT(page), "varnoket-collect-after-navigation", watch, &forget_page);
+  g_signal_connect(page, "notify::uri", G_CALLBACK(&on_uri_changed), watch);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  if (void* exported = dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"))
+    full_collection = reinterpret_cast<Collect>(exported);
+  g_signal_connect(extension, "page-created", G_CALLBACK(&on_page_created), nullptr);
+}
