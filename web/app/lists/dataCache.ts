@@ -155,6 +155,21 @@ export function readCachedDocument(
   return { cachedAt: entry.cachedAt, data: entry.data.filter(isRecord) as unknown as DocumentPosition[] }
 }
 
+/**
+ * When a document was cached, from the head of its entry, without parsing
+ * thousands of positions; null when it is not cached or has expired.
+ */
+export function cachedDocumentTime(documentId: string, now = Date.now()): number | null {
+  const store = storage()
+  if (!store) return null
+  try {
+    const cachedAt = cachedAtOf(store.getItem(documentKey(documentId)))
+    return expired(cachedAt, now) ? null : cachedAt
+  } catch {
+    return null
+  }
+}
+
 function cachedPosition(position: DocumentPosition): DocumentPosition {
   const copy: DocumentPosition = { ...position, checked: 0, status: 'pending' }
   // Inline pictures would fill the storage in a few documents.

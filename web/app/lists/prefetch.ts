@@ -4,7 +4,7 @@
 import { loadDocumentContents } from '../documents/contents'
 import type { StockDocument } from '../documents/records'
 import { useSocketStore } from '../realtime'
-import { readCachedDocument } from './dataCache'
+import { cachedDocumentTime } from './dataCache'
 
 export const PREFETCH_DOCUMENTS = 3
 export const PREFETCH_FRESH_MS = 60 * 60 * 1000
@@ -20,8 +20,8 @@ export function prefetchCandidates(documents: readonly StockDocument[], now = Da
     .filter((d) => d.status !== 'completed')
     .slice(0, PREFETCH_DOCUMENTS)
     .filter((d) => {
-      const cached = readCachedDocument(d.id, now)
-      return !cached || now - cached.cachedAt > PREFETCH_FRESH_MS
+      const cachedAt = cachedDocumentTime(d.id, now)
+      return cachedAt === null || now - cachedAt > PREFETCH_FRESH_MS
     })
 }
 
