@@ -135,6 +135,7 @@ function positions(n, prefix) {
   }))
 }
 
+/** A signed-in workplace with a new workplace's settings: the scanner in its default mode. */
 function prepareHome(service) {
   const home = privateHome()
   Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
@@ -144,7 +145,6 @@ function prepareHome(service) {
     join(data, 'credentials.dat'),
     JSON.stringify({ device_jwt: service.issueToken({ sub: 'bench' }) }),
   )
-  writeFileSync(join(data, '.settings.dat'), JSON.stringify({ work: { scannerMode: 'wedge' } }))
   return home
 }
 
@@ -353,8 +353,17 @@ try {
     const listCpu = await idleCpu(root, IDLE_S)
 
     await openDocument(driver, 'small', 50)
+    focusWindow(driver)
     await sleep(2000)
     const small = pssMiB(tree(root))
+    // The day's first scan starts what stays for the program's life, the
+    // sound engine: the large document below is measured against a list the
+    // worker has already scanned from, so its figure is what it leaves.
+    typeCode('4600000000000')
+    await driver.waitFor(
+      `return document.querySelector('[data-test="feedback"]')?.textContent?.includes('Товар 0 ')`,
+      20000,
+    )
     await leaveDocument(driver)
     // As long as after the large one below, so both lists are measured alike.
     await sleep(LEFT_S * 1000)
