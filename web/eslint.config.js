@@ -16,9 +16,13 @@ export default [
   {
     rules: {
       'vue/multi-word-component-names': 'off',
+      // Prettier lays out the templates; these rules would rewrite its lines
+      // (a tag it breaks before `>` to keep text flush against an element)
+      // and `make format` would flip them back and forth.
       'vue/max-attributes-per-line': 'off',
       'vue/singleline-html-element-content-newline': 'off',
       'vue/html-self-closing': 'off',
+      'vue/html-closing-bracket-newline': 'off',
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
     },
   },
