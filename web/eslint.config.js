@@ -16,9 +16,10 @@ export default [
   {
     rules: {
       'vue/multi-word-component-names': 'off',
-      // Prettier lays out the templates; these rules would rewrite its lines
-      // (a tag it breaks before `>` to keep text flush against an element)
-      // and `make format` would flip them back and forth.
+      // Prettier lays out the templates. These rules' fixes rewrite its lines
+      // (a tag it breaks before `>` to keep text flush against an element),
+      // so `make format`, which fixes after prettier, would leave files that
+      // prettier's check in `make test` rejects.
       'vue/max-attributes-per-line': 'off',
       'vue/singleline-html-element-content-newline': 'off',
       'vue/html-self-closing': 'off',
