@@ -338,6 +338,8 @@ export interface StandInService {
   unscript(name: string): void
   push(c: string, p?: Record<string, unknown>): void
   disconnect(): void
+  /** Ends every connection from the service's side, as a graceful shutdown does; the client must connect again itself. */
+  endConnections(): void
   setOffline(offline: boolean): void
   refuseHandshakes(options: { texts?: string[]; always?: string | null }): void
   /** The next GET /get-token requests get these answers in turn. */
@@ -526,6 +528,8 @@ export function startService(options?: {
   requireToken?: boolean
   /** Starts the HTTPS label host with this key and certificate. */
   labelTls?: { key: Uint8Array | string; cert: Uint8Array | string } | null
+  /** Signs and checks tokens with this key (a fresh one when absent), so a restart can accept the tokens it issued. */
+  secret?: Uint8Array
 }): Promise<StandInService>
 /** Makes a test certificate authority and a server certificate for 127.0.0.1 in the folder. */
 export function makeTestPki(dir: string): {

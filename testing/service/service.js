@@ -57,8 +57,7 @@ function defaultConfig() {
   }
 }
 
-export async function startService({ port = 0, requireToken = true, labelTls = null } = {}) {
-  const secret = newSecret()
+export async function startService({ port = 0, requireToken = true, labelTls = null, secret = newSecret() } = {}) {
   const registry = printPointRegistry()
   const labelHost = labelTls ? await startLabelHost(labelTls) : null
   let config = defaultConfig()
@@ -379,6 +378,10 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     disconnect() {
       for (const socket of io.of('/').sockets.values()) socket.conn.close()
     },
+    /** Ends every connection from the service's side, as a shutdown does: the client does not come back by itself. */
+    endConnections() {
+      io.disconnectSockets(true)
+    },
     setOffline(value) {
       offline = Boolean(value)
       if (offline) control.disconnect()
@@ -491,6 +494,9 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
       case 'disconnect':
         control.disconnect()
         break
+      case 'end-connections':
+        control.endConnections()
+        break
       case 'offline':
         control.setOffline(body.offline !== false)
         break
@@ -572,7 +578,7 @@ export async function startService({ port = 0, requireToken = true, labelTls = n
     ...control,
     async close() {
       control.reset()
-      io.disconnectSockets(true)
+      control.endConnections()
       await new Promise((resolve) => io.close(() => resolve()))
       await labelHost?.close()
     },

@@ -29,7 +29,7 @@ export function handleConnectError(error: Error, socket: ServiceSocket, actions:
   store.setConnected(false)
   store.setReconnecting(true)
   if (!isAuthRefusal(message)) {
-    socket.retryHandshake()
+    socket.reconnectLater()
     return
   }
   // One recovery at a time: a second refusal while a refresh is on its way

@@ -10,6 +10,9 @@ export function registerLayerPushes(socket: ServiceSocket, reconnect: ReconnectA
   // PIN screen is shown).
   socket.onCommand('tsdForceLogout.push', () => {
     console.log('[socket] tsdForceLogout: устройство деавторизовано сервером')
+    // The service drops the connection next; coming back with the revoked
+    // token would only be refused.
+    socket.revoke()
     void signOutRevokedDevice(socket.token, reconnect)
   })
   socket.onCommand('tsdPing.push', (message) => {

@@ -44,6 +44,7 @@ export class ServiceSocket {
   private retryTimer: ReturnType<typeof setTimeout> | null = null
   private retries = 0
   private readonly sealed = sealedFromNow
+  private revoked = false
   private ended = 0
   private readonly endListeners = new Set<() => void>()
 
@@ -62,7 +63,16 @@ export class ServiceSocket {
       forceNew: true,
       autoConnect: !this.sealed,
     })
-    this.socket.on('disconnect', () => this.endConnection())
+    this.socket.on('connect', () => {
+      this.retries = 0
+    })
+    this.socket.on('disconnect', (reason) => {
+      this.endConnection()
+      // The client comes back by itself after a lost transport, but not when
+      // the service ended the connection (a graceful shutdown or restart
+      // does): finished work queued on this device must still go by itself.
+      if (reason === 'io server disconnect') this.reconnectLater()
+    })
   }
 
   /** How many connections of this object have ended; an answer owed on one of them never comes. */
@@ -88,10 +98,7 @@ export class ServiceSocket {
   init(): void {
     if (this.wired) return
     this.wired = true
-    this.socket.on('connect', () => {
-      this.retries = 0
-      this.setState({ connect: true, lastError: '' })
-    })
+    this.socket.on('connect', () => this.setState({ connect: true, lastError: '' }))
     this.socket.on('disconnect', () => this.setState({ connect: false }))
     this.socket.on('connect_error', (error: Error) => {
       const text = error?.message ?? ''
@@ -102,17 +109,24 @@ export class ServiceSocket {
   }
 
   /**
-   * Tries the handshake again later. The client library reconnects by itself
-   * after a lost transport, but not after the service refused the handshake.
+   * Connects again later, each time a while longer: after a refused handshake
+   * or a connection the service ended, where the client library gives up.
    */
-  retryHandshake(): void {
-    if (this.sealed || this.retryTimer !== null || this.socket.active) return
+  reconnectLater(): void {
+    if (this.sealed || this.revoked || this.retryTimer !== null || this.socket.active) return
     const delay = retryDelayMs(this.retries)
     this.retries += 1
     this.retryTimer = setTimeout(() => {
       this.retryTimer = null
       this.socket.connect()
     }, delay)
+  }
+
+  /** The service revoked the credential this object presents: it never connects again. */
+  revoke(): void {
+    this.revoked = true
+    if (this.retryTimer !== null) clearTimeout(this.retryTimer)
+    this.retryTimer = null
   }
 
   private dispatch(raw: unknown): void {
