@@ -57,7 +57,12 @@ function defaultConfig() {
   }
 }
 
-export async function startService({ port = 0, requireToken = true, labelTls = null, secret = newSecret() } = {}) {
+export async function startService({
+  port = 0,
+  requireToken = true,
+  labelTls = null,
+  secret = newSecret(),
+} = {}) {
   const registry = printPointRegistry()
   const labelHost = labelTls ? await startLabelHost(labelTls) : null
   let config = defaultConfig()
