@@ -28,6 +28,20 @@ export default [
     },
   },
   {
+    // Screens import rules and state, never the other way round.
+    files: ['app/**'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            { regex: '(^|/)views(/|$)', message: 'app/ holds rules and state; only views/ builds screens.' },
+          ],
+        },
+      ],
+    },
+  },
+  {
     files: ['**/*.js', '**/*.mjs', 'e2e/**'],
     languageOptions: { globals: { process: 'readonly', console: 'readonly', URL: 'readonly' } },
   },
