@@ -1,45 +1,51 @@
 // @vitest-environment node
+import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { ContentsError, fetchDocumentProducts, type ContentsRequest } from './documentContents'
-import { configureContents, resetContentsHooks, type ContentsHooks } from './contentsHooks'
+import { useDocumentStore } from './documentStore'
+import { readPosition, type StockDocument } from './records'
 import { connectTo, roundTrip, standInForFile } from '../../test-support/standIn'
 
-// The layer hands each answer item to the caller's reader; ids are enough here.
-function fetchIds(request: Omit<ContentsRequest<{ assortmentId: string }>, 'readItem'>) {
-  return fetchDocumentProducts({ ...request, readItem: (item) => ({ assortmentId: String(item.id) }) })
-}
-let calls: Record<string, unknown[][]>
-let known = 0
+// The cache keeps its copies in localStorage; here it only records them.
+const cache = vi.hoisted(() => ({ writes: [] as [string, unknown[]][], held: new Map<string, number>() }))
+vi.mock('./dataCache', () => ({
+  readCachedDocument: (documentId: string) => {
+    const held = cache.held.get(documentId)
+    return held === undefined ? null : { cachedAt: 0, data: new Array(held).fill({}) }
+  },
+  writeCachedDocument: (documentId: string, positions: unknown[]) => {
+    cache.writes.push([documentId, positions])
+    return true
+  },
+}))
 
-function recordingHooks(): ContentsHooks {
-  const record =
-    (name: string) =>
-    (...args: unknown[]) => {
-      ;(calls[name] ??= []).push(args)
-    }
-  return {
-    knownPositionCount: () => known,
-    cachePositions: record('cache'),
-    setCurrentPositions: record('current'),
-    updateCurrentDocument: record('update'),
-  }
+function fetchIds(request: Omit<ContentsRequest, 'readItem'>) {
+  return fetchDocumentProducts({ ...request, readItem: (item) => readPosition(item, '') })
+}
+
+const ids = (positions: { assortmentId: string }[]) => positions.map((p) => p.assortmentId)
+
+function openDocument(id: string, held = 0): StockDocument {
+  const open = { id, products: Array.from({ length: held }, (_, i) => readPosition({ id: `p${i}` }, '')) }
+  useDocumentStore().currentDocument = open as StockDocument
+  return useDocumentStore().currentDocument!
 }
 
 const service = await standInForFile()
 beforeEach(async () => {
-  calls = {}
-  known = 0
-  resetContentsHooks()
-  configureContents(recordingHooks())
+  cache.writes = []
+  cache.held.clear()
+  setActivePinia(createPinia())
   await connectTo(service)
 })
 
 describe('document contents', () => {
   it('gathers the pages, caches them and makes them the open document positions', async () => {
+    openDocument('order-1')
     const positions = await fetchIds({ documentId: 'order-1', type: 'customerorder' })
-    expect(positions.map((p) => p.assortmentId)).toEqual(['item-1', 'item-2', 'item-3'])
-    expect(calls.cache).toEqual([['order-1', positions]])
-    expect(calls.current).toEqual([['order-1', positions]])
+    expect(ids(positions)).toEqual(['item-1', 'item-2', 'item-3'])
+    expect(cache.writes).toEqual([['order-1', positions]])
+    expect(useDocumentStore().currentDocument?.products).toEqual(positions)
     expect(service.received()[0]).toEqual({
       c: 'subscribeDocument',
       p: { documentId: 'order-1', type: 'customerorder' },
@@ -57,7 +63,7 @@ describe('document contents', () => {
       },
     ])
     const positions = await fetchIds({ documentId: 'd', type: 't' })
-    expect(positions.map((p) => p.assortmentId)).toEqual(['y'])
+    expect(ids(positions)).toEqual(['y'])
   })
 
   it('updates the open document from a page stage unless silent', async () => {
@@ -68,11 +74,16 @@ describe('document contents', () => {
       collector: { id: 'c', name: 'Ира' },
     }
     service.script('subscribeDocument', [{ payload: page }, { payload: page }])
+    const open = openDocument('d')
     await fetchIds({ documentId: 'd', type: 't' })
+    expect(open).toMatchObject({ stage: 'collected', collector: { id: 'c', name: 'Ира' } })
+    expect(ids(open.products)).toEqual(['y'])
+
+    open.stage = 'new'
+    open.products = []
     await fetchIds({ documentId: 'd', type: 't', silent: true })
-    expect(calls.update).toEqual([['d', { stage: 'collected', collector: { id: 'c', name: 'Ира' } }]])
-    expect(calls.current).toHaveLength(1)
-    expect(calls.cache).toHaveLength(2)
+    expect(open).toMatchObject({ stage: 'new', products: [] })
+    expect(cache.writes).toHaveLength(2)
   })
 
   it.each([
@@ -95,11 +106,24 @@ describe('document contents', () => {
       'Error',
     ],
   ])('with %i positions known, the last page %j fails', async (held, page, text, name) => {
-    known = held
+    openDocument('d', held)
     service.script('subscribeDocument', [{ payload: { documentId: 'd', ...page } }])
     const error = await fetchIds({ documentId: 'd', type: 't' }).catch((e: unknown) => e)
     expect(error).toMatchObject({ message: text, name })
-    expect(calls.cache).toBeUndefined()
+    expect(cache.writes).toEqual([])
+  })
+
+  // What is held already: the cached copy for a background read, the open document's positions otherwise.
+  it.each([
+    ['a background read', true, 'Состав документа не пришел — работаем по тому, что уже загружено'],
+    ['the open document', false, 'Состав документа не пришел. МойСклад ограничивает число запросов'],
+  ])('an empty answer for %s counts what is held there', async (_name, silent, text) => {
+    cache.held.set('d', 2)
+    openDocument('d')
+    openDocument('other', 3)
+    service.script('subscribeDocument', [{ payload: { documentId: 'd', items: [], final: true } }])
+    const error = await fetchIds({ documentId: 'd', type: 't', silent }).catch((e: unknown) => e)
+    expect((error as Error).message.startsWith(text)).toBe(true)
   })
 
   it('an error page fails with its text and keeps what arrived', async () => {
@@ -109,7 +133,7 @@ describe('document contents', () => {
     const error = await fetchIds({ documentId: 'd', type: 't' }).catch((e: unknown) => e)
     expect(error).toBeInstanceOf(ContentsError)
     expect(error).toMatchObject({ message: 'Документ удалён' })
-    expect((error as ContentsError).partialItems).toEqual([{ assortmentId: 'a' }])
+    expect((error as ContentsError).partialItems).toMatchObject([{ assortmentId: 'a' }])
   })
 })
 

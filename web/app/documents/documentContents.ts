@@ -1,15 +1,19 @@
-// The contents of one document, read page by page from subscribeDocument.
+// The contents of one document, read page by page from subscribeDocument,
+// kept in the local cache and, unless read in the background, shown as the
+// open document's positions.
 import { buildPayload, catalogue } from '../catalogue/catalogue'
-import { contentsHooks as hooks } from './contentsHooks'
 import { pagedExchange, serialChain } from '../realtime'
+import { readCachedDocument, writeCachedDocument } from './dataCache'
+import { useDocumentStore } from './documentStore'
+import { isStage, readPerson, type DocumentPosition } from './records'
 
-export interface ContentsRequest<T> {
+export interface ContentsRequest {
   documentId: string
   type: string
   /** A background refresh: the open document is left alone. */
   silent?: boolean
-  /** Turns one answer item into the caller's record. */
-  readItem(item: Record<string, unknown>): T
+  /** Turns one answer item into a position. */
+  readItem(item: Record<string, unknown>): DocumentPosition
 }
 
 /** A failed contents exchange; keeps what arrived before the failure. */
@@ -27,18 +31,37 @@ function emptyAnswerText(known: number): string {
     : 'Состав документа не пришел. МойСклад ограничивает число запросов — попробуйте открыть документ еще раз через минуту'
 }
 
+/** Positions already held: the cached copy for a background read, else the open document's. */
+function knownPositionCount(documentId: string, silent: boolean): number {
+  if (silent) return readCachedDocument(documentId)?.data.length ?? 0
+  const open = useDocumentStore().currentDocument
+  return open?.id === documentId ? open.products.length : 0
+}
+
+/** A page's stage, and the people and start it names, go to the open document of that id. */
+function updateOpenDocument(documentId: string, page: Record<string, unknown>): void {
+  const open = useDocumentStore().currentDocument
+  if (!open || open.id !== documentId || !isStage(page.stage)) return
+  open.stage = page.stage
+  const collector = readPerson(page.collector)
+  if (collector) open.collector = collector
+  const checker = readPerson(page.checker)
+  if (checker) open.checker = checker
+  if (typeof page.startedAt === 'string') open.startedAt = page.startedAt
+}
+
 const chain = serialChain()
 
-export function fetchDocumentProducts<T>(request: ContentsRequest<T>): Promise<T[]> {
+export function fetchDocumentProducts(request: ContentsRequest): Promise<DocumentPosition[]> {
   return chain(() => contentsExchange(request))
 }
 
-function contentsExchange<T>(request: ContentsRequest<T>): Promise<T[]> {
+function contentsExchange(request: ContentsRequest): Promise<DocumentPosition[]> {
   const entry = catalogue.subscribeDocument
   const silent = request.silent === true
-  const positions: T[] = []
+  const positions: DocumentPosition[] = []
   let total: number | undefined
-  return pagedExchange<T[]>({
+  return pagedExchange<DocumentPosition[]>({
     name: 'subscribeDocument',
     replyName: entry.reply,
     payload: buildPayload('subscribeDocument', { documentId: request.documentId, type: request.type }),
@@ -67,19 +90,12 @@ function contentsExchange<T>(request: ContentsRequest<T>): Promise<T[]> {
           if (item !== null && typeof item === 'object') positions.push(request.readItem(item))
         }
       }
-      if (!silent && typeof page.stage === 'string') {
-        hooks.updateCurrentDocument(request.documentId, {
-          stage: page.stage,
-          ...(page.collector !== undefined ? { collector: page.collector } : {}),
-          ...(page.checker !== undefined ? { checker: page.checker } : {}),
-          ...(page.startedAt !== undefined ? { startedAt: page.startedAt } : {}),
-        })
-      }
+      if (!silent) updateOpenDocument(request.documentId, page)
       if (page.final === false) {
         control.restartTimer(entry.limitMs)
         return
       }
-      const known = hooks.knownPositionCount(request.documentId, silent)
+      const known = knownPositionCount(request.documentId, silent)
       if (positions.length === 0) {
         control.fail(new ContentsError(emptyAnswerText(known), 'EmptyAnswer'))
         return
@@ -92,8 +108,8 @@ function contentsExchange<T>(request: ContentsRequest<T>): Promise<T[]> {
         )
         return
       }
-      hooks.cachePositions(request.documentId, positions)
-      if (!silent) hooks.setCurrentPositions(request.documentId, positions)
+      writeCachedDocument(request.documentId, positions)
+      if (!silent) useDocumentStore().setCurrentPositions(request.documentId, positions)
       control.finish(positions)
     },
   })

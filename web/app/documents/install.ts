@@ -1,11 +1,9 @@
-// Plugs the document records, roles and stages into sign-in, the start
-// menu and the reading of contents.
+// Plugs the document records, roles and stages into sign-in and the start
+// menu.
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { configureFrameServices } from '../frame/services'
 import { writeAccountMode } from './accountMode'
-import { configureContents } from './contentsHooks'
 import { useDocumentStore } from './documentStore'
-import { isStage, readPerson, type DocumentPosition } from './records'
 import { isRole } from './roles'
 import { useRolesStore } from './rolesStore'
 
@@ -32,19 +30,5 @@ export function installDocuments(): void {
     switchRole: async (role) => {
       if (isRole(role)) await useRolesStore().switchRole(role)
     },
-  })
-  configureContents({
-    updateCurrentDocument: (documentId, patch) => {
-      const open = useDocumentStore().currentDocument
-      if (!open || open.id !== documentId || !isStage(patch.stage)) return
-      open.stage = patch.stage
-      const collector = readPerson(patch.collector)
-      if (collector) open.collector = collector
-      const checker = readPerson(patch.checker)
-      if (checker) open.checker = checker
-      if (typeof patch.startedAt === 'string') open.startedAt = patch.startedAt
-    },
-    setCurrentPositions: (documentId, positions) =>
-      useDocumentStore().setCurrentPositions(documentId, positions as DocumentPosition[]),
   })
 }

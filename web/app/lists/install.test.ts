@@ -1,15 +1,14 @@
 // @vitest-environment happy-dom
-// What the list domain plugs into others: the contents cache behind the
-// reading of contents, and room for the send queue when the storage is full.
+// What the list domain plugs into others: room for the send queue when the
+// storage is full.
 import 'fake-indexeddb/auto'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { DocumentPosition } from '../documents/records'
 import { closeDurableStore } from '../storage/durableStore'
 import { enqueueDocument, readQueue } from '../queue/sendQueue'
-import { contentsHooks as hooks } from '../documents/contentsHooks'
 import { resetAllHooks } from '../hooks/registry'
-import { writeCachedDocument } from './dataCache'
+import { writeCachedDocument } from '../documents/dataCache'
 import { installLists } from './install'
 import { SmallStorage } from '../../test-support/smallStorage'
 
@@ -42,12 +41,6 @@ afterEach(async () => {
 })
 
 describe('list domain hooks', () => {
-  it('a contents answer is cached; a background fetch counts the cached positions', () => {
-    hooks.cachePositions('d1', [position('a'), position('b')])
-    expect(hooks.knownPositionCount('d1', true)).toBe(2)
-    expect(hooks.knownPositionCount('d1', false)).toBe(0)
-  })
-
   it('a queue write that finds the storage full gets the cached documents’ room', async () => {
     for (let i = 0; i < 5; i++) writeCachedDocument(`d${i}`, [position('a'), position('b')])
     const used = [...storage.items].reduce((n, [k, v]) => n + k.length + v.length, 0)

@@ -10,7 +10,7 @@ import { useRolesStore } from '../documents/rolesStore'
 import { getDocumentList } from '../documents/documentList'
 import { normalizePageSize } from '../settings/model'
 import { useSettingsStore } from '../settings/settingsStore'
-import { writeCachedList } from './dataCache'
+import { writeCachedList } from '../documents/dataCache'
 import {
   initialListProgress,
   loadListPages,

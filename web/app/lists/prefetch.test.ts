@@ -4,7 +4,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { StockDocument } from '../documents/records'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
-import { readCachedDocument, writeCachedDocument } from './dataCache'
+import { readCachedDocument, writeCachedDocument } from '../documents/dataCache'
 import { installLists } from './install'
 import { cancelPrefetch, prefetchCandidates, prefetchContents } from './prefetch'
 

@@ -4,7 +4,7 @@
 import { loadDocumentContents } from '../documents/contents'
 import type { StockDocument } from '../documents/records'
 import { useSocketStore } from '../realtime'
-import { cachedDocumentTime } from './dataCache'
+import { cachedDocumentTime } from '../documents/dataCache'
 
 export const PREFETCH_DOCUMENTS = 3
 export const PREFETCH_FRESH_MS = 60 * 60 * 1000

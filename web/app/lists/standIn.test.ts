@@ -6,7 +6,7 @@ import { useRolesStore } from '../documents/rolesStore'
 import { textErrorCommand } from '../realtime'
 import { connectTo, standInForFile } from '../../test-support/standIn'
 import { useSettingsStore } from '../settings/settingsStore'
-import { readCachedList } from './dataCache'
+import { readCachedList } from '../documents/dataCache'
 import { findInService } from './findInService'
 import { useListLoadStore } from './listLoadStore'
 

@@ -1,6 +1,6 @@
 // The local data cache over a storage that fills up like a browser's.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import type { DocumentPosition, StockDocument } from '../documents/records'
+import type { DocumentPosition, StockDocument } from './records'
 import {
   CACHE_LIFETIME_MS,
   purgeDataCache,

@@ -4,7 +4,7 @@
 // gives up the oldest documents before it gives up a write.
 import { isRecord, own } from '../wire/fields'
 import { currentAccountKey } from '../accounts/currentAccount'
-import { type DocumentPosition, type StockDocument } from '../documents/records'
+import { type DocumentPosition, type StockDocument } from './records'
 import { workStorage } from '../storage/workStorage'
 
 const PREFIX = 'vn_cache:'
