@@ -7,7 +7,6 @@ import {
   type MarkCheckQueue,
 } from './markCheckQueue'
 import {
-  MARK_STATUSES,
   failedMarks,
   markNotice,
   markNoticeSummary,
@@ -137,12 +136,22 @@ describe('deadlines and answers', () => {
 })
 
 describe('reading a result', () => {
-  it.each(Object.entries(MARK_STATUSES))('status %s alone gives its table ok and text', (status, row) => {
+  it.each([
+    ['IN_CIRCULATION', true, 'Код в обороте'],
+    ['EMITTED', false, 'Код не введен в оборот'],
+    ['APPLIED', false, 'Код нанесен, но не введен в оборот'],
+    ['WITHDRAWN', false, 'Код уже выведен из оборота'],
+    ['RETIRED', false, 'Код списан'],
+    ['DISAGGREGATED', false, 'Код расформирован — сканируйте коды внутри упаковки'],
+    ['UNKNOWN', false, 'Честный Знак не знает такой код'],
+    ['NOT_CHECKED', true, 'Код не проверен'],
+    ['REJECTED', false, 'Код нельзя отгружать'],
+  ])('status %s alone gives ok %s and its own text', (status, ok, message) => {
     expect(normalizeMarkCheck({ code: 'c', status: status.toLowerCase() })).toEqual({
       code: 'c',
       status,
-      ok: row.ok,
-      message: row.message,
+      ok,
+      message,
     })
   })
 

@@ -14,14 +14,16 @@ import {
 import type { PageSizeInfo } from './records'
 
 const print = (over: Partial<PrintSettings> = {}): PrintSettings => ({ ...defaultSettings().print, ...over })
+// A printer's profile as the default settings would store it.
+const { widthMm, heightMm, rotation, fitMode, offsetXMm, offsetYMm, purpose } = defaultSettings().print
 const profile = (over: Partial<PrintProfile> = {}): PrintProfile => ({
-  widthMm: 58,
-  heightMm: 40,
-  rotation: 0,
-  fitMode: 'fit',
-  offsetXMm: 0,
-  offsetYMm: 0,
-  purpose: 'auto',
+  widthMm,
+  heightMm,
+  rotation,
+  fitMode,
+  offsetXMm,
+  offsetYMm,
+  purpose,
   ...over,
 })
 
