@@ -4,6 +4,7 @@ import { hasSavedAccounts } from '../app/accounts/savedAccounts'
 import { useAuthStore } from '../app/auth/authStore'
 import { useFrameStore } from '../app/frame/frameStore'
 import { rootTarget } from '../app/frame/rootGuard'
+import { finishesRestored } from '../app/queue/restoration'
 
 const notAvailable = () => import('./placeholder/NotAvailable.vue')
 
@@ -50,15 +51,19 @@ const routes: RouteRecordRaw[] = [
     component: () => import('./changelog/ChangelogView.vue'),
   },
   { path: '/contact', name: 'Contact', component: () => import('./contact/ContactView.vue') },
+  // A document finished before a crash is shown, and opened, as finished only
+  // once the kept finishes are back; until then it would look like work.
   {
     path: '/documents/:id',
     name: 'DocumentWork',
     component: () => import('./workplace/DocumentWork.vue'),
+    beforeEnter: () => finishesRestored(),
   },
   {
     path: '/documents',
     name: 'DocumentList',
     component: () => import('./documents/DocumentList.vue'),
+    beforeEnter: () => finishesRestored(),
   },
   {
     path: '/help/status-model',

@@ -20,6 +20,7 @@ import { useRolesStore } from '../documents/rolesStore'
 import { completedIds, summaryOf } from '../documents/completedDocs'
 import { withdrawAnswerOf } from '../queue/delivery'
 import { finishDocument, type Finish } from '../queue/finish'
+import { earlierFinishTime } from '../queue/restoration'
 import type { NewQueueEntry } from '../queue/sendQueue'
 import { RefusalError, ServerRejectedError, isTimeout, refusalText, useSocketStore } from '../realtime'
 import { type CompletionAnswer } from '../documents/completeDocument'
@@ -195,11 +196,14 @@ export class FinishFlow {
     }, AUTO_FINISH_DELAY_MS)
   }
 
-  private buildFinish(result?: FinishResult): Finish {
+  private async buildFinish(result?: FinishResult): Promise<Finish> {
     const session = this.session
     const document = session.document
     const role = this.role ?? undefined
-    session.timeline.completedAt = Date.now()
+    // A finish this device still holds (queued, or cut off by a crash while
+    // the service may have carried it out) is the same finish: with its time
+    // the service answers it as before instead of doing it again.
+    session.timeline.completedAt = (await earlierFinishTime(document.id)) ?? Date.now()
     const entry: NewQueueEntry = {
       documentId: document.id,
       documentNumber: document.number,
@@ -229,7 +233,7 @@ export class FinishFlow {
     try {
       // "Повторить" is the same finish, whatever became of the first attempt
       // (queued, left in storage, or carried out with its answer lost).
-      const finish = (this.finish ??= this.buildFinish(result))
+      const finish = (this.finish ??= await this.buildFinish(result))
       const outcome = await finishDocument(finish, this.online())
       if (outcome.kind === 'delivered') {
         await this.delivered(finish.entry, outcome.answer, result?.answeredLabels ?? [])

@@ -8,7 +8,10 @@ import { setCurrentAccount } from '../accounts/currentAccount'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../documents/install'
 import { toListDocument } from '../documents/records'
-import { completedMap, markCompleted } from '../documents/completedDocs'
+import { completedMap, markCompleted, summaryOf } from '../documents/completedDocs'
+import { completeDocument } from '../documents/completeDocument'
+import { noteSending } from '../queue/sendingRecord'
+import { restoreQueue } from '../queue/restoration'
 import * as durable from '../storage/durableStore'
 import { flushSendQueue } from '../queue/flush'
 import { readQueue } from '../queue/sendQueue'
@@ -190,6 +193,56 @@ describe('finishing', () => {
       repeated: { 'order-1': 1 },
     })
   })
+
+  it('does not send a page the service turned down again at once', async () => {
+    service.script('completeDocument', [{ payload: { accepted: false, error: 'База занята' } }])
+    const { session, flow } = await workplace()
+    session.handleScan('4600000000011')
+    await flow.complete()
+    expect(readQueue()).toHaveLength(1)
+    await new Promise((resolve) => setTimeout(resolve, 500))
+    expect(completions()).toHaveLength(1)
+  })
+
+  it('finishes again with the first finish time while a finish cut off by a crash waits to be restored', async () => {
+    // The program died waiting for the answer of a finish the service carried
+    // out; at the next start the durable copies are slow to come back, and the
+    // worker finishes the document again meanwhile.
+    const cut = {
+      documentId: 'order-1',
+      documentNumber: '7',
+      documentType: 'order',
+      items: [],
+      timeline: { startedAt: 1, completedAt: 5000 },
+      markIdentities: [],
+    }
+    await noteSending({
+      entry: cut,
+      by: 'Иван Петров',
+      summary: summaryOf(toListDocument({ id: 'order-1' })),
+    })
+    await completeDocument({ documentId: 'order-1', type: 'order', items: [], timeline: cut.timeline })
+    const entries = durable.durableEntries
+    let slow = true
+    const spy = vi.spyOn(durable, 'durableEntries').mockImplementation(async (prefix) => {
+      while (slow) await new Promise((resolve) => setTimeout(resolve, 50))
+      return entries(prefix)
+    })
+    try {
+      await restoreQueue()
+      const { session, flow } = await workplace()
+      session.handleScan('4600000000011')
+      const finishing = flow.complete()
+      setTimeout(() => (slow = false), 300)
+      await finishing
+    } finally {
+      spy.mockRestore()
+    }
+    await flushSendQueue()
+    const times = completions().map((m) => (m.p.timeline as { completedAt: number }).completedAt)
+    expect(times.every((t) => t === 5000)).toBe(true)
+    expect(service.completionsState().completed).toEqual({ 'order-1': 1 })
+  }, 20_000)
 
   it('opens a document this device finished with its finish button off', async () => {
     await markCompleted('order-1', 'Иван Петров')

@@ -44,11 +44,49 @@ function requestOf(entry: NewQueueEntry): CompletionRequest {
   }
 }
 
+interface Sending {
+  entry: NewQueueEntry
+  answer: Promise<CompletionAnswer>
+}
+
+// One send of a document at a time, whoever asks (the worker's retry, the
+// queue): a second caller waits for the first's outcome instead of sending
+// the same finish again beside it.
+const sending = new Map<string, Sending>()
+
+const sameFinish = (a: NewQueueEntry, b: NewQueueEntry): boolean =>
+  a.role === b.role && a.timeline.completedAt === b.timeline.completedAt
+
 /**
  * Sends every page of the finish; once the service took it, what follows is
  * written down before this resolves. Fails as the send failed.
  */
 export async function deliver(entry: NewQueueEntry, mark?: SendingCompletion): Promise<CompletionAnswer> {
+  let running = sending.get(entry.documentId)
+  while (running) {
+    try {
+      const answer = await running.answer
+      if (sameFinish(running.entry, entry)) {
+        if (mark) await markCompleted(entry.documentId, mark.by, mark.summary, mark.role)
+        return answer
+      }
+    } catch {
+      // The first send failed: this caller tries for itself.
+    }
+    const next = sending.get(entry.documentId)
+    running = next === running ? undefined : next
+  }
+  const answer = send(entry, mark)
+  const mine: Sending = { entry, answer }
+  sending.set(entry.documentId, mine)
+  try {
+    return await answer
+  } finally {
+    if (sending.get(entry.documentId) === mine) sending.delete(entry.documentId)
+  }
+}
+
+async function send(entry: NewQueueEntry, mark?: SendingCompletion): Promise<CompletionAnswer> {
   const answer = await completeDocument(requestOf(entry))
   // Written down before anything else, so that a crash from here on cannot
   // make the worker finish again a document the service has done.

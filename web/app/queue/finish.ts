@@ -3,10 +3,10 @@
 // which goes out at once when the connection is up.
 import { isKnownRefusal } from '../documents/completion'
 import { markCompleted } from '../documents/completedDocs'
-import type { RefusalError } from '../realtime'
+import { ServerRejectedError, type RefusalError } from '../realtime'
 import type { CompletionAnswer } from '../documents/completeDocument'
 import { deliver } from './delivery'
-import { flushSoon } from './flush'
+import { flushLater, flushSoon } from './flush'
 import { enqueueDocument } from './sendQueue'
 import { noteSending, sendingSettled, type SendingCompletion } from './sendingRecord'
 
@@ -40,8 +40,10 @@ async function queueFinish(finish: Finish, error: unknown): Promise<FinishOutcom
   if (queued) await markCompleted(entry.documentId, finish.by, finish.summary, finish.role)
   await sendingSettled(entry.documentId)
   if (!queued) return { kind: 'unsaved', error }
-  // Queued while the connection is up (an answer lost, a page refused): it
-  // goes now, not at the next reconnect.
-  flushSoon()
+  // Queued while the connection is up with its answer lost: it goes now, not
+  // at the next reconnect. A page the service turned down waits for the
+  // retry time or the worker.
+  if (error instanceof ServerRejectedError) flushLater()
+  else flushSoon()
   return { kind: 'queued', error }
 }

@@ -2,7 +2,7 @@
 // the account that queued it. It runs when the connection comes up, when the
 // worker asks, as soon as an entry is queued on a live connection, and again
 // a while after a failure that left the connection up.
-import { refusalText, useSocketStore } from '../realtime'
+import { ServerRejectedError, refusalText, useSocketStore } from '../realtime'
 import { isKnownRefusal } from '../documents/completion'
 import { hookRegistry } from '../hooks/registry'
 import { deliver } from './delivery'
@@ -62,8 +62,10 @@ async function flushOnce(): Promise<FlushOutcome> {
       }
       await markFailed(entry.id, errorText(e))
       console.warn(`[sendQueue] не ушёл документ №${entry.documentNumber}:`, e)
-      clearTimeout(retryTimer)
-      retryTimer = setTimeout(flushSoon, FLUSH_RETRY_MS)
+      // A page the service turned down goes again only at the retry time or
+      // when the worker asks, not at once for another caller's sake.
+      if (e instanceof ServerRejectedError) again = false
+      flushLater()
       break
     }
     outcome.sent += 1
@@ -72,9 +74,16 @@ async function flushOnce(): Promise<FlushOutcome> {
   return outcome
 }
 
-/** Sends the queue in order, one entry at a time; a second call while one runs sends nothing. */
+/**
+ * Sends the queue in order, one entry at a time. A second call while one runs
+ * sends nothing itself, but the queue is gone through once more after it: a
+ * connection that came up meanwhile may carry what the running one could not.
+ */
 export function flushSendQueue(): Promise<FlushOutcome> {
-  if (flushing) return Promise.resolve({ sent: 0, failed: 0 })
+  if (flushing) {
+    again = true
+    return Promise.resolve({ sent: 0, failed: 0 })
+  }
   flushing = flushOnce().finally(() => {
     flushing = null
     if (again) {
@@ -83,6 +92,12 @@ export function flushSendQueue(): Promise<FlushOutcome> {
     }
   })
   return flushing
+}
+
+/** Sends what waits at the retry time. */
+export function flushLater(): void {
+  clearTimeout(retryTimer)
+  retryTimer = setTimeout(flushSoon, FLUSH_RETRY_MS)
 }
 
 /** Sends what waits when the connection is usable; after a running flush when one runs. */

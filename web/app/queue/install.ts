@@ -1,5 +1,5 @@
 // Plugs the completed-documents memory and the send queue into the frame:
-// their durable copies are restored before the first screen, and the frame
+// their writes are copied where a crash cannot take them, and the frame
 // flushes the queue on every connect, over the queuing account's connection
 // only; a refused completion's scan progress comes back.
 import { currentAccountKey } from '../accounts/currentAccount'
@@ -7,28 +7,10 @@ import { findAccountByJwt } from '../accounts/savedAccounts'
 import { configureFrameServices } from '../frame/services'
 import { getServiceSocket, socketLogin, useSocketStore } from '../realtime'
 import { COMPLETED_KEY, mirrorCompletedTo, unmarkCompleted } from '../documents/completedDocs'
-import { durableRead, durableWrite } from '../storage/durableStore'
+import { durableWrite } from '../storage/durableStore'
 import { configureFlush, flushSendQueue, onQueuedRefusal } from './flush'
-import { QUEUE_KEY, queueCount, type SendQueueEntry } from './sendQueue'
-import { recoverSending } from './sendingRecord'
+import { queueCount, type SendQueueEntry } from './sendQueue'
 import { saveScanState, type ScanProgress } from '../workplace/scanState'
-
-const RESTORE_LIMIT_MS = 2000
-
-/**
- * The durable copy is written after localStorage and only completed writes
- * count, so where it holds a value that value is the last one the worker
- * was told about; localStorage may have lost it to a crash.
- */
-async function restore(key: string): Promise<void> {
-  const saved = await durableRead(key)
-  if (saved === undefined) return
-  try {
-    globalThis.localStorage.setItem(key, JSON.stringify(saved))
-  } catch (e) {
-    console.warn('[sendQueue] не удалось восстановить', key, e)
-  }
-}
 
 function progressOf(entry: SendQueueEntry): ScanProgress {
   const checked: Record<string, number> = {}
@@ -67,12 +49,4 @@ export function installQueue(): void {
     void unmarkCompleted(entry.documentId)
     saveScanState(entry.documentId, progressOf(entry))
   })
-}
-
-/** Puts back what a crash took from localStorage; at most a short while, so that start-up goes on. */
-export async function restoreQueue(): Promise<void> {
-  const restored = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)])
-    .then(recoverSending)
-    .catch((e: unknown) => console.warn('[sendQueue] копия очереди не прочитана:', e))
-  await Promise.race([restored, new Promise((resolve) => setTimeout(resolve, RESTORE_LIMIT_MS))])
 }

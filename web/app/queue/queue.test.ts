@@ -8,10 +8,12 @@ import { connectTo, freshState, standInForFile, waitFor } from '../../test-suppo
 import { completedIds, completedMap, markCompleted } from '../documents/completedDocs'
 import { closeDurableStore, durableEntries, durableRead } from '../storage/durableStore'
 import { noteSending } from './sendingRecord'
-import { installQueue, restoreQueue } from './install'
+import { installQueue } from './install'
+import { restoreQueue } from './restoration'
 import { loadScanState } from '../workplace/scanState'
-import { setAnonJwt } from '../realtime'
+import { setAnonJwt, useSocketStore } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
+import { deliver } from './delivery'
 import { FLUSH_RETRY_MS, flushSendQueue, flushSoon } from './flush'
 import {
   enqueueDocument,
@@ -206,6 +208,34 @@ describe('the send queue', () => {
     await vi.advanceTimersByTimeAsync(FLUSH_RETRY_MS)
     await waitFor(() => readQueue().length === 0, 'the retry sent')
     expect(completions()).toEqual(['a', 'a'])
+  })
+
+  it('ends a send whose answer was lost with its connection, and goes again on the next one', async () => {
+    service.script('completeDocument', [{ drop: true }])
+    await enqueueDocument(entry('a'))
+    const first = flushSendQueue()
+    await waitFor(() => completions().length === 1, 'the first send')
+    service.disconnect()
+    // The answer owed on the ended connection never comes: the flush is over
+    // now, not when the page's 15 s limit has passed.
+    const early = new Promise((resolve) => setTimeout(() => resolve('still waiting'), 5000))
+    expect(await Promise.race([first, early])).toEqual({ sent: 0, failed: 1 })
+    // What the frame does on every connect.
+    await waitFor(() => useSocketStore().isConnected, 'the connection back')
+    await flushSendQueue()
+    await waitFor(() => readQueue().length === 0, 'the entry sent')
+    expect(completions()).toEqual(['a', 'a'])
+  }, 30_000)
+
+  it('sends a document once when the worker retries it while the queue sends it', async () => {
+    service.script('completeDocument', [{ payload: { accepted: true }, delayMs: 300 }])
+    const finish = entry('a', { timeline: { startedAt: 1, completedAt: 7 } })
+    await enqueueDocument(finish)
+    const [flushed, answer] = await Promise.all([flushSendQueue(), deliver(finish)])
+    expect(flushed).toEqual({ sent: 1, failed: 0 })
+    expect(answer).toBeDefined()
+    expect(completions()).toEqual(['a'])
+    expect(readQueue()).toEqual([])
   })
 
   it('shows the refusal text of a refused entry, not its code', async () => {

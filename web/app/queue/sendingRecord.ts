@@ -5,7 +5,7 @@
 // completion joins the send queue instead, and goes again as the same
 // delivery (same finish time), which the service answers as it did before.
 import { markCompleted, type CompletedSummary, type CompletionRole } from '../documents/completedDocs'
-import { durableDelete, durableEntries, durableWrite } from '../storage/durableStore'
+import { durableDelete, durableEntries, durableRead, durableWrite } from '../storage/durableStore'
 import { enqueueDocument, type NewQueueEntry } from './sendQueue'
 
 const PREFIX = 'sending:'
@@ -59,5 +59,17 @@ export async function recoverSending(): Promise<void> {
       await markCompleted(value.entry.documentId, value.by, value.summary, value.role)
     }
     await durableDelete(key)
+  }
+}
+
+/** The finish time of a completion of the document still on its way, or cut off on it. */
+export async function sendingFinishTime(documentId: string): Promise<number | undefined> {
+  try {
+    const value = await durableRead(PREFIX + documentId)
+    const at = isSending(value) ? value.entry.timeline?.completedAt : undefined
+    return typeof at === 'number' ? at : undefined
+  } catch (e) {
+    console.warn('[sendQueue] не удалось прочитать отправку:', e)
+    return undefined
   }
 }

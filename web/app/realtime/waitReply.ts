@@ -1,7 +1,7 @@
 // One request on a given connection object: wait for its name to be free,
 // send it, then wait for the next message of its reply name.
 import { entryOf, type MessageName } from '../catalogue/catalogue'
-import { isTimeout } from './errors'
+import { isTimeout, timeoutError } from './errors'
 import type { ServiceSocket, Withdraw } from './serviceSocket'
 import { takeTurnOnCurrent } from './replyTurns'
 import { withTimeout } from './withTimeout'
@@ -21,9 +21,9 @@ export function limitOf(name: MessageName): number {
 /**
  * Sends a built payload over the current object once the name is free there,
  * and waits for the next message of the reply name; the limit runs from the
- * sending. On expiry the request is taken back when it still waits in the
- * client's buffer (then no answer is owed); otherwise it keeps its name
- * until its late answer has come.
+ * sending, and ends early when the connection ends. On expiry the request is
+ * taken back when it still waits in the client's buffer (then no answer is
+ * owed); otherwise it keeps its name until its late answer has come.
  */
 export async function exchangeOn(
   current: () => ServiceSocket,
@@ -35,22 +35,28 @@ export async function exchangeOn(
   const [socket, turn] = await takeTurnOnCurrent(current, name, replyName)
   let withdraw: Withdraw | undefined
   let off: () => void = () => {}
+  let offEnd: () => void = () => {}
   try {
     const reply = await withTimeout(
       () =>
-        new Promise<Reply>((resolve) => {
+        new Promise<Reply>((resolve, reject) => {
           off = socket.onCommand(replyName, (message) => {
             off()
             resolve(message.p)
           })
+          // A new connection never carries the answer owed on an ended one:
+          // waiting out the limit would only hold up the caller's next try.
+          offEnd = socket.onConnectionEnd(() => reject(timeoutError()))
           withdraw = socket.send(name, payload)
         }),
       limitMs,
     )
+    offEnd()
     turn.release()
     return reply
   } catch (e) {
     off()
+    offEnd()
     if (isTimeout(e) && !withdraw?.()) turn.holdForLateAnswer(limitMs)
     else turn.release()
     throw e

@@ -1,0 +1,55 @@
+// Putting back, at start, what a crash took from localStorage of the send
+// queue and the completed marks, and queueing a completion cut off on its
+// way. Until that is done no screen may offer a finished document as work,
+// nor may a finish get a finish time of its own while an earlier finish of
+// the same document is still held here: the service would carry it out twice.
+import { COMPLETED_KEY } from '../documents/completedDocs'
+import { durableRead } from '../storage/durableStore'
+import { QUEUE_KEY, readQueue } from './sendQueue'
+import { recoverSending, sendingFinishTime } from './sendingRecord'
+
+const FIRST_SCREEN_WAIT_MS = 2000
+
+let restoring: Promise<void> = Promise.resolve()
+
+/**
+ * The durable copy is written after localStorage and only completed writes
+ * count, so where it holds a value that value is the last one the worker
+ * was told about; localStorage may have lost it to a crash.
+ */
+async function restore(key: string): Promise<void> {
+  const saved = await durableRead(key)
+  if (saved === undefined) return
+  try {
+    globalThis.localStorage.setItem(key, JSON.stringify(saved))
+  } catch (e) {
+    console.warn('[sendQueue] не удалось восстановить', key, e)
+  }
+}
+
+/**
+ * Starts the restore and waits for it at most a short while, so that the
+ * first screen comes; the screens of documents wait for the rest.
+ */
+export async function restoreQueue(): Promise<void> {
+  restoring = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)])
+    .then(recoverSending)
+    .catch((e: unknown) => console.warn('[sendQueue] копия очереди не прочитана:', e))
+  await Promise.race([restoring, new Promise((resolve) => setTimeout(resolve, FIRST_SCREEN_WAIT_MS))])
+}
+
+/** Resolves once the queue and the completed marks are back in place. */
+export function finishesRestored(): Promise<void> {
+  return restoring
+}
+
+/**
+ * The finish time of an earlier finish of the document that this device
+ * still holds, queued or cut off on its way; none when there is none.
+ */
+export async function earlierFinishTime(documentId: string): Promise<number | undefined> {
+  await restoring
+  const queued = readQueue().find((e) => e.documentId === documentId)?.timeline?.completedAt
+  if (typeof queued === 'number') return queued
+  return sendingFinishTime(documentId)
+}
