@@ -125,6 +125,7 @@ export class ServiceSocket {
   /** The service revoked the credential this object presents: it never connects again. */
   revoke(): void {
     this.revoked = true
+    this.socket.io.reconnection(false)
     if (this.retryTimer !== null) clearTimeout(this.retryTimer)
     this.retryTimer = null
   }
