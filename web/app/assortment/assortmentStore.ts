@@ -16,6 +16,7 @@ import {
 import { itemBytes, lookupKeys, readItem, type AssortmentItem } from './items'
 import { statusLine, type AssortmentStatus } from './statusText'
 import { PAGE_LIMIT, PAGE_SIZE, answerMessage, decideSyncStep } from './syncStep'
+import { messageOf } from '../words/messageOf'
 
 export const FULL_SYNC_AFTER_MS = 7 * 24 * 3600 * 1000
 export const LOAD_FAILED = 'локальная база не открылась'
@@ -134,7 +135,7 @@ export async function prepareAssortment(options: { allowed: boolean; scope: unkn
     storedScope = scope
   } catch (e) {
     console.warn('[справочник] подготовка не удалась:', e)
-    status.error = e instanceof Error ? e.message : String(e)
+    status.error = messageOf(e)
   } finally {
     preparing -= 1
   }
@@ -245,7 +246,7 @@ async function downloadRun(askedFull: boolean): Promise<void> {
       Object.assign(status, { syncing: false, waitingSec: null })
       return
     }
-    status.error = e instanceof Error ? e.message : String(e)
+    status.error = messageOf(e)
     status.syncing = false
     status.waitingSec = null
     console.warn('[справочник] подкачка не удалась:', e)

@@ -6,6 +6,7 @@ import { applyCapabilities, getFeatures } from './capabilities'
 import { collaborators } from './collaborators'
 import { renewLoginIfNeeded } from './renewal'
 import { currentDeviceToken, findRefreshToken, storeRefreshedTokens } from './tokens'
+import { messageOf } from '../words/messageOf'
 
 export const RECHECK_SECONDS = 3
 const MAX_RECHECKED_REFUSALS = 2
@@ -73,10 +74,6 @@ export function stopIdentification(): void {
   cancelRecheck()
 }
 
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e)
-}
-
 export async function identifyDevice(run: number): Promise<void> {
   if (run !== generation) return
   if (socketLogin() === 'anon') {
@@ -121,7 +118,7 @@ function showBanner(refusal: boolean): void {
 
 async function onFailure(run: number, e: unknown): Promise<void> {
   console.warn('[вход] сервер не ответил, кто мы:', e)
-  const refusal = isSessionRefusal(errorText(e))
+  const refusal = isSessionRefusal(messageOf(e))
   if (refusal) refusalCount += 1
   const { action, token } = await decide(refusal)
   if (run !== generation) return

@@ -6,6 +6,7 @@ import { pagedExchange, serialChain } from '../realtime'
 import { readCachedDocument, writeCachedDocument } from './dataCache'
 import { useDocumentStore } from './documentStore'
 import { isStage, readPerson, type DocumentPosition } from './records'
+import { messageOf } from '../words/messageOf'
 
 export interface ContentsRequest {
   documentId: string
@@ -68,10 +69,7 @@ function contentsExchange(request: ContentsRequest): Promise<DocumentPosition[]>
     firstLimitMs: entry.limitMs,
     isLastPage: (page) => Boolean(page.error) || page.final !== false,
     decorateFailure(error) {
-      const failure =
-        error instanceof ContentsError
-          ? error
-          : new ContentsError(error instanceof Error ? error.message : String(error))
+      const failure = error instanceof ContentsError ? error : new ContentsError(messageOf(error))
       failure.partialItems = [...positions]
       return failure
     },

@@ -1,6 +1,7 @@
 // The paged list of documents of one type, one exchange at a time.
 import { buildPayload, catalogue } from '../catalogue/catalogue'
 import { pagedExchange, serialChain } from '../realtime'
+import { messageOf } from '../words/messageOf'
 
 export interface DocumentListRequest {
   type: string
@@ -62,7 +63,7 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
     firstLimitMs: offset === 0 ? entry.firstPageLimitMs : entry.limitMs,
     isLastPage: (page) => Boolean(page.error) || endsAnswer(page),
     decorateFailure(error) {
-      const failure = error instanceof DocumentListError ? error : new DocumentListError(errorMessage(error))
+      const failure = error instanceof DocumentListError ? error : new DocumentListError(messageOf(error))
       failure.partialItems = [...gathered]
       return failure
     },
@@ -95,8 +96,4 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
 
 function endsAnswer(page: Record<string, unknown>): boolean {
   return page.final === true || (page.final === undefined && page.offset === undefined)
-}
-
-function errorMessage(error: unknown): string {
-  return error instanceof Error ? error.message : String(error)
 }

@@ -38,10 +38,9 @@ import {
   withdrawWaitText,
   type LevelledText,
 } from './withdrawalRules'
+import { messageOf } from '../words/messageOf'
 
 const LAST_ENTRIES = 5
-
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e))
 
 export interface ResultLine {
   ok: boolean
@@ -113,7 +112,7 @@ export function useCzSection(now: () => number = Date.now) {
     try {
       await saveWorkSettings()
     } catch (e) {
-      error.value = errorText(e)
+      error.value = messageOf(e)
     }
   }
 
@@ -127,7 +126,7 @@ export function useCzSection(now: () => number = Date.now) {
       certificates.value = status.value.available ? await readCertificates() : []
       error.value = lostCertificateError(settings.crypto.thumbprint, certificates.value)
     } catch (e) {
-      error.value = errorText(e)
+      error.value = messageOf(e)
     } finally {
       loading.value = false
     }
@@ -143,7 +142,7 @@ export function useCzSection(now: () => number = Date.now) {
       status.value = answer
       if (answer.available) await refreshCryptoPro()
     } catch (e) {
-      error.value = errorText(e)
+      error.value = messageOf(e)
     }
   }
 
@@ -180,7 +179,7 @@ export function useCzSection(now: () => number = Date.now) {
       testResult.value = { ok: true, text: `Подпись получена, ${signature.length} символов base64` }
       if (!isConsentGranted(settings.crypto.consentAt, settings.crypto.consentScope)) consentOpen.value = true
     } catch (e) {
-      testResult.value = { ok: false, text: errorText(e) }
+      testResult.value = { ok: false, text: messageOf(e) }
     } finally {
       testing.value = false
     }
@@ -210,7 +209,7 @@ export function useCzSection(now: () => number = Date.now) {
     try {
       diagnose.value = await runCryptoDiagnose()
     } catch (e) {
-      diagnoseError.value = errorText(e)
+      diagnoseError.value = messageOf(e)
     }
   }
 

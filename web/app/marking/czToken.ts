@@ -3,6 +3,7 @@
 // an authorisation string).
 import { isTimeout, plainCommand } from '../realtime'
 import { appendSignLog, formatSignLogTime } from './signLog'
+import { messageOf } from '../words/messageOf'
 
 export interface TokenStatus {
   hasToken: boolean
@@ -85,7 +86,7 @@ export async function requestToken(thumbprint: string, inn: string | null): Prom
     reply = await plainCommand('czAuthCheck', { thumbprint, inn })
   } catch (e) {
     if (isTimeout(e)) return '❌ Сервер не ответил за минуту — проверьте, что он умеет команду czAuthCheck'
-    return `❌ ${e instanceof Error ? e.message : String(e)}`
+    return `❌ ${messageOf(e)}`
   }
   if (reply.ok === true) {
     appendSignLog('token', thumbprint, 'Токен Честного Знака получен')

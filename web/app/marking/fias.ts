@@ -7,6 +7,7 @@ import { plainCommand, type Reply } from '../realtime'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
 import { productGroupLabel, productGroupsSummary } from './productGroups'
+import { messageOf } from '../words/messageOf'
 
 export interface CheckLine {
   ok: boolean
@@ -55,7 +56,7 @@ export async function reportFias(fiasId: string): Promise<Reply | undefined> {
     console.log('[мод] передан код места деятельности:', JSON.stringify(answer))
     return answer
   } catch (e) {
-    const message = e instanceof Error ? e.message : String(e)
+    const message = messageOf(e)
     console.warn('[мод] код места деятельности не ушёл:', message)
     return { error: message }
   }

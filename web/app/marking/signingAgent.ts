@@ -19,16 +19,13 @@ import {
 import { splitDiagnoseText } from './diagnoseText'
 import { appendSignLog } from './signLog'
 import { isConsentGranted, signAuthDataRefusal, signDocumentRefusal } from './signingRules'
+import { messageOf } from '../words/messageOf'
 
 export const DIAGNOSE_UNSUPPORTED_TEXT =
   'КриптоПро на этом устройстве не поддерживается — справку собирать нечем'
 const DEVICE_NAME_MAX = 100
 
 let subscriptions: (() => void)[] = []
-
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e)
-}
 
 function cryptoReport(status: CryptoStatusView): Record<string, unknown> {
   const { available, version, certmgrPath, cryptcpPath, csptestPath, searched } = status
@@ -82,7 +79,7 @@ async function publishCertificatesOnce(): Promise<void> {
     })
     publishConsent()
   } catch (e) {
-    console.warn('[ЧЗ] не удалось прочитать сертификаты:', errorText(e))
+    console.warn('[ЧЗ] не удалось прочитать сертификаты:', messageOf(e))
     sendMessage('reportCertificates', { certificates: [] })
   }
 }
@@ -114,7 +111,7 @@ export async function answerSignAuthData(request: Reply): Promise<void> {
     appendSignLog('auth', thumbprint)
     answer(request.requestId, { signature })
   } catch (e) {
-    const text = errorText(e)
+    const text = messageOf(e)
     console.warn('[ЧЗ] подпись не удалась:', text)
     appendSignLog('refused', thumbprint, text)
     answer(request.requestId, { error: text })
@@ -135,7 +132,7 @@ export async function answerSignDocument(request: Reply): Promise<void> {
     appendSignLog('document', thumbprint, documentType)
     answer(request.requestId, { signature })
   } catch (e) {
-    const text = errorText(e)
+    const text = messageOf(e)
     console.warn('[ЧЗ] документ не подписан:', text)
     appendSignLog('refused', thumbprint, `${documentType}: ${text}`)
     answer(request.requestId, { error: text })
@@ -154,7 +151,7 @@ export async function answerDiagnose(request: Reply): Promise<void> {
       sendMessage('supportDiagnose.chunk', { requestId, seq, total: pieces.length, text }),
     )
   } catch (e) {
-    const text = errorText(e)
+    const text = messageOf(e)
     console.warn('[поддержка] справка не собрана:', text)
     fail(text)
   }

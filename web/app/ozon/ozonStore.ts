@@ -7,7 +7,7 @@ import { useDocumentStore } from '../documents/documentStore'
 import type { DocumentPosition, StockDocument } from '../documents/records'
 import { DEMO_NO_OZON_LABEL } from '../demo/limits'
 import { frameServices } from '../frame/services'
-import { errorText } from '../printing/deadline'
+import { messageOf } from '../words/messageOf'
 import { isDesktopApp, labelFetchErrorText } from '../printing/gateway'
 import { isTimeout, onPush, type Reply } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
@@ -100,7 +100,7 @@ export const useOzonStore = defineStore('ozon', () => {
       summary.value = postingsSummary(match.matched.size, match.withoutDocument)
       loadedAt.value = Date.now()
     } catch (e) {
-      error.value = errorText(e)
+      error.value = messageOf(e)
       console.warn('[Ozon] загрузка заказов:', e)
     } finally {
       loading.value = false
@@ -184,7 +184,7 @@ export const useOzonStore = defineStore('ozon', () => {
         }
       }
       console.warn('[Ozon] запрос этикетки:', e)
-      return { tone: 'error', text: `Не удалось запросить этикетку: ${labelFetchErrorText(errorText(e))}` }
+      return { tone: 'error', text: `Не удалось запросить этикетку: ${labelFetchErrorText(messageOf(e))}` }
     } finally {
       preparing.value[id] = false
     }
@@ -264,7 +264,7 @@ export const useOzonStore = defineStore('ozon', () => {
       let text = 'Сервер не ответил — отправление не передано. Нажмите «Собрано в Ozon» еще раз'
       if (!isTimeout(e)) {
         console.warn('[Ozon] передача отправления:', e)
-        text = `Не удалось передать отправление: ${labelFetchErrorText(errorText(e))}`
+        text = `Не удалось передать отправление: ${labelFetchErrorText(messageOf(e))}`
       }
       labelNote.value = { tone: 'error', text }
       return { shipped: false, tone: 'error', text }
@@ -323,7 +323,7 @@ export const useOzonStore = defineStore('ozon', () => {
     } catch (e) {
       if (isTimeout(e)) return `Сервер не ответил по товару «${name}»`
       console.warn('[Ozon] этикетка товара:', e)
-      return `Не удалось запросить этикетку товара «${name}»: ${labelFetchErrorText(errorText(e))}`
+      return `Не удалось запросить этикетку товара «${name}»: ${labelFetchErrorText(messageOf(e))}`
     }
   }
 

@@ -2,7 +2,7 @@
 // print point when this workplace registered it.
 import { serverBaseUrl } from '../auth/anonToken'
 import { checkLabelUrl, labelFetchErrorText, printLabelFromUrl } from '../printing/gateway'
-import { errorText } from '../printing/deadline'
+import { messageOf } from '../words/messageOf'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
 import { ozonPrintTarget } from './printTarget'
@@ -37,7 +37,7 @@ export async function printOzonLabel(
     })
   } catch (e) {
     console.warn('[Ozon] печать этикетки:', e)
-    return labelFetchErrorText(errorText(e))
+    return labelFetchErrorText(messageOf(e))
   }
   if (!settings.print.labelsPrinted) {
     settings.print.labelsPrinted = true

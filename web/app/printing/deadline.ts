@@ -1,3 +1,5 @@
+import { messageOf } from '../words/messageOf'
+
 /** Settles with the promise, or rejects with an error carrying the message after ms; the timer is cleared either way. */
 export function raceWithDeadline<T>(promise: Promise<T>, ms: number, message: string): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined
@@ -9,5 +11,5 @@ export function raceWithDeadline<T>(promise: Promise<T>, ms: number, message: st
 
 /** The text of whatever a failed call threw: the host's bridge rejects with plain texts. */
 export function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e)
+  return messageOf(e)
 }

@@ -2,7 +2,8 @@
 // body each get their own deadline, so a server that stalls in either phase
 // ends in a text the worker can act on.
 import { httpSend, type HttpHead } from '../shell/http'
-import { errorText, raceWithDeadline } from './deadline'
+import { raceWithDeadline } from './deadline'
+import { messageOf } from '../words/messageOf'
 import { requireDesktopApp } from './desktop'
 
 export const DOWNLOAD_LIMIT_MS = 30_000
@@ -36,7 +37,7 @@ export function labelFetchErrorText(message: string): string {
   return message
 }
 
-const isDeadline = (e: unknown) => errorText(e) === DOWNLOAD_DEADLINE_TEXT
+const isDeadline = (e: unknown) => messageOf(e) === DOWNLOAD_DEADLINE_TEXT
 
 /** GETs the label and answers its bytes; every failure carries the worker's text. */
 export async function downloadLabel(url: string): Promise<Uint8Array> {
@@ -52,7 +53,7 @@ export async function downloadLabel(url: string): Promise<Uint8Array> {
   } catch (e) {
     // A request given up on is not left open in the shell.
     if (isDeadline(e)) giveUp.abort(e)
-    throw new Error(errorText(e), { cause: e })
+    throw new Error(messageOf(e), { cause: e })
   }
   if (!head.ok) {
     head.cancel()
@@ -63,12 +64,12 @@ export async function downloadLabel(url: string): Promise<Uint8Array> {
     body = await raceWithDeadline(head.readBody(), DOWNLOAD_LIMIT_MS, DOWNLOAD_DEADLINE_TEXT)
   } catch (e) {
     console.warn('[печать] тело ответа не прочиталось:', e)
-    if (errorText(e).includes(SHELL_BODY_TOO_LARGE)) throw new Error(LABEL_TOO_LARGE_TEXT, { cause: e })
+    if (messageOf(e).includes(SHELL_BODY_TOO_LARGE)) throw new Error(LABEL_TOO_LARGE_TEXT, { cause: e })
     if (isDeadline(e)) {
       head.cancel()
       throw e
     }
-    throw new Error(`Этикетка скачалась не до конца: ${errorText(e)}`, { cause: e })
+    throw new Error(`Этикетка скачалась не до конца: ${messageOf(e)}`, { cause: e })
   }
   if (body.length === 0) throw new Error('Этикетка пришла пустой')
   return body

@@ -6,7 +6,7 @@ import { serverBaseUrl } from '../auth/anonToken'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
 import { labelFormatOf } from './printSettingsRules'
-import { errorText } from './deadline'
+import { messageOf } from '../words/messageOf'
 import { isDesktopApp } from './desktop'
 import { checkLabelUrl } from './labelUrl'
 import { downloadLabel, labelFetchErrorText } from './labelDownload'
@@ -141,7 +141,7 @@ async function printJob(
   try {
     bytes = await downloadLabel(checked.url)
   } catch (e) {
-    return failed('download-failed', labelFetchErrorText(errorText(e)))
+    return failed('download-failed', labelFetchErrorText(messageOf(e)))
   }
   progress('downloaded')
   progress('spooled')
@@ -152,7 +152,7 @@ async function printJob(
       copies: decision.copies,
     })
   } catch (e) {
-    return failed('print-failed', errorText(e))
+    return failed('print-failed', messageOf(e))
   }
   return [null, { ok: true, error: null }]
 }

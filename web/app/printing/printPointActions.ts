@@ -3,7 +3,7 @@
 import { getComputerName, getOrCreateDeviceId } from '../auth/deviceId'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
-import { errorText } from './deadline'
+import { messageOf } from '../words/messageOf'
 import { forgetPrinter, listRegisteredPrinters, registerPrinter } from './printPointRequests'
 import {
   LIMIT_PER_POINT_TEXT,
@@ -49,7 +49,7 @@ export async function registerCurrentPrinter(comment: string): Promise<string | 
     await saveWorkSettings()
     return null
   } catch (e) {
-    return printerRegisterErrorText(errorText(e))
+    return printerRegisterErrorText(messageOf(e))
   }
 }
 
@@ -80,7 +80,7 @@ export async function forgetRegistryPrinter(printerId: string): Promise<string |
     const answer = await forgetPrinter(printerId)
     if (answer.error) failure = registryForgetErrorText(answer.error, answer.message)
   } catch (e) {
-    failure = registryForgetErrorText(errorText(e))
+    failure = registryForgetErrorText(messageOf(e))
   }
   const settings = useSettingsStore()
   if (
@@ -91,7 +91,7 @@ export async function forgetRegistryPrinter(printerId: string): Promise<string |
     try {
       await saveWorkSettings()
     } catch (e) {
-      return registryForgetErrorText(errorText(e))
+      return registryForgetErrorText(messageOf(e))
     }
   }
   return failure
@@ -110,6 +110,6 @@ export async function fetchRegistry(): Promise<{ printers: RegistryPrinter[] | n
     const printers = Array.isArray(answer.printers) ? (answer.printers as RegistryPrinter[]) : []
     return { printers, error: null }
   } catch (e) {
-    return { printers: null, error: registryErrorText(errorText(e)) }
+    return { printers: null, error: registryErrorText(messageOf(e)) }
   }
 }

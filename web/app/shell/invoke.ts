@@ -1,6 +1,7 @@
 // The page's only road to the host: one script-message handler whose reply
 // resolves with a JSON value or rejects with a text. Raw bytes cannot cross
 // WebKit's reply as an ArrayBuffer, so the host tags them as base64.
+import { messageOf } from '../words/messageOf'
 
 type Handler = { postMessage(message: unknown): Promise<unknown> }
 
@@ -41,6 +42,6 @@ export async function invoke<T = unknown>(name: string, args: Record<string, unk
   try {
     return unwrap(await h.postMessage({ cmd: name, args })) as T
   } catch (e) {
-    throw e instanceof Error ? e.message : String(e)
+    throw messageOf(e)
   }
 }
