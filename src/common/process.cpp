@@ -2,16 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
+#include <climits>
 #include <cstring>
 #include <map>
-#include <thread>
 
 #include "common/unique_fd.hpp"
 
@@ -19,8 +21,6 @@ extern char** environ;
 
 namespace varnoket {
 namespace {
-
-constexpr std::chrono::milliseconds kPollInterval{50};
 
 std::string errno_text(int err) { return std::strerror(err); }
 
@@ -74,8 +74,9 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
   return out;
 }
 
-// Reads what is in the pipe now, without waiting for more.
-void drain(int fd, std::string& sink) {
+// Reads what is in the pipe now, without waiting for more. True once the
+// stream is at its end (closed by every writer).
+bool drain(int fd, std::string& sink) {
   std::array<char, 65536> buf{};
   while (true) {
     const ssize_t n = ::read(fd, buf.data(), buf.size());
@@ -84,8 +85,30 @@ void drain(int fd, std::string& sink) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      return;
+      return n == 0;
     }
+  }
+}
+
+// A descriptor that turns readable the moment the child ends, so that a wait
+// for the end is woken by the end itself rather than by looking on a timer.
+Result<UniqueFd> open_pidfd(pid_t pid) {
+  // Called through syscall(): this glibc's <sys/pidfd.h> declares the
+  // function without C linkage, so C++ cannot link against it.
+  UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (!fd) return fail(errno_text(errno));
+  return fd;
+}
+
+// The child's wait status once it has ended (it is then reaped); nothing
+// while it runs.
+Result<std::optional<int>> reap_if_ended(pid_t pid) {
+  while (true) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return std::optional<int>(status);
+    if (r == 0) return std::optional<int>();
+    if (errno != EINTR) return fail(errno_text(errno));
   }
 }
 
@@ -139,31 +162,67 @@ Result<CapturedRun> run_captured(const ProcessCommand& command) {
   if (!pid) return Failure{pid.error()};
   out_w.reset();
   err_w.reset();
+  auto ended = open_pidfd(*pid);
+  if (!ended) {
+    kill_child_group(*pid);
+    return Failure{ended.error()};
+  }
 
   CapturedRun run;
-  std::array<pollfd, 2> fds{pollfd{out_r.get(), POLLIN, 0}, pollfd{err_r.get(), POLLIN, 0}};
+  std::array<pollfd, 3> fds{pollfd{out_r.get(), POLLIN, 0}, pollfd{err_r.get(), POLLIN, 0},
+                            pollfd{ended->get(), POLLIN, 0}};
   std::array<std::string*, 2> sinks{&run.out, &run.err};
-  int status = 0;
-  bool waited = false;
+  std::optional<int> status;
   while (true) {
-    const pid_t r = ::waitpid(*pid, &status, WNOHANG);
-    if (r < 0 && errno != EINTR) break;
-    waited = r == *pid;
-    // What the child wrote before it ended is in the pipes now.
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd >= 0) drain(fds[i].fd, *sinks[i]);
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      const std::string why = errno_text(errno);
+      kill_child_group(*pid);
+      return fail(why);
     }
-    if (waited) break;
-    if (::poll(fds.data(), fds.size(), static_cast<int>(kPollInterval.count())) < 0 && errno != EINTR)
-      std::this_thread::sleep_for(kPollInterval);
-    for (auto& p : fds) {
-      // A stream at its end (closed by every writer) is no longer watched.
-      if (p.fd >= 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN)) p.fd = -1;
+    for (std::size_t i = 0; i < sinks.size(); ++i) {
+      // A stream at its end is no longer watched.
+      if (fds[i].revents != 0 && drain(fds[i].fd, *sinks[i])) fds[i].fd = -1;
+    }
+    if (fds[2].revents == 0) continue;
+    auto reaped = reap_if_ended(*pid);
+    // A wait that fails leaves the run without a status: the child is not
+    // ours to wait for.
+    if (!reaped) break;
+    if (*reaped) {
+      status = *reaped;
+      break;
     }
   }
-  if (waited && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  run.signaled = waited && WIFSIGNALED(status);
+  // What the child wrote before it ended is in the pipes now.
+  for (std::size_t i = 0; i < sinks.size(); ++i) {
+    if (fds[i].fd >= 0) drain(fds[i].fd, *sinks[i]);
+  }
+  if (status && WIFEXITED(*status)) run.exit_code = WEXITSTATUS(*status);
+  run.signaled = status && WIFSIGNALED(*status);
   return run;
+}
+
+Result<std::optional<int>> wait_for_child(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  auto ended = open_pidfd(pid);
+  if (!ended) return Failure{ended.error()};
+  pollfd fd{ended->get(), POLLIN, 0};
+  while (true) {
+    auto reaped = reap_if_ended(pid);
+    if (!reaped || *reaped) return reaped;
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left < std::chrono::steady_clock::duration::zero()) return std::optional<int>();
+    // Rounded up: woken just short of the deadline, the wait would only spin.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    ::poll(&fd, 1, static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX)));
+  }
+}
+
+void kill_child_group(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace varnoket

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,5 +41,13 @@ struct CapturedRun {
 // over when the child ends, not when its streams close: a process it left
 // behind may hold them open for as long as it likes.
 Result<CapturedRun> run_captured(const ProcessCommand& command);
+
+// Waits for a started child to end, at most until the deadline, and reaps
+// it. Its wait status, or nothing when the deadline came first (the child is
+// then still running). Failure: the system's text.
+Result<std::optional<int>> wait_for_child(pid_t pid, std::chrono::steady_clock::time_point deadline);
+
+// Kills a started child with everything in its process group and reaps it.
+void kill_child_group(pid_t pid);
 
 }  // namespace varnoket

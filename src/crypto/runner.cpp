@@ -1,14 +1,11 @@
 #include "crypto/runner.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "common/private_temp_dir.hpp"
 #include "common/process.hpp"
@@ -17,9 +14,6 @@
 
 namespace varnoket::crypto {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds kPollInterval{50};
 
 std::string errno_text(int err) { return std::strerror(err); }
 
@@ -63,24 +57,13 @@ Result<ToolOutput> run_crypto_tool(const ToolCommand& command, const std::filesy
 
   auto pid = spawn_process(process_command(command), out->get(), err->get());
   if (!pid) return fail("Не удалось запустить cryptcp: " + pid.error());
-  const auto started = Clock::now();
-
-  while (true) {
-    int status = 0;
-    const pid_t r = ::waitpid(*pid, &status, WNOHANG);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return fail("Не удалось дождаться cryptcp: " + errno_text(errno));
-    }
-    if (r == *pid) return ToolOutput{read_tool_output_file(out_path), read_tool_output_file(err_path)};
-    if (Clock::now() - started > time_limit) {
-      ::kill(-*pid, SIGKILL);
-      while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      return fail(time_limit_text(time_limit));
-    }
-    std::this_thread::sleep_for(kPollInterval);
-  }
+  const auto ended = wait_for_child(*pid, std::chrono::steady_clock::now() + time_limit);
+  if (ended && *ended) return ToolOutput{read_tool_output_file(out_path), read_tool_output_file(err_path)};
+  // Past the limit, or no longer to be watched: a tool left running could
+  // wait on its password prompt for ever.
+  kill_child_group(*pid);
+  if (!ended) return fail("Не удалось дождаться cryptcp: " + ended.error());
+  return fail(time_limit_text(time_limit));
 }
 
 Result<ToolOutput> run_crypto_tool_privately(const ToolCommand& command, const std::filesystem::path& parent,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <sstream>
 
 #include "crypto/runner.hpp"
 #include "crypto/text.hpp"
@@ -164,6 +165,46 @@ TEST_F(Runner, RunToEndEndsWithTheToolNotWithItsStreams) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->out, "listed\n");
   EXPECT_EQ(r->exit_code, 0);
+}
+
+// How many times the calling thread has gone to sleep so far.
+long sleeps_of_this_thread() {
+  std::istringstream status(read_file("/proc/thread-self/status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(line.find(':') + 1));
+  }
+  ADD_FAILURE() << "no voluntary_ctxt_switches in /proc/thread-self/status";
+  return 0;
+}
+
+TEST_F(Runner, WaitIsWokenByTheToolsEndNotByATimer) {
+  // Each tool lives on for a second after its output is settled. A runner
+  // that looks on a timer wakes some twenty times in that second and notices
+  // the end only at its next look; one woken by the tool's end wakes a few.
+  const fs::path child_pid = root_ / "child.pid";
+  struct Case {
+    const char* what;
+    const char* body;
+    bool bounded;
+  };
+  const Case cases[] = {
+      {"streams closed before the end", "exec >&- 2>&-; sleep 1", false},
+      {"streams held by a child left behind", "sleep 60 & echo $! > \"$1\"; sleep 1", false},
+      {"output to files, with a time limit", "echo signed; sleep 1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(child_pid);
+    const ToolCommand command{write_script(root_ / "bin", "tool", c.body), {child_pid.string()}, std::nullopt};
+    const long before = sleeps_of_this_thread();
+    const bool ok =
+        c.bounded ? run_crypto_tool(command, config_.temp_dir, config_.time_limit).ok() : run_to_end(command).ok();
+    const long woken = sleeps_of_this_thread() - before;
+    if (fs::exists(child_pid)) ::kill(std::stoi(read_file(child_pid)), SIGKILL);
+    EXPECT_TRUE(ok);
+    EXPECT_LT(woken, 10);
+  }
 }
 
 TEST_F(Runner, RunToEndKeepsRawBytesAndExitStatus) {
