@@ -3,7 +3,7 @@
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
 import App from './app/App.vue'
-import { installApplication } from './app/install'
+import { installApplication } from './app/wiring/install'
 import { checkKeptWork, localWorkDamaged } from './app/storage/keptWorkCheck'
 import { deviceIdWasStored } from './app/auth/deviceId'
 import { installScreenParts } from './views/screenParts'

@@ -3,7 +3,7 @@
 import 'fake-indexeddb/auto'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { installApplication } from '../app/install'
+import { installApplication } from '../app/wiring/install'
 import { finishingHooks } from '../app/finishing/hooks'
 import { frameServices } from '../app/frame/services'
 import { resetAllHooks } from '../app/hooks/registry'

@@ -5,7 +5,7 @@ import 'fake-indexeddb/auto'
 import { beforeEach, describe, expect, it } from 'vitest'
 import { closeDurableStore } from '../storage/durableStore'
 import { keptWorkHealth } from '../storage/keptWorkHealth'
-import { installAccounts } from './install'
+import { installAccounts } from '../wiring/accounts'
 import { accountsKept, addAccount, loadAccounts, removeAccount } from './savedAccounts'
 
 beforeEach(() => {

@@ -5,7 +5,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import type { StockDocument } from '../documents/records'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { readCachedDocument, writeCachedDocument } from '../documents/dataCache'
-import { installLists } from './install'
+import { installLists } from '../wiring/lists'
 import { cancelPrefetch, prefetchCandidates, prefetchContents } from './prefetch'
 
 const service = await standInForFile()

@@ -4,7 +4,7 @@
 import 'fake-indexeddb/auto'
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { useDocumentStore } from '../documents/documentStore'
-import { installDocuments } from '../documents/install'
+import { installDocuments } from '../wiring/documents'
 import { toListDocument } from '../documents/records'
 import { RefusalError } from '../realtime'
 import { connectTo, standInForFile } from '../../test-support/standIn'

@@ -8,7 +8,7 @@ import { connectTo, freshState, standInForFile, waitFor } from '../../test-suppo
 import { completedIds, completedMap, markCompleted } from '../documents/completedDocs'
 import { closeDurableStore, durableEntries, durableRead } from '../storage/durableStore'
 import { noteSending } from './sendingRecord'
-import { installQueue } from './install'
+import { installQueue } from '../wiring/queue'
 import { restoreQueue } from './restoration'
 import { loadScanState } from '../workplace/scanState'
 import { setAnonJwt, useSocketStore } from '../realtime'

@@ -4,7 +4,7 @@
 import 'fake-indexeddb/auto'
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { useDocumentStore } from '../documents/documentStore'
-import { installDocuments } from '../documents/install'
+import { installDocuments } from '../wiring/documents'
 import { readPosition, toListDocument, type DocumentPosition } from '../documents/records'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { GS } from '../scanning/markCode'

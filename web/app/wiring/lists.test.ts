@@ -9,7 +9,7 @@ import { closeDurableStore } from '../storage/durableStore'
 import { enqueueDocument, readQueue } from '../queue/sendQueue'
 import { resetAllHooks } from '../hooks/registry'
 import { writeCachedDocument } from '../documents/dataCache'
-import { installLists } from './install'
+import { installLists } from './lists'
 import { SmallStorage } from '../../test-support/smallStorage'
 
 let storage: SmallStorage

@@ -8,8 +8,8 @@ import { configureFrameServices } from '../frame/services'
 import { getServiceSocket, socketLogin, useSocketStore } from '../realtime'
 import { COMPLETED_KEY, mirrorCompletedTo, unmarkCompleted } from '../documents/completedDocs'
 import { durableWrite } from '../storage/durableStore'
-import { configureFlush, flushSendQueue, onQueuedRefusal } from './flush'
-import { queueCount, type SendQueueEntry } from './sendQueue'
+import { configureFlush, flushSendQueue, onQueuedRefusal } from '../queue/flush'
+import { queueCount, type SendQueueEntry } from '../queue/sendQueue'
 import { saveScanState, type ScanProgress } from '../workplace/scanState'
 
 function progressOf(entry: SendQueueEntry): ScanProgress {

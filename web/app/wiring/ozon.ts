@@ -7,10 +7,10 @@ import { configureFrameServices, frameServices } from '../frame/services'
 import { configureLists } from '../lists/hooks'
 import { useSettingsStore } from '../settings/settingsStore'
 import { configureWorkplace } from '../workplace/hooks'
-import { useOzonStore } from './ozonStore'
-import { shipsOnCompletion } from './postings'
-import { productLabelsOffered } from './productLabels'
-import { workNote } from './workNote'
+import { useOzonStore } from '../ozon/ozonStore'
+import { shipsOnCompletion } from '../ozon/postings'
+import { productLabelsOffered } from '../ozon/productLabels'
+import { workNote } from '../ozon/workNote'
 
 export function installOzon(): void {
   configureFrameServices({

@@ -9,11 +9,16 @@ import { configureFinishing, finishingHooks } from '../finishing/hooks'
 import { configureFrameServices, frameServices } from '../frame/services'
 import { onDelivered, withdrawAnswerOf } from '../queue/delivery'
 import { configureWorkplace } from '../workplace/hooks'
-import { badMarkReasons, watchMarkChecks } from './markCheckFeedback'
-import { dropPendingMarkChecks, flushMarkChecks, queueMarkCheck, setMarkCheckOnScan } from './markCheckQueue'
-import { listenWithdraw } from './withdrawAsk'
-import { withdrawAskBeforeFinish, withdrawPayload } from './withdrawalRules'
-import { rememberWithdrawOutcome } from './withdrawRecords'
+import { badMarkReasons, watchMarkChecks } from '../marking/markCheckFeedback'
+import {
+  dropPendingMarkChecks,
+  flushMarkChecks,
+  queueMarkCheck,
+  setMarkCheckOnScan,
+} from '../marking/markCheckQueue'
+import { listenWithdraw } from '../marking/withdrawAsk'
+import { withdrawAskBeforeFinish, withdrawPayload } from '../marking/withdrawalRules'
+import { rememberWithdrawOutcome } from '../marking/withdrawRecords'
 
 export function installMarking(): void {
   configureAuthCollaborators({ setMarkCheckOnScan })

@@ -2,10 +2,10 @@
 // menu.
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { configureFrameServices } from '../frame/services'
-import { writeAccountMode } from './accountMode'
-import { useDocumentStore } from './documentStore'
-import { isRole } from './roles'
-import { useRolesStore } from './rolesStore'
+import { writeAccountMode } from '../documents/accountMode'
+import { useDocumentStore } from '../documents/documentStore'
+import { isRole } from '../documents/roles'
+import { useRolesStore } from '../documents/rolesStore'
 
 export function installDocuments(): void {
   configureAuthCollaborators({

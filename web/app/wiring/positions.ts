@@ -1,6 +1,6 @@
 // Offers position edits in the workplace.
 import { configureWorkplace } from '../workplace/hooks'
-import { documentEditAccess } from './documentAccess'
+import { documentEditAccess } from '../positions/documentAccess'
 
 export function installPositionEdits(): void {
   configureWorkplace({

@@ -1,6 +1,6 @@
 // A count that completes the document may start finishing by itself.
 import { configureWorkplace } from '../workplace/hooks'
-import { flowRegistry } from './flowRegistry'
+import { flowRegistry } from '../finishing/flowRegistry'
 
 export function installFinishing(): void {
   configureWorkplace({

@@ -1,7 +1,7 @@
 // Hands the assortment copy to identification and to the workplace.
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { configureWorkplace } from '../workplace/hooks'
-import { ensureAssortmentLoaded, findLocalAssortment, prepareAssortment } from './assortmentStore'
+import { ensureAssortmentLoaded, findLocalAssortment, prepareAssortment } from '../assortment/assortmentStore'
 
 export function installAssortment(): void {
   configureAuthCollaborators({

@@ -1,6 +1,6 @@
 // The saved accounts' durable copy is back in localStorage before the first
 // screen reads the list.
-import { restoreAccounts } from './savedAccounts'
+import { restoreAccounts } from '../accounts/savedAccounts'
 
 const RESTORE_LIMIT_MS = 2000
 

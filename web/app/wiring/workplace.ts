@@ -2,8 +2,8 @@
 // is put back before any screen opens, and stale progress and sent-mark
 // records are dropped.
 import { staleDataPurges } from '../frame/services'
-import { purgeStaleMarkHistory } from './markHistory'
-import { purgeStaleScanStates, restoreScanStates } from './scanState'
+import { purgeStaleMarkHistory } from '../workplace/markHistory'
+import { purgeStaleScanStates, restoreScanStates } from '../workplace/scanState'
 
 const RESTORE_LIMIT_MS = 2000
 

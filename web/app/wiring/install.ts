@@ -1,0 +1,41 @@
+// Plugs every part of the application into the others. Each hook has one
+// owner and the steps several parts add are chore lists, so the order of
+// the installs does not matter. Resolves once the durable copies of the
+// send queue, scan progress and saved accounts are back in place, before
+// any screen reads them.
+import { installAccounts } from './accounts'
+import { installAssortment } from './assortment'
+import { authRealtimeHooks } from '../auth/realtimeWiring'
+import { installDemo } from '../demo/install'
+import { installDocuments } from './documents'
+import { installFinishing } from './finishing'
+import { configureFrameServices } from '../frame/services'
+import { installLists } from './lists'
+import { installMarking } from './marking'
+import { installSigning } from './signing'
+import { installOzon } from './ozon'
+import { installPositionEdits } from './positions'
+import { installPrintJobJournal, startPrintJobs, stopPrintJobs } from '../printing/printJobService'
+import { installQueue } from './queue'
+import { restoreQueue } from '../queue/restoration'
+import { configureRealtime } from '../realtime'
+import { installScenarios } from './scenarios'
+import { installWorkplace } from './workplace'
+
+export async function installApplication(replaceRoute: (route: string) => void): Promise<void> {
+  configureRealtime(authRealtimeHooks(replaceRoute))
+  configureFrameServices({ startPrintJobs, stopPrintJobs })
+  installPrintJobJournal()
+  installDocuments()
+  installAssortment()
+  installLists()
+  installFinishing()
+  installMarking()
+  installSigning()
+  installScenarios()
+  installPositionEdits()
+  installDemo()
+  installOzon()
+  installQueue()
+  await Promise.all([restoreQueue(), installWorkplace(), installAccounts()])
+}
