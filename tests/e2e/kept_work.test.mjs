@@ -59,6 +59,18 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
     return driver.execute(shown)
   }
 
+  /** The count the screen shows, read through a session of its own: the kill of the network process ended the first. */
+  async function shownCount(driver) {
+    const reader = await driver.rejoin()
+    try {
+      return await reader.execute(
+        `return document.querySelector('[data-test="row-count"], [data-test="focused-count"]')?.innerText`,
+      )
+    } finally {
+      reader.proc.kill()
+    }
+  }
+
   it('tells the worker once, and for as long as it lasts, that scans are not kept on a read-only disk', async () => {
     const home = prepareHome()
     const mounted = []
@@ -97,8 +109,12 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
         await sleep(1500)
       }
       await sleep(300)
+      // What the screen showed before the kill tells a scan never taken (a
+      // fault of the input) from one counted and then lost (of the storage).
+      const shown = await shownCount(driver)
       driver = await killAndRestart(driver, home)
-      assert.equal(await keptCount(driver, '4/5'), '4/5')
+      assert.equal(await keptCount(driver, shown), shown, 'kept what the screen showed before the kill')
+      assert.equal(shown, '4/5', 'the screen showed every scan typed')
       assert.equal(await driver.execute(`return !!document.querySelector('${FAILING}')`), false)
       assert.equal(await driver.execute(`return !!document.querySelector('${UNREADABLE}')`), false)
     } finally {

@@ -1,7 +1,7 @@
 // A minimal W3C WebDriver client for WebKitWebDriver driving the real
 // program, and helpers to start the program under test in a private home.
 import { execFileSync, spawn } from 'node:child_process'
-import { mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -66,9 +66,10 @@ export function privateHome() {
 }
 
 export class Driver {
-  static async start(env) {
+  /** `args` go to the driver itself, after its address. */
+  static async start(env, args = []) {
     const port = await freePort()
-    const proc = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    const proc = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1', ...args], {
       env,
       stdio: ['ignore', 'ignore', 'pipe'],
     })
@@ -128,6 +129,28 @@ export class Driver {
     })
     this.session = value.sessionId
     return value
+  }
+
+  /**
+   * A second session in this driver's program, which is still running: the
+   * engine ends the first one when its network process dies, while the page
+   * and its window live on. The program listens for automation where the
+   * first driver told it to, in its environment; another driver taking over
+   * there needs no restart.
+   */
+  async rejoin() {
+    const pid = execFileSync('pgrep', ['-o', '-f', '--', this.marker], { encoding: 'utf8' }).split('\n')[0]
+    const address = readFileSync(`/proc/${pid}/environ`, 'utf8')
+      .split('\0')
+      .find((v) => v.startsWith('WEBKIT_INSPECTOR_SERVER='))
+      .slice('WEBKIT_INSPECTOR_SERVER='.length)
+    const driver = await Driver.start({ ...process.env }, [`--target=${address}`])
+    driver.marker = this.marker
+    const value = await driver.request('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {} } },
+    })
+    driver.session = value.sessionId
+    return driver
   }
 
   s(path) {
