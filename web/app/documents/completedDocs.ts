@@ -4,8 +4,8 @@
 import { isRecord, own } from '../wire/fields'
 import { currentAccountKey } from '../accounts/currentAccount'
 import { type StockDocument } from './records'
+import { durableWrite } from '../storage/durableStore'
 import { workStorage } from '../storage/workStorage'
-import { hookRegistry } from '../hooks/registry'
 
 export const COMPLETED_KEY = 'vn_completed_docs'
 export const COMPLETED_LIFETIME_MS = 3 * 24 * 60 * 60 * 1000
@@ -91,26 +91,18 @@ export function completedIds(now = Date.now()): Set<string> {
   return new Set(completedMap(now).keys())
 }
 
-type Mirror = (entries: Record<string, CompletedEntry>) => Promise<void>
-
-const registry = hookRegistry('completed documents', { mirror: null as Mirror | null })
-
-/** Where every write is copied so that it survives a crash of the program. */
-export function mirrorCompletedTo(write: Mirror): void {
-  registry.configure({ mirror: write })
-}
-
 export function writeAllCompleted(entries: Map<string, CompletedEntry>): Promise<void> {
   const plain = Object.fromEntries(entries)
-  const { mirror } = registry.hooks
   try {
     workStorage().setItem(COMPLETED_KEY, JSON.stringify(plain))
   } catch (e) {
     console.warn('[completedDocs] не удалось сохранить:', e)
   }
-  return mirror
-    ? mirror(plain).catch((e) => console.warn('[completedDocs] не удалось сохранить:', e))
-    : Promise.resolve()
+  // The durable copy is what survives a crash of the program.
+  return durableWrite(COMPLETED_KEY, plain).then(
+    () => {},
+    (e: unknown) => console.warn('[completedDocs] не удалось сохранить:', e),
+  )
 }
 
 /** Records a finished document; resolves once the mark is durable. */

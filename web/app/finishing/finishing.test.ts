@@ -63,7 +63,10 @@ beforeEach(async () => {
   resetFinishingHooks()
   setCurrentAccount({ id: 'acc', name: 'Иван Петров' })
   service.setFixtures({ pageSize: 50, documents: { 'order-1': items } })
-  await connectTo(service)
+  // The worker's saved account holds the token the connection carries, so the queue may go out over it.
+  const token = await connectTo(service)
+  const account = { id: 'acc', addedAt: 1, name: 'Иван Петров', pin: '', deviceJwt: token, refreshToken: '' }
+  localStorage.setItem('vn_accounts', JSON.stringify([account]))
 })
 afterEach(async () => {
   for (const session of opened.splice(0)) session.close({ keepPositions: true })

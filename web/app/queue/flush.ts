@@ -2,10 +2,12 @@
 // the account that queued it. It runs when the connection comes up, when the
 // worker asks, as soon as an entry is queued on a live connection, and again
 // a while after a failure that left the connection up.
-import { ServerRejectedError, refusalText, useSocketStore } from '../realtime'
+import { currentAccountKey } from '../accounts/currentAccount'
+import { findAccountByJwt } from '../accounts/savedAccounts'
+import { ServerRejectedError, getServiceSocket, refusalText, socketLogin, useSocketStore } from '../realtime'
 import { isKnownRefusal } from '../documents/completion'
-import { hookRegistry } from '../hooks/registry'
 import { deliver } from './delivery'
+import { messageOf } from '../words/messageOf'
 import { isQueued, markFailed, markRefused, readQueue, type SendQueueEntry } from './sendQueue'
 
 export const FLUSH_RETRY_MS = 30_000
@@ -22,21 +24,25 @@ export function onQueuedRefusal(hook: (entry: SendQueueEntry) => void): void {
   refusalHooks.push(hook)
 }
 
-const registry = hookRegistry('send queue flush', {
-  /** Whether the queue may go out now: connected (and, once installed, as the account whose entries it holds). */
-  usable: (): boolean => useSocketStore().isConnected,
-})
+/**
+ * The account whose entries the connection may carry: a saved account's by
+ * its token, the device's own ("shared") by the device token of the
+ * credentials file; none over an anonymous connection.
+ */
+function connectionAccount(): string | null {
+  const login = socketLogin()
+  if (login === 'anon') return null
+  const account = findAccountByJwt(getServiceSocket().token)
+  if (account) return account.id
+  return login === 'device' ? 'shared' : null
+}
 
-export const configureFlush = registry.configure
-const usable = () => registry.hooks.usable()
+/** Whether the queue may go out now: connected as the account whose entries it holds. */
+const usable = () => useSocketStore().isConnected && connectionAccount() === currentAccountKey()
 
 let flushing: Promise<FlushOutcome> | null = null
 let again = false
 let retryTimer: ReturnType<typeof setTimeout> | undefined
-
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e)
-}
 
 async function flushOnce(): Promise<FlushOutcome> {
   const outcome = { sent: 0, failed: 0 }
@@ -60,7 +66,7 @@ async function flushOnce(): Promise<FlushOutcome> {
         }
         continue
       }
-      await markFailed(entry.id, errorText(e))
+      await markFailed(entry.id, messageOf(e))
       console.warn(`[sendQueue] не ушёл документ №${entry.documentNumber}:`, e)
       // A page the service turned down goes again only at the retry time or
       // when the worker asks, not at once for another caller's sake.

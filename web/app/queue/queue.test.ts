@@ -15,14 +15,7 @@ import { setAnonJwt, useSocketStore } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
 import { deliver } from './delivery'
 import { FLUSH_RETRY_MS, flushSendQueue, flushSoon } from './flush'
-import {
-  enqueueDocument,
-  onStorageFull,
-  readQueue,
-  resetSendQueueHooks,
-  subscribeQueue,
-  type NewQueueEntry,
-} from './sendQueue'
+import { enqueueDocument, readQueue, subscribeQueue, type NewQueueEntry } from './sendQueue'
 
 const DAY = 24 * 60 * 60 * 1000
 
@@ -256,31 +249,6 @@ describe('the send queue', () => {
       expect(await enqueueDocument(entry('a'))).toBe(false)
     } finally {
       spy.mockRestore()
-    }
-  })
-
-  it('makes room by dropping cached copies when the storage is full', async () => {
-    // A storage that refuses the queue while it is full.
-    const real = localStorage
-    let full = true
-    vi.stubGlobal('localStorage', {
-      getItem: (key: string) => real.getItem(key),
-      removeItem: (key: string) => real.removeItem(key),
-      setItem: (key: string, value: string) => {
-        if (full && key === 'vn_send_queue') throw new DOMException('full', 'QuotaExceededError')
-        real.setItem(key, value)
-      },
-    })
-    try {
-      expect(await enqueueDocument(entry('a'))).toBe(false)
-      onStorageFull(() => {
-        full = false
-      })
-      expect(await enqueueDocument(entry('a'))).toBe(true)
-      expect(readQueue()).toHaveLength(1)
-    } finally {
-      vi.unstubAllGlobals()
-      resetSendQueueHooks()
     }
   })
 })

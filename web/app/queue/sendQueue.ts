@@ -4,7 +4,7 @@
 import { isRecord } from '../wire/fields'
 import { currentAccountKey } from '../accounts/currentAccount'
 import type { CompletedPosition } from '../documents/completion'
-import { hookRegistry } from '../hooks/registry'
+import { evictDocumentEntries } from '../documents/dataCache'
 import { durableWrite } from '../storage/durableStore'
 import { workStorage } from '../storage/workStorage'
 
@@ -55,27 +55,14 @@ function readStored(): SendQueueEntry[] {
   }
 }
 
-const registry = hookRegistry('send queue', { relieveStorage: null as (() => void) | null })
-
-/** What may be thrown away when the storage is full (cached copies), so that a completion is kept. */
-export function onStorageFull(relieve: () => void): void {
-  registry.configure({ relieveStorage: relieve })
-}
-
-export const resetSendQueueHooks = registry.reset
-
 function store(text: string): boolean {
-  const { relieveStorage } = registry.hooks
   try {
     workStorage().setItem(QUEUE_KEY, text)
     return true
-  } catch (e) {
-    if (!relieveStorage) {
-      console.warn('[sendQueue] не удалось сохранить очередь:', e)
-      return false
-    }
+  } catch {
+    // A finished document outweighs any cached copy.
+    evictDocumentEntries(0)
   }
-  relieveStorage()
   try {
     workStorage().setItem(QUEUE_KEY, text)
     return true

@@ -1,18 +1,25 @@
 // @vitest-environment happy-dom
-// What the list domain plugs into others: room for the send queue when the
-// storage is full.
+// A full storage: the send queue takes the cached documents' room before it
+// gives up a finished document.
 import 'fake-indexeddb/auto'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { DocumentPosition } from '../documents/records'
 import { closeDurableStore } from '../storage/durableStore'
-import { enqueueDocument, readQueue } from '../queue/sendQueue'
-import { resetAllHooks } from '../hooks/registry'
+import { enqueueDocument, readQueue, type NewQueueEntry } from './sendQueue'
 import { writeCachedDocument } from '../documents/dataCache'
-import { installLists } from './lists'
 import { SmallStorage } from '../../test-support/smallStorage'
 
 let storage: SmallStorage
+
+const finished: NewQueueEntry = {
+  documentId: 'x1',
+  documentNumber: 'X1',
+  documentType: 'order',
+  items: [{ positionId: 'p1', quantity: 1, marks: [] }],
+  timeline: { startedAt: 1 },
+  markIdentities: [],
+}
 
 const position = (id: string): DocumentPosition => ({
   assortmentId: id,
@@ -31,30 +38,26 @@ beforeEach(() => {
   vi.stubGlobal('localStorage', storage)
   vi.spyOn(console, 'warn').mockImplementation(() => {})
   setActivePinia(createPinia())
-  installLists()
 })
 afterEach(async () => {
   await closeDurableStore()
-  resetAllHooks()
   vi.unstubAllGlobals()
   vi.restoreAllMocks()
 })
 
-describe('list domain hooks', () => {
+describe('a full storage', () => {
   it('a queue write that finds the storage full gets the cached documents’ room', async () => {
     for (let i = 0; i < 5; i++) writeCachedDocument(`d${i}`, [position('a'), position('b')])
     const used = [...storage.items].reduce((n, [k, v]) => n + k.length + v.length, 0)
     storage.quota = used + 50
-    const saved = await enqueueDocument({
-      documentId: 'x1',
-      documentNumber: 'X1',
-      documentType: 'order',
-      items: [{ positionId: 'p1', quantity: 1, marks: [] }],
-      timeline: { startedAt: 1 },
-      markIdentities: [],
-    })
-    expect(saved).toBe(true)
+    expect(await enqueueDocument(finished)).toBe(true)
     expect(readQueue().map((e) => e.documentId)).toEqual(['x1'])
     expect([...storage.items.keys()].filter((k) => k.startsWith('vn_cache:doc:'))).toEqual([])
+  })
+  it('a queue that does not fit even then is not saved', async () => {
+    writeCachedDocument('d0', [position('a')])
+    storage.quota = 10
+    expect(await enqueueDocument(finished)).toBe(false)
+    expect(readQueue()).toEqual([])
   })
 })
