@@ -214,7 +214,7 @@ test(`${CYCLES} finishes cut by dropped connections and killed browsers: each do
   const missing = Array.from({ length: CYCLES }, (_, i) => `d${i + 1}`).filter((id) => !completed[id])
   const repeats = Object.values(repeated).reduce((a, b) => a + b, 0)
   console.log(
-    `seed ${SEED}: ${CYCLES} documents, finished again by hand ${redone}, repeats answered as before ${repeats}`,
+    `seed ${SEED}: ${CYCLES} documents, lost ${missing.length}, completed twice ${wrong.length}, raw repeats ${repeats}, finished again by hand ${redone}`,
   )
   assert.deepEqual({ lost: missing, doubled: wrong }, { lost: [], doubled: [] }, `seed ${SEED}`)
 })
