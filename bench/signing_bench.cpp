@@ -2,7 +2,8 @@
 // tools, beside the same tool runs started by a bare fork and exec and waited
 // for with a blocking wait: what lies between the two is what the runner and
 // the checks around the tools cost. With cryptcp a signature is one tool run;
-// with csptest it is two (the store listing, then the signing).
+// with csptest it is two (the store listing, then the signing; the first
+// signature also asks csptest for its usage).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -107,68 +108,56 @@ const Tree& tree() {
   return t;
 }
 
-void count_signatures(benchmark::State& state) {
-  state.counters["signatures/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
+using Clock = std::chrono::steady_clock;
+using Commands = std::vector<std::vector<std::string>>;
 
-void sign(benchmark::State& state, const fs::path& tools) {
+// Each signature through the signing path, then the same tool runs bare, in
+// turn: both halves of a pair meet the same load on a shared machine. The
+// benchmark's time is the signing path's.
+void sign_beside_bare(benchmark::State& state, const fs::path& tools, const Commands& bare) {
   const CryptoConfig config = tree().config(tools);
+  double signing = 0;
+  double bare_runs = 0;
   for (auto _ : state) {
+    const auto started = Clock::now();
     auto signature = varnoket::crypto::sign_auth_data(kAuthData, tree().thumbprint, config);
+    const auto signed_at = Clock::now();
     if (!signature) state.SkipWithError(signature.error().c_str());
-    benchmark::DoNotOptimize(signature);
+    for (const auto& command : bare) {
+      if (run_bare(command, tree().work) != 0) state.SkipWithError(("bare " + command[0] + " failed").c_str());
+    }
+    const std::chrono::duration<double> sign_time = signed_at - started;
+    const std::chrono::duration<double> bare_time = Clock::now() - signed_at;
+    state.SetIterationTime(sign_time.count());
+    signing += sign_time.count();
+    bare_runs += bare_time.count();
   }
-  count_signatures(state);
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["signatures/s"] = n / signing;
+  state.counters["bare_fork_exec/s"] = n / bare_runs;
+  state.counters["ms_over_bare"] = 1000 * (signing - bare_runs) / n;
 }
 
-void signing_with_cryptcp(benchmark::State& state) { sign(state, tree().cryptcp_dir); }
-
-void signing_with_csptest(benchmark::State& state) { sign(state, tree().csptest_dir); }
-
-// The command lines the signing path gives the tools.
-void bare_fork_exec_cryptcp(benchmark::State& state) {
+// The command lines the signing path gives the tools for one signature.
+void signing_with_cryptcp(benchmark::State& state) {
   const Tree& t = tree();
-  const std::vector<std::string> cryptcp{(t.cryptcp_dir / "cryptcp").string(),
-                                         "-sign",
-                                         "-attached",
-                                         "-cert",
-                                         "-der",
-                                         "-strict",
-                                         "-thumbprint",
-                                         t.thumbprint,
-                                         (t.work / "auth.bin").string()};
-  for (auto _ : state) {
-    if (run_bare(cryptcp, t.work) != 0) state.SkipWithError("cryptcp failed");
-  }
-  count_signatures(state);
+  sign_beside_bare(state, t.cryptcp_dir,
+                   {{(t.cryptcp_dir / "cryptcp").string(), "-sign", "-attached", "-cert", "-der", "-strict",
+                     "-thumbprint", t.thumbprint, (t.work / "auth.bin").string()}});
 }
 
-void bare_fork_exec_csptest(benchmark::State& state) {
+void signing_with_csptest(benchmark::State& state) {
   const Tree& t = tree();
-  const std::vector<std::string> certmgr{(t.csptest_dir / "certmgr").string(), "-list"};
-  const std::vector<std::string> csptest{(t.csptest_dir / "csptest").string(),
-                                         "-sfsign",
-                                         "-sign",
-                                         "-add",
-                                         "-in",
-                                         (t.work / "auth.bin").string(),
-                                         "-out",
-                                         (t.work / "auth.sig").string(),
-                                         "-thumbprint",
-                                         t.thumbprint};
-  for (auto _ : state) {
-    if (run_bare(certmgr, t.work) != 0 || run_bare(csptest, t.work) != 0) state.SkipWithError("a tool failed");
-  }
-  count_signatures(state);
+  sign_beside_bare(
+      state, t.csptest_dir,
+      {{(t.csptest_dir / "certmgr").string(), "-list"},
+       {(t.csptest_dir / "csptest").string(), "-sfsign", "-sign", "-add", "-in", (t.work / "auth.bin").string(), "-out",
+        (t.work / "auth.sig").string(), "-thumbprint", t.thumbprint}});
 }
 
-// Twenty-five signatures a run, as a worker's batch; the time is the wall
-// clock's, the work being done in other processes.
-BENCHMARK(signing_with_cryptcp)->Iterations(25)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(bare_fork_exec_cryptcp)->Iterations(25)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(signing_with_csptest)->Iterations(25)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(bare_fork_exec_csptest)->Iterations(25)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Twenty-five signatures a run, as a worker's batch.
+BENCHMARK(signing_with_cryptcp)->Iterations(25)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(signing_with_csptest)->Iterations(25)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
