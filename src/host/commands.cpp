@@ -34,6 +34,11 @@ Answer print_bytes(const ArgDecoder& d, const CommandEnv&) {
   return cmd_print_bytes(data, printer, format, apply_copies_rule(copies));
 }
 
+Answer check_print_engine(const ArgDecoder& d, const CommandEnv&) {
+  VK_ARG(printer, d.optional_text("printerName"));
+  return cmd_check_print_engine(printer);
+}
+
 Answer print_test_page(const ArgDecoder& d, const CommandEnv&) {
   VK_ARG(printer, d.optional_text("printerName"));
   VK_ARG(format, d.optional_format("format"));
@@ -100,7 +105,7 @@ struct Command {
 // In the order in which names are compared.
 constexpr std::array<Command, 17> kCommands{{
     {"get_printers", [](const ArgDecoder&, const CommandEnv&) { return cmd_get_printers(); }},
-    {"check_print_engine", [](const ArgDecoder&, const CommandEnv&) { return cmd_check_print_engine(); }},
+    {"check_print_engine", check_print_engine},
     {"print_file", print_file},
     {"print_bytes", print_bytes},
     {"print_test_page", print_test_page},

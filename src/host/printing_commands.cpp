@@ -2,6 +2,7 @@
 
 #include "printing/page_sizes.hpp"
 #include "printing/print_jobs.hpp"
+#include "printing/readiness.hpp"
 
 namespace varnoket::host {
 namespace {
@@ -26,9 +27,8 @@ Answer cmd_get_printers() {
   return list;
 }
 
-Answer cmd_check_print_engine() {
-  return nlohmann::ordered_json(
-      "Всё готово к печати.\nЭтикетки печатает сама система (CUPS), отдельная библиотека не нужна.");
+Answer cmd_check_print_engine(const OptText& printer) {
+  return nlohmann::ordered_json(printing::print_readiness(printer));
 }
 
 Answer cmd_print_file(const std::string& path, const OptText& printer, const OptFormat& format, std::uint32_t copies) {

@@ -16,7 +16,8 @@ using OptFormat = std::optional<printing::LabelFormat>;
 using OptText = std::optional<std::string>;
 
 Answer cmd_get_printers();
-Answer cmd_check_print_engine();
+// Whether the printer (none: the default one) takes and prints jobs, in words.
+Answer cmd_check_print_engine(const OptText& printer);
 Answer cmd_print_file(const std::string& path, const OptText& printer, const OptFormat& format, std::uint32_t copies);
 Answer cmd_print_bytes(const std::vector<std::uint8_t>& data, const OptText& printer, const OptFormat& format,
                        std::uint32_t copies);

@@ -12,6 +12,7 @@
 #include "common/private_temp_dir.hpp"
 #include "printing/label_pdf.hpp"
 #include "printing/number_text.hpp"
+#include "printing/readiness.hpp"
 #include "printing/tool_text.hpp"
 
 namespace varnoket::printing {
@@ -75,6 +76,7 @@ Result<void> run_lp(const std::vector<std::string>& args, const ProcessRunner& r
   if (!done) return fail("Не удалось запустить lp: " + done.error());
   if (!done->success()) {
     auto err = trim(done->err);
+    if (auto refusal = refusal_in_russian(err)) return fail(*refusal);
     return fail("Печать не удалась: " + (err.empty() ? std::string("lp вернул ошибку") : std::string(err)));
   }
   return {};

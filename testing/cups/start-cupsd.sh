@@ -85,4 +85,9 @@ fi
 # a queue that is switched off
 lpadmin -p VnOff -v "file://$state/out/off.out" -P "$here/pass-through.ppd"
 cupsdisable VnOff
+# a paused queue that still takes jobs, and a running one closed to new jobs
+lpadmin -p VnPaused -E -v "file://$state/out/paused.out" -P "$here/pass-through.ppd"
+cupsdisable VnPaused
+lpadmin -p VnRefusing -E -v "file://$state/out/refusing.out" -P "$here/pass-through.ppd"
+cupsreject VnRefusing
 lpadmin -d VnRaw

@@ -119,4 +119,44 @@ describe('the print section in the program', { timeout: 240000 }, () => {
       writeFileSync(join(ARTIFACTS, name), Buffer.from(await driver.screenshot(), 'base64'))
     }
   })
+
+  it('says a paused queue closed to jobs is not ready, and refuses its test page in Russian', async () => {
+    await click(driver, 'printer-VnOff')
+    await driver.waitFor(`return ${q('printer-VnOff')}.classList.contains('print-section__printer--active')`)
+    assert.match(await driver.execute(textOf('printer-VnOff')), /не в сети/)
+    await driver.execute(`window.scrollTo(0, 0); return true`)
+
+    await click(driver, 'check-engine')
+    const check = await until(async () => {
+      const text = await driver.execute(textOf('check-result'))
+      return text.startsWith('Принтер «VnOff»') && text
+    }, 'the readiness answer')
+    assert.match(check, /^Принтер «VnOff» приостановлен и не принимает задания/)
+    assert.match(check, /cupsenable VnOff/)
+    assert.match(check, /cupsaccept VnOff/)
+    // The answer is scrolled into the window, not left below it.
+    await until(
+      () =>
+        driver.execute(
+          `const r = ${q('check-result')}.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight`,
+        ),
+      'the answer in view',
+    )
+
+    await click(driver, 'print-test-page')
+    const refusal = await until(async () => {
+      const text = await driver.execute(textOf('test-result'))
+      return text.startsWith('Печать не удалась') && text
+    }, 'the refusal')
+    assert.match(refusal, /^Печать не удалась: принтер «VnOff» не принимает задания/)
+    assert.doesNotMatch(refusal, /Destination|accepting/)
+    // The newer answer takes the older one's place.
+    assert.equal(await driver.execute(`return !!${q('check-result')}`), false)
+    mkdirSync(ARTIFACTS, { recursive: true })
+    await sleep(1000)
+    writeFileSync(
+      join(ARTIFACTS, 'settings-print-paused.png'),
+      Buffer.from(await driver.screenshot(), 'base64'),
+    )
+  })
 })

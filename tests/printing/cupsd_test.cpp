@@ -1,7 +1,8 @@
 // Against the private cupsd that the test fixture starts (testing/cups):
 // queues VnRaw (default, writes what it is sent to out/raw.pdf), VnLabel and
 // VnLabelSet (label printer with custom sizes and media tracking), VnCupsPdf
-// and VnOff (disabled).
+// and VnOff (disabled and closed to jobs), VnPaused (disabled) and VnRefusing
+// (closed to jobs).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "printing/label_pdf.hpp"
 #include "printing/page_sizes.hpp"
 #include "printing/print_jobs.hpp"
+#include "printing/readiness.hpp"
 #include "printing_test_support.hpp"
 
 namespace varnoket::printing {
@@ -154,6 +156,40 @@ TEST_F(Cupsd, PrintFailures) {
   };
   EXPECT_EQ(print_label_bytes(bytes, "VnRaw", std::nullopt, 1, no_lp).error(),
             "Не удалось запустить lp: No such file or directory");
+}
+
+TEST_F(Cupsd, ReadinessNamesAStoppedQueueAndTheWayBack) {
+  const std::string ready =
+      "Всё готово к печати.\nЭтикетки печатает сама система (CUPS), отдельная библиотека не нужна.";
+  struct Case {
+    std::optional<std::string> printer;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {std::nullopt, ready},
+      {"VnLabel", ready},
+      {"VnPaused",
+       "Принтер «VnPaused» приостановлен — этикетки на нем сейчас не напечатаются.\nВключите его в веб-интерфейсе "
+       "CUPS (http://localhost:631 → Printers → VnPaused → Resume Printer) или командой «cupsenable VnPaused», "
+       "затем проверьте снова."},
+      {"VnRefusing",
+       "Принтер «VnRefusing» не принимает задания — этикетки на нем сейчас не напечатаются.\nВключите его в "
+       "веб-интерфейсе CUPS (http://localhost:631 → Printers → VnRefusing → Accept Jobs) или командой "
+       "«cupsaccept VnRefusing», затем проверьте снова."},
+      {"VnOff",
+       "Принтер «VnOff» приостановлен и не принимает задания — этикетки на нем сейчас не напечатаются.\nВключите "
+       "его в веб-интерфейсе CUPS (http://localhost:631 → Printers → VnOff → Resume Printer и Accept Jobs) или "
+       "командами «cupsenable VnOff» и «cupsaccept VnOff», затем проверьте снова."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(print_readiness(c.printer, cups_runner()), c.answer) << c.printer.value_or("the default");
+
+  // The queue closed to jobs refuses the label; lp's words come back in Russian.
+  const auto pdf = testing::one_page_pdf("/MediaBox [0 0 200 100]");
+  EXPECT_EQ(print_label_bytes({pdf.begin(), pdf.end()}, "VnRefusing", std::nullopt, 1, cups_runner()).error(),
+            "Печать не удалась: принтер «VnRefusing» не принимает задания — этикетки на нем сейчас не "
+            "напечатаются.\nВключите его в веб-интерфейсе CUPS (http://localhost:631 → Printers → VnRefusing → "
+            "Accept Jobs) или командой «cupsaccept VnRefusing» и повторите печать.");
 }
 
 TEST_F(Cupsd, NoSchedulerGivesTheToolsWords) {

@@ -70,8 +70,9 @@ export async function renderTestPageUrl(format: LabelFormat | null): Promise<str
   return `${url}#toolbar=0&navpanes=0&scrollbar=0&view=Fit`
 }
 
-export function checkPrintEngine(): Promise<string> {
-  return host('check_print_engine', {})
+/** Whether the printer (none: the system's default) takes and prints jobs, in words. */
+export function checkPrintEngine(printerName: string | null): Promise<string> {
+  return host('check_print_engine', { printerName })
 }
 
 export async function printTestPage(given: {

@@ -218,7 +218,7 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
   async function openPreview() {
     closePreview()
     previewing.value = true
-    testResult.value = null
+    clearCheckAnswers()
     try {
       previewUrl.value = await renderTestPageUrl(labelFormatOf(settings.print))
     } catch (e) {
@@ -240,8 +240,15 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
     }
   }
 
+  /** The check block shows one answer: the newest. */
+  function clearCheckAnswers() {
+    testResult.value = null
+    checkResult.value = null
+  }
+
   async function printTest() {
     printingTest.value = true
+    clearCheckAnswers()
     try {
       await printTestPage({ printerName: print.value.printerName, format: labelFormatOf(settings.print) })
       testResult.value = { tone: 'ok', text: SENT_TEXT }
@@ -254,12 +261,13 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
 
   async function checkEngine() {
     checking.value = true
+    clearCheckAnswers()
     try {
       if (!print.value.printerName && !(await getPrinters()).some((p) => p.isDefault)) {
         checkResult.value = { tone: 'error', text: NO_PRINTER_TEXT }
         return
       }
-      checkResult.value = { tone: 'none', text: await checkPrintEngine() }
+      checkResult.value = { tone: 'none', text: await checkPrintEngine(print.value.printerName) }
     } catch (e) {
       checkResult.value = failure(e)
     } finally {

@@ -7,14 +7,14 @@ import type { PageSizeInfo, Printer } from './records'
 const host = vi.hoisted(() => ({
   printers: [] as Printer[],
   driverSize: null as PageSizeInfo | null,
-  engineAsked: 0,
+  engineAsked: [] as (string | null)[],
 }))
 
 vi.mock('../settings/persistence', () => ({ saveWorkSettings: async () => {} }))
 vi.mock('./gateway', () => ({
   checkLabelUrl: () => null,
-  checkPrintEngine: async () => {
-    host.engineAsked++
+  checkPrintEngine: async (printerName: string | null) => {
+    host.engineAsked.push(printerName)
     return 'Всё готово к печати.'
   },
   getPageSize: async () => host.driverSize,
@@ -38,7 +38,7 @@ beforeEach(() => {
   setActivePinia(createPinia())
   host.printers = []
   host.driverSize = null
-  host.engineAsked = 0
+  host.engineAsked = []
 })
 
 describe('the readiness check', () => {
@@ -53,7 +53,19 @@ describe('the readiness check', () => {
     const section = usePrintSection({ refreshRegistry: () => {} })
     await section.checkEngine()
     expect(section.checkResult.value?.text).toBe(text)
-    expect(host.engineAsked).toBe(text === NO_PRINTER_TEXT ? 0 : 1)
+    expect(host.engineAsked).toEqual(text === NO_PRINTER_TEXT ? [] : [chosen])
+  })
+
+  it('shows only the newest answer of the check block', async () => {
+    useSettingsStore().print.printerName = 'Zebra'
+    const section = usePrintSection({ refreshRegistry: () => {} })
+    await section.printTest()
+    expect(section.testResult.value?.text).toBe('Отправлено на печать')
+    await section.checkEngine()
+    expect(section.testResult.value).toBeNull()
+    expect(section.checkResult.value?.text).toBe('Всё готово к печати.')
+    await section.printTest()
+    expect(section.checkResult.value).toBeNull()
   })
 })
 

@@ -1,0 +1,89 @@
+#include "printing/readiness.hpp"
+
+#include <regex>
+#include <vector>
+
+#include "printing/print_jobs.hpp"
+#include "printing/tool_text.hpp"
+
+namespace varnoket::printing {
+namespace {
+
+constexpr std::string_view kReadyText =
+    "Всё готово к печати.\nЭтикетки печатает сама система (CUPS), отдельная библиотека не нужна.";
+constexpr std::string_view kCupsAddress = "http://localhost:631";
+
+struct QueueState {
+  bool paused = false;
+  bool refusing = false;
+};
+
+std::string joined(const std::vector<std::string>& parts, std::string_view between) {
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : std::string(between)) + p;
+  return out;
+}
+
+// What is wrong with the queue (after the word "принтер") and the two ways back: the CUPS web page and
+// the command line.
+std::string stopped_text(const std::string& name, QueueState state, std::string_view then) {
+  std::vector<std::string> what;
+  std::vector<std::string> buttons;
+  std::vector<std::string> commands;
+  if (state.paused) {
+    what.emplace_back("приостановлен");
+    buttons.emplace_back("Resume Printer");
+    commands.emplace_back("«cupsenable " + name + "»");
+  }
+  if (state.refusing) {
+    what.emplace_back("не принимает задания");
+    buttons.emplace_back("Accept Jobs");
+    commands.emplace_back("«cupsaccept " + name + "»");
+  }
+  return "«" + name + "» " + joined(what, " и ") + " — этикетки на нем сейчас не напечатаются.\n" +
+         "Включите его в веб-интерфейсе CUPS (" + std::string(kCupsAddress) + " → Printers → " + name + " → " +
+         joined(buttons, " и ") + ") или " + (commands.size() > 1 ? "командами " : "командой ") +
+         joined(commands, " и ") + std::string(then);
+}
+
+std::optional<std::string> default_destination(const std::vector<std::string_view>& lines) {
+  constexpr std::string_view kPrefix = "system default destination: ";
+  for (auto line : lines)
+    if (line.starts_with(kPrefix)) return std::string(trim(line.substr(kPrefix.size())));
+  return std::nullopt;
+}
+
+// Lines of `lpstat -p -a` in the C locale: "printer NAME disabled since …"
+// and "NAME not accepting requests since …".
+QueueState state_of(const std::string& name, const std::vector<std::string_view>& lines) {
+  QueueState state;
+  for (auto line : lines) {
+    auto w = words(line);
+    if (w.size() >= 3 && w[0] == "printer" && w[1] == name && w[2] == "disabled") state.paused = true;
+    if (w.size() >= 4 && w[0] == name && w[1] == "not" && w[2] == "accepting") state.refusing = true;
+  }
+  return state;
+}
+
+}  // namespace
+
+std::string print_readiness(const std::optional<std::string>& printer, const ProcessRunner& run) {
+  auto asked = run({"lpstat", "-p", "-a", "-d"}, {{"LC_ALL", "C"}, {"LANG", "C"}});
+  // Without the scheduler's word the queue is not judged; printing says what fails.
+  if (!asked) return std::string(kReadyText);
+  const auto lines = output_lines(asked->out);
+  const auto name = printer ? printer : default_destination(lines);
+  if (!name) return std::string(kNoPrinterText);
+  const auto state = state_of(*name, lines);
+  if (!state.paused && !state.refusing) return std::string(kReadyText);
+  return "Принтер " + stopped_text(*name, state, ", затем проверьте снова.");
+}
+
+std::optional<std::string> refusal_in_russian(std::string_view lp_error) {
+  static const std::regex kRefusal(R"re(Destination "([^"]+)" is not accepting jobs)re");
+  std::match_results<std::string_view::const_iterator> m;
+  if (!std::regex_search(lp_error.begin(), lp_error.end(), m, kRefusal)) return std::nullopt;
+  return "Печать не удалась: принтер " + stopped_text(m[1].str(), QueueState{false, true}, " и повторите печать.");
+}
+
+}  // namespace varnoket::printing
