@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "common/result.hpp"
@@ -14,6 +15,10 @@
 namespace varnoket::shell {
 
 inline constexpr const char* kFolderLockFile = ".varnoket.lock";
+
+// Why the data folder cannot be used, in Russian, naming the folder: the
+// start-up dialog shows it as it is.
+std::string data_folder_failure(const std::filesystem::path& dir, int error);
 
 class FolderLock {
  public:

@@ -225,6 +225,25 @@ describe('start-up failures', { timeout: 120000 }, () => {
     }
   })
 
+  it('a read-only data folder is said in Russian, naming the folder', async () => {
+    const home = privateHome()
+    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+    mkdirSync(data, { recursive: true })
+    execFileSync('mount', ['--bind', '-o', 'ro', data, data])
+    const p = start(home.env)
+    try {
+      await failsSaying(
+        p,
+        `Папка данных программы недоступна: ${data} — диск или папка открыты только для чтения.`,
+      )
+      assert.doesNotMatch(p.stderrText, /cannot|Read-only/)
+    } finally {
+      await stop(p)
+      execFileSync('umount', [data])
+      await home.remove()
+    }
+  })
+
   it('a cookie jar that cannot be opened does not stop the program: the downloads run without a kept one', async () => {
     const home = privateHome()
     mkdirSync(home.env.XDG_CACHE_HOME, { recursive: true })

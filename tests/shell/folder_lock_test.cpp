@@ -39,7 +39,9 @@ TEST(FolderLockTest, AFileWhereTheFolderShouldBeFails) {
   std::ofstream(dir.path() / "data") << "not a folder";
   auto lock = FolderLock::take(dir.path() / "data");
   ASSERT_FALSE(lock.ok());
-  EXPECT_NE(lock.error().find("data"), std::string::npos) << lock.error();
+  EXPECT_EQ(lock.error(), "Папка данных программы недоступна: " + (dir.path() / "data").string() +
+                              " — на ее месте лежит файл. В ней хранятся настройки и несохраненная работа, без нее "
+                              "программа не запускается. Верните доступ к папке и запустите программу снова.");
 }
 
 }  // namespace
