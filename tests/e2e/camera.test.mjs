@@ -1,9 +1,15 @@
 // The camera in the real program: a machine without a camera is told so in
-// the worker's words, not with the engine's English.
+// the worker's words, not with the engine's English, and offered no camera
+// button; with the engine's stand-in camera the application's own page gets
+// the camera and a page of another origin does not.
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
+import { mkdirSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
+import { join } from 'node:path'
 import { Driver, privateHome } from './lib/webdriver.mjs'
+
+const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 
 const routeIs = (path) =>
   `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
@@ -18,8 +24,13 @@ async function absentServiceUrl() {
   return `http://127.0.0.1:${port}`
 }
 
-async function withProgram(extraEnv, body) {
+async function withProgram(extraEnv, body, settings = null) {
   const home = privateHome()
+  if (settings) {
+    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+    mkdirSync(data, { recursive: true })
+    writeFileSync(join(data, '.settings.dat'), JSON.stringify(settings))
+  }
   const nowhere = await absentServiceUrl()
   Object.assign(home.env, { VARNOKET_SERVICE_URL: nowhere, VARNOKET_WEB_HOST: nowhere, ...extraEnv })
   const driver = await Driver.start(home.env)
@@ -33,23 +44,71 @@ async function withProgram(extraEnv, body) {
   }
 }
 
+async function openSampleDocument(driver) {
+  await driver.waitFor(clickText('button', 'Демо-режим'))
+  await driver.waitFor(routeIs('/menu'), 15000)
+  await driver.execute(`document.querySelector('[data-type="receiving"]').click()`)
+  await driver.waitFor(clickText('[data-test="doc-card"]', 'АО Рога и Копыта'))
+  await driver.waitFor(`return !!document.querySelector('[data-test="progress-line"]')`, 30000)
+}
+
+async function collapseToolbar(driver) {
+  await driver.waitFor(
+    `document.querySelector('[data-test="collapse"]')?.click(); return !!document.querySelector('[data-test="expand"]')`,
+  )
+}
+
 describe('the camera in the program', { timeout: 240000 }, () => {
-  it('says in Russian that this machine has no camera when "📷" is pressed', async () => {
-    await withProgram({}, async (driver) => {
-      await driver.waitFor(clickText('button', 'Демо-режим'))
-      await driver.waitFor(routeIs('/menu'), 15000)
-      await driver.execute(`document.querySelector('[data-type="receiving"]').click()`)
-      await driver.waitFor(clickText('[data-test="doc-card"]', 'АО Рога и Копыта'))
-      await driver.waitFor(`return !!document.querySelector('[data-test="progress-line"]')`, 30000)
+  it('offers no camera button on a machine without one and says why in Russian', async () => {
+    await withProgram(
+      {},
+      async (driver) => {
+        await openSampleDocument(driver)
+        // The inline camera of the camera mode names the missing camera instead of offering it.
+        const inline = await driver.waitFor(
+          `const t = document.querySelector('.camera-scanner')?.innerText ?? ''; return t.includes('Камера на этом устройстве не найдена.') && t`,
+          40000,
+        )
+        assert.doesNotMatch(inline, /Открыть камеру|Invalid constraint/)
+        await collapseToolbar(driver)
+        assert.equal(await driver.execute(`return !!document.querySelector('[data-test="camera"]')`), false)
+      },
+      { work: { scannerMode: 'camera' } },
+    )
+  })
+
+  it("gives the engine's camera to the application's page and refuses it to another origin", async () => {
+    await withProgram({ VARNOKET_TEST_CAMERA: '1' }, async (driver) => {
+      await openSampleDocument(driver)
+      await collapseToolbar(driver)
+      await driver.waitFor(`document.querySelector('[data-test="camera"]')?.click(); return true`)
       await driver.waitFor(
-        `const b = document.querySelector('[data-test="collapse"]') ?? document.querySelector('[data-test="camera"]'); b?.click(); return !!document.querySelector('[data-test="camera"]')`,
+        `const v = document.querySelector('[data-test="camera-overlay"] video'); return !!v && v.videoWidth > 0`,
+        60000,
       )
-      await driver.execute(`document.querySelector('[data-test="camera"]').click()`)
-      const shown = await driver.waitFor(
-        `const t = document.querySelector('[data-test="camera-overlay"]')?.innerText ?? ''; return t.includes('Камера на этом устройстве не найдена.') && t`,
-        40000,
+      assert.doesNotMatch(driver.proc.stderrText, /permission refused/)
+
+      // Another origin inside the page: a frame of its own (opaque) origin, even one let to ask.
+      const framed = await driver.executeAsync(`return await new Promise((resolve) => {
+        const frame = document.createElement('iframe')
+        frame.setAttribute('sandbox', 'allow-scripts')
+        frame.setAttribute('allow', 'camera')
+        frame.setAttribute('srcdoc', '<script>navigator.mediaDevices.getUserMedia({ video: true })' +
+          '.then(() => parent.postMessage("granted", "*"), (e) => parent.postMessage(e.name, "*"))</' + 'script>')
+        addEventListener('message', (e) => resolve(e.data), { once: true })
+        document.body.appendChild(frame)
+      })`)
+      assert.deepEqual(framed, { ok: 'NotAllowedError' })
+
+      // Another page in the window: it gets no camera at all.
+      await driver.execute(`location.href = 'about:blank'; return true`)
+      await driver.waitFor(`return location.href === 'about:blank'`, 15000)
+      const away = await driver.executeAsync(
+        `if (!navigator.mediaDevices) return 'no camera access'
+         try { await navigator.mediaDevices.getUserMedia({ video: true }); return 'granted' } catch (e) { return e.name }`,
       )
-      assert.doesNotMatch(shown, /Invalid constraint/)
+      assert.notEqual(away.ok, 'granted')
+      assert.ok(away.ok !== undefined, JSON.stringify(away))
     })
   })
 })

@@ -16,6 +16,8 @@ namespace {
 
 using UserScriptPtr = GHolder<WebKitUserScript, webkit_user_script_unref>;
 
+constexpr const char* kTestCameraVariable = "VARNOKET_TEST_CAMERA";
+
 // Frames may only show the application's own files and what it makes of
 // them; everything else stays out of the web view.
 bool allowed_in_view(std::string_view uri) {
@@ -96,6 +98,9 @@ std::unique_ptr<MainWindow> MainWindow::open(const WindowSpec& spec, const PageS
   keep_text_items_in_context_menu(view);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // Test runs driven through WebDriver (and only they) may ask for the
+  // engine's stand-in camera, to see the camera permission given and refused.
+  if (page.automation && g_getenv(kTestCameraVariable)) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
   // The screens are flat forms and lists. Composited with the GPU they cost a
   // frame of 30-50 ms wherever GL is done in software (office computers
   // without a driver, remote desktops), and the layers cost about 120 MB;
