@@ -134,11 +134,12 @@ describe('sample data', () => {
     expect(demo.demoProducts[1]).toMatchObject({ checked: 3, status: 'partial' })
   })
 
-  it('every sample document opens with positions whose counts make its counters; none says markable', async () => {
+  it('every sample document opens with positions whose counts make its counters and its card; none says markable', async () => {
     const demo = startDemo()
     const store = useDocumentStore()
     try {
       for (const listed of demo.demoDocuments) {
+        const card = [listed.id, listed.totalPositions, listed.checkedPositions]
         store.setCurrentDocument(listed)
         const session = new WorkSession(store.currentDocument!, {
           hooks: workplaceHooks,
@@ -154,6 +155,7 @@ describe('sample data', () => {
           shown.products.length,
           done,
         ])
+        expect(card).toEqual([shown.id, shown.totalPositions, shown.checkedPositions])
         expect(shown.products.length).toBeGreaterThan(0)
         expect(shown.products.some((p) => p.checked > 0)).toBe(true)
         expect(shown.products.every((p) => !Object.hasOwn(p, 'markable'))).toBe(true)
@@ -279,11 +281,14 @@ describe('the page answers itself', async () => {
       /^В демо-режиме файл отчета не выгружается/,
     )
 
+    // The account settings list the shop whose postings the Ozon screen shows.
+    const mine = { clientId: '555', title: 'Мой магазин' }
+    expect(readShops(await listShops())).toEqual([mine])
     expect(await saveShop({ clientId: '777', apiKey: 'key', title: 'Второй' })).toEqual({ saved: true })
-    expect(readShops(await listShops())).toEqual([{ clientId: '777', title: 'Второй' }])
+    expect(readShops(await listShops())).toEqual([mine, { clientId: '777', title: 'Второй' }])
     expect(await checkShop({ clientId: '777' })).toEqual({ valid: true })
     expect(await deleteShop('777')).toEqual({ deleted: true })
-    expect(readShops(await listShops())).toEqual([])
+    expect(readShops(await listShops())).toEqual([mine])
     const posting = 'ozon:555:12345678-0002-1'
     expect(await useOzonStore().shipPosting(posting)).toMatchObject({ shipped: true })
     const shipments = await getDocumentList({ type: 'shipment', source: 'ozon' })
@@ -310,6 +315,32 @@ describe('the page answers itself', async () => {
         to: '/settings/account/marketplaces',
       },
     })
+  })
+
+  it.each<[string, Record<string, string>, string[], string[]]>([
+    ['one shop', {}, ['Мой магазин'], ['ozon:555:12345678-0001-1', 'ozon:555:12345678-0002-1']],
+    [
+      'two shops',
+      { vn_demo_ozon_section: '{"stores":2}' },
+      ['Мой магазин', 'Второй магазин'],
+      ['ozon:555:12345678-0001-1', 'ozon:555:12345678-0002-1', 'ozon:777:87654321-0001-1'],
+    ],
+    ['no integration', { vn_demo_ozon_section: '{"refusal":"no-integration"}' }, [], []],
+  ])('the account settings list the shops of the postings: %s', async (_case, switches, titles, ids) => {
+    startDemo(switches)
+    answerLocally(demoAnswerer)
+    expect(readShops(await listShops()).map((s) => s.title)).toEqual(titles)
+    const listed = await getDocumentList({ type: 'shipment', source: 'ozon' }).catch(() => ({ items: [] }))
+    expect(listed.items.map((p) => p.id)).toEqual(ids)
+  })
+
+  it('a deleted shop takes its postings off the Ozon screen', async () => {
+    startDemo()
+    answerLocally(demoAnswerer)
+    await deleteShop('555')
+    await expect(getDocumentList({ type: 'shipment', source: 'ozon' })).rejects.toBeInstanceOf(
+      DocumentListError,
+    )
   })
 
   it('after the demo the connection works again', async () => {

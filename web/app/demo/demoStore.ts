@@ -52,6 +52,15 @@ export interface DemoReportLink {
 }
 
 const MAIN_SHOP: DemoOzonShop = { clientId: '555', title: 'Мой магазин', enabled: true }
+const SECOND_SHOP: DemoOzonShop = { clientId: '777', title: 'Второй магазин', enabled: true }
+
+/** The shops whose postings the demo's Ozon screen lists: the account settings list the same ones. */
+function sampleShops(switches: DemoSwitches): DemoOzonShop[] {
+  const section = switches.ozonSection
+  if (section?.refusal === 'no-integration') return []
+  const stores = typeof section?.stores === 'number' ? section.stores : 1
+  return stores > 1 ? [{ ...MAIN_SHOP }, { ...SECOND_SHOP }] : [{ ...MAIN_SHOP }]
+}
 
 function noSwitches(): DemoSwitches {
   return { standalone: null, accountSettings: null, roles: null, ozonSection: null }
@@ -92,7 +101,7 @@ export const useDemoStore = defineStore('demo', () => {
     demoDocuments.value = sampleDocuments()
     demoProducts.value = sampleProducts()
     demoEmployees.value = sampleEmployees()
-    demoOzonShops.value = []
+    demoOzonShops.value = sampleShops(switches.value)
     demoDevices.value = sampleDevices()
     demoTsdEmployees.value = sampleTsdEmployees()
     demoCz.value = sampleCz()

@@ -111,73 +111,16 @@ type DocumentRow = [
   counterparty: string,
   warehouse: string,
   status: string,
-  totalPositions: number,
-  checkedPositions: number,
   products: 'all' | 'first4' | 'none',
 ]
 
 const DOCUMENTS: DocumentRow[] = [
-  [
-    'demo-1',
-    'shipment',
-    '00001',
-    '2026-06-01T08:00:00',
-    SOLE_TRADER,
-    'Основной склад',
-    'in_progress',
-    7,
-    2,
-    'all',
-  ],
-  [
-    'demo-2',
-    'shipment',
-    '00002',
-    '2026-06-03T09:30:00',
-    'ООО Ромашка',
-    'Основной склад',
-    'pending',
-    5,
-    0,
-    'none',
-  ],
-  [
-    'demo-3',
-    'order',
-    '00003',
-    '2026-06-10T14:00:00',
-    'АО Рога и Копыта',
-    'Склад №2',
-    'in_progress',
-    12,
-    5,
-    'all',
-  ],
-  [
-    'demo-3b',
-    'order',
-    '00007',
-    '2026-06-20T09:00:00',
-    'ООО ТехноСнаб',
-    'Основной склад',
-    'pending',
-    6,
-    0,
-    'none',
-  ],
-  [
-    'demo-3c',
-    'order',
-    '00008',
-    '2026-06-22T11:00:00',
-    'ИП Кузнецов',
-    'Склад №2',
-    'in_progress',
-    3,
-    1,
-    'none',
-  ],
-  ['demo-4', 'transfer', '00004', '2026-06-12T10:00:00', '', 'Склад №2', 'pending', 4, 0, 'none'],
+  ['demo-1', 'shipment', '00001', '2026-06-01T08:00:00', SOLE_TRADER, 'Основной склад', 'in_progress', 'all'],
+  ['demo-2', 'shipment', '00002', '2026-06-03T09:30:00', 'ООО Ромашка', 'Основной склад', 'pending', 'none'],
+  ['demo-3', 'order', '00003', '2026-06-10T14:00:00', 'АО Рога и Копыта', 'Склад №2', 'in_progress', 'all'],
+  ['demo-3b', 'order', '00007', '2026-06-20T09:00:00', 'ООО ТехноСнаб', 'Основной склад', 'pending', 'none'],
+  ['demo-3c', 'order', '00008', '2026-06-22T11:00:00', 'ИП Кузнецов', 'Склад №2', 'in_progress', 'none'],
+  ['demo-4', 'transfer', '00004', '2026-06-12T10:00:00', '', 'Склад №2', 'pending', 'none'],
   [
     'demo-5',
     'customer_return',
@@ -186,8 +129,6 @@ const DOCUMENTS: DocumentRow[] = [
     'ООО Ромашка',
     'Основной склад',
     'pending',
-    2,
-    0,
     'none',
   ],
   [
@@ -198,8 +139,6 @@ const DOCUMENTS: DocumentRow[] = [
     'ООО Ромашка',
     'Основной склад',
     'in_progress',
-    4,
-    0,
     'first4',
   ],
   [
@@ -210,15 +149,18 @@ const DOCUMENTS: DocumentRow[] = [
     'АО Рога и Копыта',
     'Основной склад',
     'pending',
-    3,
-    0,
     'none',
   ],
 ]
 
 export function sampleDocuments(): StockDocument[] {
-  return DOCUMENTS.map(
-    ([
+  return DOCUMENTS.map(([id, type, number, date, counterparty, warehouse, status, products]) => {
+    const positions =
+      products === 'all' ? sampleProducts() : products === 'first4' ? sampleProducts().slice(0, 4) : []
+    // A document without positions opens with the sample goods, so its card
+    // counts those: the list never promises what the document does not hold.
+    const opened = positions.length > 0 ? positions : sampleProducts()
+    return {
       id,
       type,
       number,
@@ -226,23 +168,11 @@ export function sampleDocuments(): StockDocument[] {
       counterparty,
       warehouse,
       status,
-      totalPositions,
-      checkedPositions,
-      products,
-    ]) => ({
-      id,
-      type,
-      number,
-      date,
-      counterparty,
-      warehouse,
-      status,
-      totalPositions,
-      checkedPositions,
-      products:
-        products === 'all' ? sampleProducts() : products === 'first4' ? sampleProducts().slice(0, 4) : [],
-    }),
-  )
+      totalPositions: opened.length,
+      checkedPositions: opened.filter((p) => p.status === 'done').length,
+      products: positions,
+    }
+  })
 }
 
 type PostingRow = [

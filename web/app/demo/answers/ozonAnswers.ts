@@ -19,17 +19,18 @@ export function listItem(d: StockDocument): Reply {
 /** The demo's Ozon shipments as the shipments screen shows them, or the refusal the switch asks for. */
 export function demoShipments(): { documents: StockDocument[]; refusal: Reply | null } {
   const demo = useDemoStore()
-  const section = demo.switches.ozonSection
-  if (section?.refusal === 'no-integration') {
+  // Postings come from the shops the account settings list, as the service's do.
+  const shops = new Set(demo.demoOzonShops.map((s) => s.clientId))
+  if (shops.size === 0) {
     return {
       documents: [],
       refusal: { error: NO_INTEGRATION_TEXT, errorCode: 'no-integration', message: NO_INTEGRATION_TEXT },
     }
   }
-  const postings = sampleOzonPostings().map((p) => ({ ...p, counterparty: 'Ozon' }))
-  if (typeof section?.stores === 'number' && section.stores > 1) postings.push(secondShopPosting())
-  for (const p of postings) if (demo.shippedPostings.has(p.id)) p.ozonStatus = 'awaiting_deliver'
-  return { documents: postings, refusal: null }
+  const postings = [...sampleOzonPostings().map((p) => ({ ...p, counterparty: 'Ozon' })), secondShopPosting()]
+  const listed = postings.filter((p) => shops.has(p.clientId ?? ''))
+  for (const p of listed) if (demo.shippedPostings.has(p.id)) p.ozonStatus = 'awaiting_deliver'
+  return { documents: listed, refusal: null }
 }
 
 function postingList(): Reply {
