@@ -1,12 +1,16 @@
 // The state behind the print-point blocks of the print section: the
 // registration form, this workplace's status and the service's registry.
 import { computed, ref } from 'vue'
+import { DEMO_NO_PRINTER_REGISTRY } from '../demo/limits'
 import { frameServices } from '../frame/services'
 import { useSocketStore } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import { isDesktopApp } from './desktop'
 import { loadPrintCommands } from './printJobService'
 import { printPointFormError, registrationStatus, registryView, type RegistryPrinter } from './printPoints'
+
+export const REGISTRY_OFFLINE_TEXT =
+  'Нет связи с сервером — список принтеров из МоегоСклада сейчас не получить. Попробуйте, когда связь вернется.'
 
 /** systemPrinters: the names of the printers the host lists now. */
 export function usePrintPointPanel(systemPrinters: () => readonly string[], now: () => number = Date.now) {
@@ -44,6 +48,15 @@ export function usePrintPointPanel(systemPrinters: () => readonly string[], now:
     } finally {
       fetching.value = false
     }
+  }
+
+  /** The refresh button: where the registry cannot be asked, the worker is told why. */
+  async function refreshOnRequest(): Promise<void> {
+    if (isDesktopApp() && !socket.isConnected) {
+      registryError.value = frameServices.isDemoMode() ? DEMO_NO_PRINTER_REGISTRY : REGISTRY_OFFLINE_TEXT
+      return
+    }
+    await refreshRegistry()
   }
 
   async function register(): Promise<void> {
@@ -93,6 +106,7 @@ export function usePrintPointPanel(systemPrinters: () => readonly string[], now:
     fetching,
     removing,
     refreshRegistry,
+    refreshOnRequest,
     register,
     forget,
     remove,

@@ -53,7 +53,7 @@ describe('flows', () => {
       useAuthStore().setDeviceJwt('demo')
       const routes: string[] = []
       lockSession((route) => routes.push(route))
-      expect(routes).toEqual(['/menu'])
+      expect(routes).toEqual(['/menu?locked=demo'])
       expect(useAuthStore().deviceJwt).toBe('demo')
     } finally {
       answerLocally(null)

@@ -50,12 +50,15 @@ export function createSavedAccount(given: {
 }
 
 /** The lock button: entries and connection stay, the worker is gone. */
+/** The menu, told to say that the demo went there instead of locking. */
+export const DEMO_LOCK_ROUTE = '/menu?locked=demo'
+
 export function lockSession(replaceRoute: (route: string) => void): void {
   // A page that answers itself (the demo) has one worker and no saved
   // account to choose: its sign-in would end on an activation screen that
   // waits for a service forever.
   if (answersLocally()) {
-    replaceRoute('/menu')
+    replaceRoute(DEMO_LOCK_ROUTE)
     return
   }
   useAuthStore().reset()

@@ -3,6 +3,8 @@
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { configureFrameServices } from '../../../app/frame/services'
+import { resetAllHooks } from '../../../app/hooks/registry'
 import { useSocketStore } from '../../../app/realtime'
 import { useSettingsStore } from '../../../app/settings/settingsStore'
 import { installFakeShell, removeFakeShell } from '../../../test-support/fakeShell'
@@ -46,6 +48,28 @@ describe('print-point blocks', () => {
     expect(commands.registerCurrentPrinter).toHaveBeenCalledWith('у Иры')
     expect(wrapper.get('[data-test=message]').text()).toBe('Сервер не ответил за отведенное время.')
     expect(commands.fetchRegistry).toHaveBeenCalledTimes(2)
+  })
+
+  it('says why the refresh button cannot ask the service, in the demo and offline', async () => {
+    useSocketStore().setConnected(false)
+    const wrapper = mount(PrintPointBlocks, { props: { systemPrinters: [] } })
+    await flushPromises()
+    await wrapper.get('[data-test=refresh]').trigger('click')
+    await flushPromises()
+    expect(wrapper.get('[data-test=registry-error]').text()).toBe(
+      'Нет связи с сервером — список принтеров из МоегоСклада сейчас не получить. Попробуйте, когда связь вернется.',
+    )
+    configureFrameServices({ isDemoMode: () => true })
+    try {
+      await wrapper.get('[data-test=refresh]').trigger('click')
+      await flushPromises()
+      expect(wrapper.get('[data-test=registry-error]').text()).toMatch(
+        /^В демо-режиме список принтеров МоегоСклада не запрашивается/,
+      )
+    } finally {
+      resetAllHooks()
+    }
+    expect(commands.fetchRegistry).not.toHaveBeenCalled()
   })
 
   it('marks this workplace in the registry and shows a removal refusal after refreshing', async () => {
