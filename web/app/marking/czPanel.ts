@@ -6,7 +6,7 @@ import { useSocketStore } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import { czReadiness } from './czReadiness'
 import { currentStand, switchStand, type Stand, type StandSwitchResult } from './czStand'
-import { czOnTestStand, czStandRevealed, tapCzTitle } from './czTitleTaps'
+import { czStandRevealed, learnCzStand, tapCzTitle } from './czTitleTaps'
 import { fetchTokenStatus, requestToken, type TokenStatus } from './czToken'
 import { isConsentGranted } from './signingRules'
 
@@ -40,7 +40,7 @@ export function useCzPanel(hooks: CzPanelHooks) {
   const stand = computed<Stand>(() => currentStand(tokenStatus.value?.stand))
   // A status the service did not give (offline, no answer) says nothing about the stand.
   watch(tokenStatus, (status) => {
-    if (status && status.error === null) czOnTestStand.value = stand.value === 'sandbox'
+    if (status && status.error === null) learnCzStand(stand.value === 'sandbox')
   })
 
   async function refreshTokenStatus(): Promise<void> {

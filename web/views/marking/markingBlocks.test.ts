@@ -132,6 +132,7 @@ describe('stand row', () => {
 
 describe('section title', () => {
   it('carries the test-stand badge while the service says the account is on it', async () => {
+    globalThis.localStorage.clear()
     czOnTestStand.value = false
     useSocketStore().setConnected(true)
     let stand = 'sandbox'
@@ -155,6 +156,22 @@ describe('section title', () => {
     await panel.refreshTokenStatus()
     await flushPromises()
     expect(badge().exists()).toBe(false)
+  })
+
+  it('shows the kept stand on the next visit, before the section asks the service', async () => {
+    useSocketStore().setConnected(true)
+    requests.command.mockImplementation(async () => ({ hasToken: false, stand: 'sandbox' }))
+    await useCzPanel({ cryptoAvailable: () => true }).refreshTokenStatus()
+    await flushPromises()
+    // A restart: the page's state is new, what this computer kept is not.
+    czOnTestStand.value = false
+    requests.command.mockReset()
+    const settings = mount(DesktopSettings, {
+      global: { plugins: [router], stubs: { PrintSection: true, CzSection: true, AssortmentSection: true } },
+    })
+    await flushPromises()
+    expect(settings.get('[data-test=cz-stand-badge]').text()).toBe('демо-стенд')
+    expect(requests.command).not.toHaveBeenCalled()
   })
 })
 
