@@ -9,6 +9,8 @@ import { QUEUE_KEY, readQueue } from './sendQueue'
 import { recoverSending, sendingFinishTime } from './sendingRecord'
 
 const FIRST_SCREEN_WAIT_MS = 2000
+// A storage that never answers must not keep the worker from work for good.
+const GIVE_UP_MS = 20_000
 
 let restoring: Promise<void> = Promise.resolve()
 
@@ -32,9 +34,19 @@ async function restore(key: string): Promise<void> {
  * first screen comes; the screens of documents wait for the rest.
  */
 export async function restoreQueue(): Promise<void> {
-  restoring = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)])
+  const restored = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)])
     .then(recoverSending)
     .catch((e: unknown) => console.warn('[sendQueue] копия очереди не прочитана:', e))
+  let giveUp: ReturnType<typeof setTimeout> | undefined
+  restoring = Promise.race([
+    restored.finally(() => clearTimeout(giveUp)),
+    new Promise<void>((resolve) => {
+      giveUp = setTimeout(() => {
+        console.warn('[sendQueue] копия очереди не отвечает — работаем без нее')
+        resolve()
+      }, GIVE_UP_MS)
+    }),
+  ])
   await Promise.race([restoring, new Promise((resolve) => setTimeout(resolve, FIRST_SCREEN_WAIT_MS))])
 }
 
