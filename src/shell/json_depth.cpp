@@ -11,17 +11,17 @@ std::string key_text(std::string_view quoted) {
   return parsed.is_string() ? parsed.get<std::string>() : std::string(quoted.substr(1, quoted.size() - 2));
 }
 
-}  // namespace
-
-std::optional<std::string> deep_nesting_refusal(std::string_view command, std::string_view args_json) {
+// The top-level key under which the text first nests deeper than the limit
+// (empty when the nesting starts outside any key); none when it never does.
+std::optional<std::string_view> too_deep_under(std::string_view json) {
   int depth = 0;
   bool in_string = false;
   bool escaped = false;
   std::size_t string_start = 0;
-  std::string_view last_string;  // the last text at the arguments' own level
+  std::string_view last_string;  // the last text at the top level
   std::string_view key;
-  for (std::size_t i = 0; i < args_json.size(); ++i) {
-    const char c = args_json[i];
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
     if (in_string) {
       if (escaped) {
         escaped = false;
@@ -29,7 +29,7 @@ std::optional<std::string> deep_nesting_refusal(std::string_view command, std::s
         escaped = true;
       } else if (c == '"') {
         in_string = false;
-        if (depth == 1) last_string = args_json.substr(string_start, i + 1 - string_start);
+        if (depth == 1) last_string = json.substr(string_start, i + 1 - string_start);
       }
       continue;
     }
@@ -43,11 +43,7 @@ std::optional<std::string> deep_nesting_refusal(std::string_view command, std::s
         break;
       case '{':
       case '[':
-        if (++depth > kMaxJsonDepth) {
-          const std::string name = key.empty() ? std::string("arguments") : key_text(key);
-          return "invalid args `" + name + "` for command `" + std::string(command) +
-                 "`: the value is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-        }
+        if (++depth > kMaxJsonDepth) return key;
         break;
       case '}':
       case ']':
@@ -59,5 +55,17 @@ std::optional<std::string> deep_nesting_refusal(std::string_view command, std::s
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::string> deep_nesting_refusal(std::string_view command, std::string_view args_json) {
+  const auto key = too_deep_under(args_json);
+  if (!key) return std::nullopt;
+  const std::string name = key->empty() ? std::string("arguments") : key_text(*key);
+  return "invalid args `" + name + "` for command `" + std::string(command) + "`: the value is nested deeper than " +
+         std::to_string(kMaxJsonDepth) + " levels";
+}
+
+bool nests_too_deep(std::string_view json) { return too_deep_under(json).has_value(); }
 
 }  // namespace varnoket::shell

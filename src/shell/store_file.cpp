@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "shell/json_depth.hpp"
+
 namespace varnoket::shell {
 
 Result<void> check_store_name(std::string_view name) {
@@ -24,6 +26,8 @@ Result<void> check_store_name(std::string_view name) {
 
 Result<StoreData> parse_store(std::string_view text) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return StoreData::object();
+  if (nests_too_deep(text))
+    return fail("the store file nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   StoreData data = StoreData::parse(text, nullptr, false);
   if (data.is_discarded()) return fail("the store file is not valid JSON");
   if (!data.is_object()) return fail("the store file does not hold a JSON object");

@@ -18,7 +18,8 @@ using StoreData = nlohmann::ordered_json;
 // can neither climb out of it nor reach a sub-folder.
 Result<void> check_store_name(std::string_view name);
 
-// An empty file counts as an empty store; anything but a JSON object fails.
+// An empty file counts as an empty store; anything but a JSON object, or one
+// nested deeper than kMaxJsonDepth, fails.
 Result<StoreData> parse_store(std::string_view text);
 std::string serialize_store(const StoreData& data);
 

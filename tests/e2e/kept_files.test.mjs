@@ -126,4 +126,24 @@ describe('damaged store files', { timeout: 240000 }, () => {
       assert.equal(setAside(home, 'credentials.dat').length, 1)
     })
   })
+
+  it('every kept file nested 100,000 levels deep: the program starts, sets each aside and says so', async () => {
+    const nested = Buffer.from(`{"work":${'['.repeat(100000)}${']'.repeat(100000)}}`)
+    const files = ['.settings.dat', '.device.dat', 'credentials.dat']
+    await withProgram(Object.fromEntries(files.map((name) => [name, nested])), async (driver, home) => {
+      await driver.waitFor(routeIs('/device-auth'), 30000)
+      await driver.waitFor('return document.querySelector("[data-test=saved-sign-in-unreadable]")')
+      await driver.waitFor('return document.querySelector("[data-test=settings-reset]")')
+      await until(() => {
+        try {
+          return readStore(home, '.device.dat').vn_device_id
+        } catch {
+          return null
+        }
+      }, 'a new device id in .device.dat')
+      for (const name of files) {
+        assert.deepEqual(readFileSync(join(dataDir(home), setAside(home, name)[0])), nested, name)
+      }
+    })
+  })
 })

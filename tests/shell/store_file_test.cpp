@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "shell/atomic_file.hpp"
+#include "shell/json_depth.hpp"
 #include "shell/store_file.hpp"
 #include "temp_dir.hpp"
 
@@ -51,6 +52,13 @@ TEST(StoreFormatTest, ReadsEmptyAsEmptyAndRefusesTheRest) {
   EXPECT_EQ(*parse_store(""), StoreData::object());
   EXPECT_EQ(*parse_store(" \n"), StoreData::object());
   for (const char* bad : {"[1,2]", "\"x\"", "{\"a\":", "not json"}) EXPECT_FALSE(parse_store(bad).ok()) << bad;
+  // An object whose one value holds lists down to the given depth, the object counted.
+  const auto nested = [](int depth) {
+    const auto lists = static_cast<std::size_t>(depth - 1);
+    return "{\"a\":" + std::string(lists, '[') + std::string(lists, ']') + "}";
+  };
+  EXPECT_TRUE(parse_store(nested(kMaxJsonDepth)).ok());
+  EXPECT_EQ(parse_store(nested(kMaxJsonDepth + 1)).error(), "the store file nests deeper than 256 levels");
 }
 
 TEST(AtomicWriteTest, ReplacesTheFileWithOwnerOnlyPermissions) {

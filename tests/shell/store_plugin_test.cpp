@@ -146,9 +146,12 @@ TEST_F(StorePluginTest, SetsAnUnreadableFileAsideAndStartsAfresh) {
     const char* name;
     std::string bytes;
   };
+  // Nested deeper than a copy of it could go without overflowing the stack.
+  const std::string deep = "{\"work\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
   const Case cases[] = {{"cut.dat", "{\"work\": {\"autoComplete\": tr"},
                         {"noise.dat", std::string("\x93\x00\xff\x10garbage\x7f", 14)},
-                        {"list.dat", "[1, 2]"}};
+                        {"list.dat", "[1, 2]"},
+                        {"deep.dat", deep}};
   std::filesystem::create_directories(dir.path() / "data");
   for (const auto& c : cases) {
     std::ofstream(file(c.name), std::ios::binary) << c.bytes;
