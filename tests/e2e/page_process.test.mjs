@@ -6,6 +6,7 @@ import { execFileSync, spawn } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
 import { BIN, Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
+import { focusWindow } from './lib/wedge.mjs'
 
 const routeIs = (path) =>
   `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
@@ -50,10 +51,8 @@ describe('the page and its window', { timeout: 240000 }, () => {
     })
   })
 
-  // A left workplace must not stay in memory until the page next works hard:
-  // once the engine has collected during the work, an idle list gives it no
-  // cause to collect again, for minutes.
-  it("a left workplace's rows are collected once the list has settled", async () => {
+  /** Opens a workplace of 1,000 positions and keeps a weak reference to each of its rendered rows. */
+  async function openWorkplace(driver) {
     const positions = Array.from({ length: 1000 }, (_, i) => ({
       id: `p${i}`,
       name: `Position ${i}`,
@@ -68,29 +67,64 @@ describe('the page and its window', { timeout: 240000 }, () => {
       },
       documents: { d1: positions },
     })
+    await driver.execute(`document.querySelector('[data-type="order"]').click()`)
+    await driver.waitFor(`return document.querySelector('[data-test="doc-card"]')`, 30000)
+    await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
+    await driver.waitFor(
+      `return document.querySelector('[data-test="progress-line"]')?.textContent?.includes('из 1000') && !document.querySelector('[data-test="loading"]')`,
+      60000,
+    )
+    // A while at the document, as a worker spends it.
+    await sleep(10000)
+    const rows = await driver.execute(
+      `window.__rows = [...document.querySelectorAll('.document-work__list *')].map((e) => new WeakRef(e)); return window.__rows.length`,
+    )
+    assert.ok(rows > 20, `${rows} rows rendered`)
+  }
+
+  async function leave(driver) {
+    await driver.execute(`history.back()`)
+    await driver.waitFor(routeIs('/documents'), 30000)
+  }
+
+  const rowsLeft = (driver) => driver.execute(`return window.__rows.filter((r) => r.deref()).length`)
+
+  // The collector reads the native stack conservatively: a stale word there
+  // may keep one or two.
+  const collected = (driver) =>
+    until(async () => (await rowsLeft(driver)) <= 2, "the left workplace's rows to be collected", 8000)
+
+  // A left workplace must not stay in memory until the page next works hard:
+  // once the engine has collected during the work, an idle list gives it no
+  // cause to collect again, for minutes.
+  it("a left workplace's rows are collected once the list has settled", async () => {
     await withActivatedProgram(async (driver) => {
-      await driver.execute(`document.querySelector('[data-type="order"]').click()`)
-      await driver.waitFor(`return document.querySelector('[data-test="doc-card"]')`, 30000)
-      await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
-      await driver.waitFor(
-        `return document.querySelector('[data-test="progress-line"]')?.textContent?.includes('из 1000') && !document.querySelector('[data-test="loading"]')`,
-        60000,
-      )
-      // A while at the document, as a worker spends it.
-      await sleep(10000)
-      const rows = await driver.execute(
-        `window.__rows = [...document.querySelectorAll('.document-work__list *')].map((e) => new WeakRef(e)); return window.__rows.length`,
-      )
-      assert.ok(rows > 20, `${rows} rows rendered`)
-      await driver.execute(`history.back()`)
-      await driver.waitFor(routeIs('/documents'), 30000)
-      // The collector reads the native stack conservatively: a stale word
-      // there may keep one or two.
-      await until(
-        async () => (await driver.execute(`return window.__rows.filter((r) => r.deref()).length`)) <= 2,
-        "the left workplace's rows to be collected",
-        8000,
-      )
+      await openWorkplace(driver)
+      await leave(driver)
+      await collected(driver)
+    })
+  })
+
+  // The collection holds the page for several frames: not while a scanner types.
+  it("the collection waits while a scanner's keys arrive, and comes when they stop", async () => {
+    await withActivatedProgram(async (driver) => {
+      await openWorkplace(driver)
+      focusWindow(driver)
+      let typing = true
+      const typed = (async () => {
+        while (typing) {
+          execFileSync('xdotool', ['key', 'shift'])
+          await sleep(200)
+        }
+      })()
+      await leave(driver)
+      // Well past the second after leaving that the collection would wait otherwise.
+      await sleep(3000)
+      const left = await rowsLeft(driver)
+      typing = false
+      await typed
+      assert.ok(left > 2, 'the rows were collected while keys arrived')
+      await collected(driver)
     })
   })
 
