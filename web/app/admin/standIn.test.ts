@@ -4,6 +4,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import { memoryLocalStorage } from '../../test-support/hostFakes'
+import { configureFrameServices } from '../frame/services'
+import { resetAllHooks } from '../hooks/registry'
 import { answerLocally } from '../realtime'
 import { connectTo, standInForFile } from '../../test-support/standIn'
 import {
@@ -26,6 +28,7 @@ beforeEach(async () => {
 })
 afterEach(() => {
   answerLocally(null)
+  resetAllHooks()
   vi.unstubAllGlobals()
 })
 
@@ -133,7 +136,7 @@ describe('reference cache', () => {
     expect(referenceRequests()).toEqual([{ kinds: ['stores'], refresh: false }])
   })
 
-  it('a load for another account, or answered by the page itself, asks for everything again', async () => {
+  it('a load for another account, or in the demo, asks for everything again', async () => {
     await loadReference(['stores'])
     setCurrentAccount({ id: 'acc-2', name: 'Другой' })
     await loadReference(['stores'])
@@ -141,6 +144,7 @@ describe('reference cache', () => {
     await loadReference(['stores'])
     expect(referenceRequests()).toHaveLength(3)
 
+    configureFrameServices({ isDemoMode: () => true })
     answerLocally((name) =>
       name === 'msReferenceGet'
         ? Promise.resolve([{ stores: [{ id: 'demo-store', name: 'Демо-склад' }, { name: 'без id' }] }])

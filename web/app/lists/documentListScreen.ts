@@ -2,7 +2,6 @@
 // menu, loaded from the service page by page and shown from the local copy
 // meanwhile and without a connection, searched, sorted, filtered, and taken
 // into work or given back.
-import { answersLocally } from '../realtime'
 import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue'
 import { useRouter } from 'vue-router'
 import { documentAccess, type DocumentAccess } from '../documents/access'
@@ -12,6 +11,7 @@ import { useDocumentTaking } from '../documents/documentTaking'
 import type { StockDocument } from '../documents/records'
 import { useRolesStore } from '../documents/rolesStore'
 import { useOfflineState } from '../frame/offlineState'
+import { frameServices } from '../frame/services'
 import { completedMap, unmarkCompleted } from '../documents/completedDocs'
 import { queueCount, subscribeQueue } from '../queue/sendQueue'
 import { progressShare } from './cardText'
@@ -36,8 +36,8 @@ export function useDocumentListScreen() {
   const load = useListLoadStore()
   const { offline } = useOfflineState()
 
-  // A page that answers itself holds its lists: none is loaded, searched or read from the cache.
-  const listsHeld = answersLocally()
+  // The demo holds its lists: none is loaded, searched or read from the cache.
+  const listsHeld = frameServices.isDemoMode()
   const type = computed(() => documents.selectedType)
   const completed = ref(completedMap())
   const queueSize = ref(queueCount())
