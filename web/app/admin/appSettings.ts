@@ -1,6 +1,6 @@
 // The account's app settings as the service holds them, and the texts for
 // failures of the administration screens.
-import { RefusalError, command, refusalText } from '../realtime'
+import { command, errorTextOf, type ErrorTexts } from '../realtime'
 import { plainObject, type FlatSettings } from './flatSettings'
 
 export interface AppSettingsAnswer {
@@ -28,9 +28,11 @@ export async function saveAppSettings(settings: FlatSettings): Promise<AppSettin
 const NO_ANSWER =
   'Нет ответа. Проверьте связь. Если она есть — сервер еще не обновлен, и эта настройка появится после его обновления.'
 
-/** The text of any administration screen's failure. */
+/** What any administration screen says of a failure it has no texts of its own for. */
+export const SETTINGS_ERROR_TEXTS: ErrorTexts = { unanswered: NO_ANSWER }
+
 export function settingsErrorText(error: unknown): string {
-  return error instanceof RefusalError ? refusalText(error.info) : NO_ANSWER
+  return errorTextOf(error, SETTINGS_ERROR_TEXTS)
 }
 
 const APP_SETTINGS_REFUSALS: Readonly<Record<string, string>> = {
@@ -40,6 +42,5 @@ const APP_SETTINGS_REFUSALS: Readonly<Record<string, string>> = {
 }
 
 export function appSettingsErrorText(error: unknown): string {
-  const code = error instanceof RefusalError ? error.info.code : ''
-  return Object.hasOwn(APP_SETTINGS_REFUSALS, code) ? APP_SETTINGS_REFUSALS[code]! : settingsErrorText(error)
+  return errorTextOf(error, { ...SETTINGS_ERROR_TEXTS, refusals: APP_SETTINGS_REFUSALS })
 }

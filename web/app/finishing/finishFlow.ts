@@ -22,7 +22,14 @@ import { withdrawAnswerOf } from '../queue/delivery'
 import { finishDocument, type Finish } from '../queue/finish'
 import { earlierFinishTime } from '../queue/restoration'
 import type { NewQueueEntry } from '../queue/sendQueue'
-import { RefusalError, ServerRejectedError, isTimeout, refusalText, useSocketStore } from '../realtime'
+import {
+  RefusalError,
+  ServerRejectedError,
+  errorTextOf,
+  isTimeout,
+  refusalText,
+  useSocketStore,
+} from '../realtime'
 import { type CompletionAnswer } from '../documents/completeDocument'
 import { useSettingsStore } from '../settings/settingsStore'
 import { playError, playSuccess } from '../sounds/soundEngine'
@@ -312,9 +319,8 @@ export class FinishFlow {
 }
 
 function questionsErrorText(e: unknown): string {
-  if (e instanceof RefusalError) {
-    if (e.info.code === 'ms-error') return e.info.message || MS_ERROR_TEXT
-    return refusalText(e.info)
-  }
-  return QUESTIONS_FAILED_TEXT
+  return errorTextOf(e, {
+    unanswered: QUESTIONS_FAILED_TEXT,
+    otherwise: (info) => (info.code === 'ms-error' ? info.message || MS_ERROR_TEXT : refusalText(info)),
+  })
 }

@@ -1,7 +1,7 @@
 // The rules of a position edit: what a typed quantity may be, how a new
 // quantity changes the position's counts, and the texts of refused edits.
 import type { DocumentPosition } from '../documents/records'
-import { RefusalError, refusalText } from '../realtime'
+import { errorTextOf, refusalText } from '../realtime'
 
 export const MAX_QUANTITY = 1e6
 export const MAX_DECIMALS = 3
@@ -67,12 +67,16 @@ const REFUSALS: Readonly<Record<string, string>> = {
 }
 
 export function positionEditRefusalText(error: unknown): string {
-  if (!(error instanceof RefusalError)) return 'Нет ответа. Проверьте связь и повторите.'
-  const { code, message } = error.info
-  if (code === 'ms-error')
-    return message
-      ? `МойСклад не принял правку: ${message}`
-      : 'МойСклад не принял правку. Попробуйте еще раз.'
-  if (code === 'invalid') return message || 'Сервер не принял количество. Проверьте число.'
-  return Object.hasOwn(REFUSALS, code) ? REFUSALS[code]! : refusalText(error.info)
+  return errorTextOf(error, {
+    unanswered: 'Нет ответа. Проверьте связь и повторите.',
+    refusals: REFUSALS,
+    otherwise: (info) => {
+      if (info.code === 'ms-error')
+        return info.message
+          ? `МойСклад не принял правку: ${info.message}`
+          : 'МойСклад не принял правку. Попробуйте еще раз.'
+      if (info.code === 'invalid') return info.message || 'Сервер не принял количество. Проверьте число.'
+      return refusalText(info)
+    },
+  })
 }

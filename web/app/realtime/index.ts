@@ -35,6 +35,7 @@ export {
   type RefusalInfo,
 } from './errors'
 export { refusalText, DOCUMENT_REFUSAL_CODES, STAGE_NAMES, type RefusalContext } from './refusalText'
+export { errorTextOf, type ErrorTexts } from './errorTextOf'
 export { resolveErrorMessage, type ConnectionState } from './serviceSocket'
 export type { ServiceMessage } from './envelope'
 export { answerLocally, emitLocalPush, type LocalAnswerer } from './localAnswers'

@@ -1,5 +1,5 @@
 // What the report screens say when the service does not give a report.
-import { RefusalError } from '../realtime'
+import { errorTextOf } from '../realtime'
 
 const NO_ANSWER =
   'Нет ответа. Проверьте связь. Если она есть — сервер еще не обновлен, и отчет появится после его обновления.'
@@ -11,9 +11,12 @@ export class ReportAnswerError extends Error {
 
 export function reportErrorText(error: unknown): string {
   if (error instanceof ReportAnswerError) return error.message
-  if (!(error instanceof RefusalError)) return NO_ANSWER
-  const { code, message } = error.info
-  if (code === 'forbidden') return 'Отчеты доступны только администратору.'
-  if (code === 'invalid') return message || 'Сервер не принял введенное. Проверьте даты и поля.'
-  return message || 'Не удалось получить данные. Попробуйте еще раз.'
+  return errorTextOf(error, {
+    unanswered: NO_ANSWER,
+    refusals: { forbidden: 'Отчеты доступны только администратору.' },
+    otherwise: ({ code, message }) =>
+      code === 'invalid'
+        ? message || 'Сервер не принял введенное. Проверьте даты и поля.'
+        : message || 'Не удалось получить данные. Попробуйте еще раз.',
+  })
 }

@@ -2,7 +2,7 @@
 // address is a bearer secret: the service shows it once, at creation, and
 // the page keeps it only in memory until the worker has saved it.
 import { pluralRu } from '../words/plural'
-import { RefusalError, type Reply } from '../realtime'
+import { errorTextOf, type Reply } from '../realtime'
 import type { ReportKey } from './exportReport'
 import { reportCommand } from './requests'
 import { text } from './workLog'
@@ -162,11 +162,14 @@ const LINK_REFUSALS: Readonly<Record<string, string>> = {
 }
 
 export function reportLinkErrorText(error: unknown): string {
-  if (!(error instanceof RefusalError)) return 'Сервер не ответил. Проверьте связь и попробуйте еще раз.'
-  const { code, message } = error.info
-  if (Object.hasOwn(LINK_REFUSALS, code)) return LINK_REFUSALS[code]!
-  if (code === 'invalid') return message || 'Сервер не принял введенное. Проверьте период и название.'
-  return message || 'Не удалось выполнить действие. Попробуйте еще раз.'
+  return errorTextOf(error, {
+    unanswered: 'Сервер не ответил. Проверьте связь и попробуйте еще раз.',
+    refusals: LINK_REFUSALS,
+    otherwise: ({ code, message }) =>
+      code === 'invalid'
+        ? message || 'Сервер не принял введенное. Проверьте период и название.'
+        : message || 'Не удалось выполнить действие. Попробуйте еще раз.',
+  })
 }
 
 export async function fetchReportLinks(): Promise<ReportLinkList> {

@@ -1,5 +1,5 @@
 // An administrator's retry of a failed scenario run.
-import { RefusalError, command, refusalText } from '../realtime'
+import { command, errorTextOf, refusalText } from '../realtime'
 
 export const RETRY_QUEUED_TEXT = 'Повтор поставлен в очередь, ждем результат'
 const NO_ANSWER = 'Нет ответа. Проверьте связь и нажмите «Повторить» еще раз.'
@@ -15,8 +15,9 @@ export async function retryScenarioRun(runId: string): Promise<void> {
 }
 
 export function retryErrorText(error: unknown): string {
-  if (!(error instanceof RefusalError)) return NO_ANSWER
-  const { code, message } = error.info
-  if (Object.hasOwn(REFUSALS, code)) return REFUSALS[code]!
-  return message || refusalText(error.info)
+  return errorTextOf(error, {
+    unanswered: NO_ANSWER,
+    refusals: REFUSALS,
+    otherwise: (info) => info.message || refusalText(info),
+  })
 }

@@ -1,8 +1,8 @@
 // Loading and saving the account's scenario settings, and the texts for
 // their failures. The settings are not kept on the device: each visit of the
 // settings screen asks the service.
-import { settingsErrorText } from '../admin/appSettings'
-import { RefusalError, command } from '../realtime'
+import { SETTINGS_ERROR_TEXTS } from '../admin/appSettings'
+import { command, errorTextOf } from '../realtime'
 import { plainCopy } from '../shell/plainCopy'
 import type { ScenarioSettings } from './model'
 import { normaliseScenarioSettings, serialiseScenarioSettings } from './settingsRules'
@@ -27,6 +27,5 @@ const REFUSALS: Readonly<Record<string, string>> = {
 }
 
 export function scenarioSettingsErrorText(error: unknown): string {
-  const code = error instanceof RefusalError ? error.info.code : ''
-  return Object.hasOwn(REFUSALS, code) ? REFUSALS[code]! : settingsErrorText(error)
+  return errorTextOf(error, { ...SETTINGS_ERROR_TEXTS, refusals: REFUSALS })
 }
