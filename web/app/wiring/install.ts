@@ -6,7 +6,7 @@
 import { installAccounts } from './accounts'
 import { installAssortment } from './assortment'
 import { authRealtimeHooks } from '../auth/realtimeWiring'
-import { installDemo } from '../demo/install'
+import { installDemo } from './demo'
 import { installDocuments } from './documents'
 import { installFinishing } from './finishing'
 import { configureFrameServices } from '../frame/services'

@@ -2,8 +2,8 @@
 // the requests of every screen are answered at the realtime seam.
 import { configureFrameServices } from '../frame/services'
 import { configureWorkplace } from '../workplace/hooks'
-import { useDemoStore } from './demoStore'
-import { endDemo, startDemo } from './demoSession'
+import { useDemoStore } from '../demo/demoStore'
+import { endDemo, startDemo } from '../demo/demoSession'
 
 export function installDemo(): void {
   const isDemo = () => useDemoStore().isDemo
