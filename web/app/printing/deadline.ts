@@ -1,5 +1,3 @@
-import { messageOf } from '../words/messageOf'
-
 /** Settles with the promise, or rejects with an error carrying the message after ms; the timer is cleared either way. */
 export function raceWithDeadline<T>(promise: Promise<T>, ms: number, message: string): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined
@@ -7,9 +5,4 @@ export function raceWithDeadline<T>(promise: Promise<T>, ms: number, message: st
     timer = setTimeout(() => reject(new Error(message)), ms)
   })
   return Promise.race([promise, late]).finally(() => clearTimeout(timer))
-}
-
-/** The text of whatever a failed call threw: the host's bridge rejects with plain texts. */
-export function errorText(e: unknown): string {
-  return messageOf(e)
 }

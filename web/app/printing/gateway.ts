@@ -1,7 +1,8 @@
 // The page's printing gateway: every printing screen and the service's print
 // jobs reach the host's printing commands and the label download through here.
 import { invoke } from '../shell/invoke'
-import { errorText, raceWithDeadline } from './deadline'
+import { raceWithDeadline } from './deadline'
+import { messageOf } from '../words/messageOf'
 import { requireDesktopApp } from './desktop'
 import { downloadLabel, LABEL_TOO_LARGE_TEXT, MAX_LABEL_BYTES } from './labelDownload'
 import type { LabelFormat, PageSizeInfo, Printer } from './records'
@@ -29,7 +30,7 @@ async function host<T>(name: string, args: Record<string, unknown>): Promise<T> 
   try {
     return await invoke<T>(name, args)
   } catch (e) {
-    throw new Error(errorText(e), { cause: e })
+    throw new Error(messageOf(e), { cause: e })
   }
 }
 

@@ -6,7 +6,7 @@ import { serverBaseUrl } from '../auth/anonToken'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
 import type { PrintPurpose } from '../settings/model'
-import { errorText } from './deadline'
+import { messageOf } from '../words/messageOf'
 import {
   checkLabelUrl,
   checkPrintEngine,
@@ -40,7 +40,7 @@ export const SENT_TEXT = 'Отправлено на печать'
 export const NO_PRINTER_TEXT =
   'Принтер не выбран, а принтера по умолчанию в системе нет — печатать некуда. Выберите принтер в списке выше.'
 
-const failure = (e: unknown): ResultLine => ({ tone: 'error', text: errorText(e) })
+const failure = (e: unknown): ResultLine => ({ tone: 'error', text: messageOf(e) })
 
 /** The object URL itself: what follows "#" only tells the viewer how to show it. */
 function releaseUrl(url: string | null): void {
@@ -117,7 +117,7 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
       printers.value = await getPrinters()
     } catch (e) {
       printers.value = []
-      listError.value = errorText(e)
+      listError.value = messageOf(e)
     } finally {
       loadingPrinters.value = false
     }
@@ -202,7 +202,7 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
     try {
       pageSize.value = await setPageSize(name, print.value.widthMm, print.value.heightMm)
     } catch (e) {
-      applyError.value = errorText(e)
+      applyError.value = messageOf(e)
       await readPageSize()
     } finally {
       sizeWritten.value = true
