@@ -3,7 +3,8 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { currentAccountKey } from '../accounts/currentAccount'
 import { loadAccounts } from '../accounts/savedAccounts'
 import { useAuthStore } from '../auth/authStore'
-import { answerLocally } from '../realtime'
+import { configureFrameServices } from '../frame/services'
+import { resetAllHooks } from '../hooks/registry'
 import { createSavedAccount, lockSession, PinTakenError } from './flows'
 
 vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
@@ -48,7 +49,7 @@ describe('flows', () => {
   })
 
   it('a lock in the demo stays in the demo', () => {
-    answerLocally(() => null)
+    configureFrameServices({ isDemoMode: () => true })
     try {
       useAuthStore().setDeviceJwt('demo')
       const routes: string[] = []
@@ -56,7 +57,7 @@ describe('flows', () => {
       expect(routes).toEqual(['/menu?locked=demo'])
       expect(useAuthStore().deviceJwt).toBe('demo')
     } finally {
-      answerLocally(null)
+      resetAllHooks()
     }
   })
 })

@@ -3,7 +3,8 @@
 import { clearAnonJwt } from '../auth/anonToken'
 import { useAuthStore } from '../auth/authStore'
 import { deleteDeviceCredentials } from '../auth/credentials'
-import { answersLocally, deauthorizeDevice, reconnectAfterLogout } from '../realtime'
+import { frameServices } from '../frame/services'
+import { deauthorizeDevice, reconnectAfterLogout } from '../realtime'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import {
   addAccount,
@@ -54,10 +55,9 @@ export function createSavedAccount(given: {
 export const DEMO_LOCK_ROUTE = '/menu?locked=demo'
 
 export function lockSession(replaceRoute: (route: string) => void): void {
-  // A page that answers itself (the demo) has one worker and no saved
-  // account to choose: its sign-in would end on an activation screen that
-  // waits for a service forever.
-  if (answersLocally()) {
+  // The demo has one worker and no saved account to choose: its sign-in
+  // would end on an activation screen that waits for a service forever.
+  if (frameServices.isDemoMode()) {
     replaceRoute(DEMO_LOCK_ROUTE)
     return
   }
