@@ -5,6 +5,7 @@ import { nextTick } from 'vue'
 import type { ScannerMode } from '../settings/model'
 import { useSettingsStore } from '../settings/settingsStore'
 import ScannerInput from './ScannerInput.vue'
+import { SHOWN_AFTER_PAUSE_MS } from './textAtPause'
 
 const GS = '\u001d'
 let wrapper: VueWrapper | null = null
@@ -90,6 +91,27 @@ describe('wedge timing', () => {
     expect(field().value).toBe('')
     await wait(500)
     expect(scans()).toEqual(['4600000000017'])
+  })
+
+  it('the field shows the typed text once the keys pause: a scanner’s code, taken at its Enter, never', async () => {
+    show('wedge')
+    const shown = []
+    for (const char of '4600000000017') {
+      await key(field(), { key: char })
+      await wait(5)
+      shown.push(field().value)
+    }
+    await key(field(), { key: 'Enter' })
+    await wait(500)
+    shown.push(field().value)
+    expect(scans()).toEqual(['4600000000017'])
+    expect(shown.join('')).toBe('')
+    for (const char of '46') {
+      await key(field(), { key: char })
+      await wait(SHOWN_AFTER_PAUSE_MS)
+      shown.push(field().value)
+    }
+    expect(shown.slice(-2)).toEqual(['4', '46'])
   })
 
   it.each([
@@ -249,7 +271,7 @@ describe('manual and camera modes', () => {
     expect(field().readOnly).toBe(true)
     await typeOutside('123456789')
     await key(document.body, { key: 'Backspace' })
-    await nextTick()
+    await wait(SHOWN_AFTER_PAUSE_MS)
     expect(field().value).toBe('12345678')
     await key(document.body, { key: 'Enter' })
     expect(scans()).toEqual(['12345678'])
