@@ -2,9 +2,15 @@
 import { deployment, webOrigin } from '../config'
 import { localAnswerer } from '../realtime/localAnswers'
 import { insideShell } from '../shell/invoke'
+import { fetchLimitedText } from '../wire/limitedFetch'
 import { hasJwtShape, isJwtExpired } from './jwt'
 
 const CACHE_KEY = 'vn_anon_jwt'
+
+/** The service's anonymous tokens are a few hundred characters; the answer around one has no reason to be larger. */
+const TOKEN_ANSWER_LIMITS = { maxBytes: 8 * 1024, timeoutMs: 10_000 }
+/** A longer token is refused: it would be kept in the page's storage and sent on every connection. */
+const MAX_TOKEN_LENGTH = 4 * 1024
 
 /** Origin of the service's web host inside the host; the page's own origin in a browser. */
 export function serverBaseUrl(): string {
@@ -19,17 +25,29 @@ function anonTokenUrl(): string {
 /** Asks the service for a new anonymous token; none on any failure. */
 export async function fetchFreshAnonJwt(): Promise<string | null> {
   try {
-    const answer = await fetch(anonTokenUrl(), { method: 'GET', cache: 'no-store' })
+    const answer = await fetchLimitedText(anonTokenUrl(), TOKEN_ANSWER_LIMITS, {
+      method: 'GET',
+      cache: 'no-store',
+    })
     if (!answer.ok) {
       console.warn('[auth] get-token: статус', answer.status)
       return null
     }
-    const body: unknown = await answer.json()
+    const body: unknown = JSON.parse(answer.text)
     const token =
       body !== null && typeof body === 'object' ? (body as Record<string, unknown>).token : undefined
-    if (typeof token === 'string') return token
-    console.warn('[auth] get-token: в ответе нет токена')
-    return null
+    if (typeof token !== 'string') {
+      console.warn('[auth] get-token: в ответе нет токена')
+      return null
+    }
+    if (token.length > MAX_TOKEN_LENGTH) {
+      console.warn(
+        `[auth] токен длиннее ${MAX_TOKEN_LENGTH} символов — не берем и не кешируем:`,
+        `длина ${token.length}`,
+      )
+      return null
+    }
+    return token
   } catch (e) {
     console.warn('[auth] get-token не удался:', e)
     return null
@@ -49,7 +67,13 @@ export async function fetchInitialJwt(): Promise<string | null> {
   // While the page answers itself (a demo) the service is never asked.
   if (localAnswerer()) return null
   const cached = readCache()
-  if (cached && !isJwtExpired(cached)) return cached
+  if (cached && cached.length > MAX_TOKEN_LENGTH) {
+    console.warn(
+      `[auth] в кеше токен длиннее ${MAX_TOKEN_LENGTH} символов — удаляем:`,
+      `длина ${cached.length}`,
+    )
+    clearAnonJwt()
+  } else if (cached && !isJwtExpired(cached)) return cached
   const token = await fetchFreshAnonJwt()
   if (token === null) return null
   if (hasJwtShape(token)) {

@@ -97,6 +97,25 @@ describe('anonymous token', () => {
     expect(logs).toEqual(['[auth] сервер вернул не JWT — не кешируем: длина 26'])
   })
 
+  it('refuses a token over 4 KB: none is used or kept, and the log says so', async () => {
+    const long = `${'a'.repeat(3000)}.${'b'.repeat(3000)}.c`
+    service.answerTokenRequests([{ status: 200, body: { token: long } }])
+    expect(await fetchInitialJwt()).toBeNull()
+    expect(localStorage.getItem('vn_anon_jwt')).toBeNull()
+    expect(logs).toEqual(['[auth] токен длиннее 4096 символов — не берем и не кешируем: длина 6003'])
+  })
+
+  it('drops a cached token over 4 KB, saying so, and asks for a fresh one', async () => {
+    const claims = Buffer.from(JSON.stringify({ exp: 4_000_000_000, pad: 'x'.repeat(5000) }))
+    const cached = `e30.${claims.toString('base64url')}.sig`
+    localStorage.setItem('vn_anon_jwt', cached)
+    const token = await fetchInitialJwt()
+    expect(token?.split('.')).toHaveLength(3)
+    expect(token).not.toBe(cached)
+    expect(localStorage.getItem('vn_anon_jwt')).toBe(token)
+    expect(logs).toEqual([`[auth] в кеше токен длиннее 4096 символов — удаляем: длина ${cached.length}`])
+  })
+
   it('fetches again when the cached token cannot be read or has expired', async () => {
     for (const cached of ['garbage', service.issueToken({ kind: 'anon', lifetimeSeconds: -1 })]) {
       localStorage.setItem('vn_anon_jwt', cached)

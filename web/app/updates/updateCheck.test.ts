@@ -41,6 +41,12 @@ describe('update check', () => {
       ['version-linux.txt', 'version.txt'],
     ],
     [{ 'version.txt': '<img src=x>' }, null, ['version-linux.txt', 'version.txt']],
+    // A file larger than any version file is not read to its end.
+    [
+      { 'version-linux.txt': `9.9.9${' '.repeat(5000)}`, 'version.txt': '0.19.0' },
+      '0.19.0',
+      ['version-linux.txt', 'version.txt'],
+    ],
     [{}, null, ['version-linux.txt', 'version.txt']],
   ])('%o gives %s', async (files, version, asked) => {
     const seen = serveFiles(files)

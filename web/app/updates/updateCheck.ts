@@ -3,6 +3,7 @@ import { reactive } from 'vue'
 import { deployment, webOrigin } from '../config'
 import { invoke } from '../shell/invoke'
 import { arch, platform } from '../shell/os'
+import { fetchLimitedText } from '../wire/limitedFetch'
 import { APP_VERSION, cleanVersion, isNewerVersion } from './version'
 
 export const DOWNLOAD_PATH = '/docs/download/desktop'
@@ -49,10 +50,14 @@ export function versionFiles(name: Platform | null, macVariantName: string): str
   return [...files, `version-${name}.txt`, 'version.txt']
 }
 
+/** A version file holds one version number; anything much longer is no version file. */
+const VERSION_FILE_LIMITS = { maxBytes: 4 * 1024, timeoutMs: 10_000 }
+
 async function readVersionFile(file: string): Promise<string> {
-  const answer = await fetch(`${downloadFolder()}/${file}`, { cache: 'no-store' })
-  if (!answer.ok) return ''
-  return (await answer.text()).trim()
+  const answer = await fetchLimitedText(`${downloadFolder()}/${file}`, VERSION_FILE_LIMITS, {
+    cache: 'no-store',
+  })
+  return answer.text.trim()
 }
 
 /** The first version file with text decides; none newer than this build means no update. */
