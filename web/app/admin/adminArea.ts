@@ -15,7 +15,8 @@ const REPORTS_ADMIN = 'Этот раздел доступен администр
 
 const FROM_SETTINGS = settingsPath()
 const FROM_ADMIN = settingsPath('Администратор')
-const FROM_ACCOUNT = settingsPath('Настройки аккаунта')
+/** The account settings are opened from the administration menu, and their screens from them. */
+export const FROM_ACCOUNT = `${FROM_ADMIN} › Настройки аккаунта`
 
 export const ADMIN_SCREENS = [
   {
@@ -64,7 +65,7 @@ export const ADMIN_SCREENS = [
     route: '/settings/account',
     name: 'AccountSettings',
     title: 'Настройки аккаунта',
-    path: FROM_SETTINGS,
+    path: FROM_ADMIN,
     refusal: ONLY_ADMIN,
   },
   {
