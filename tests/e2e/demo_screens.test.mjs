@@ -9,6 +9,7 @@ import assert from 'node:assert/strict'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { join } from 'node:path'
+import { LOW_CONTRAST } from './lib/contrast.mjs'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
 
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
@@ -35,8 +36,14 @@ const WORKER_SCREENS = [
   ['/settings?section=print', 'settings-print', `!!document.querySelector('[data-test="check-engine"]')`],
   ['/settings?section=cz', 'settings-cz', `document.body.innerText.includes('В демо-режиме вывод кодов')`],
   ['/marketplaces/ozon', 'ozon-shipments', `!!document.querySelector('[data-test="ozon-refresh"]')`],
+  [
+    '/settings?section=assortment',
+    'settings-assortment',
+    `!!document.querySelector('[data-test="assortment-status"]')`,
+  ],
 ]
 const ADMIN_PATH = 'Настройки › Администратор'
+const ACCOUNT_PATH = 'Настройки › Администратор › Настройки аккаунта'
 const ADMIN_SCREENS = [
   ['/settings/admin', 'admin', null],
   ['/settings/employees', 'employees', ADMIN_PATH],
@@ -44,11 +51,24 @@ const ADMIN_SCREENS = [
   ['/settings/scenarios', 'scenarios', ADMIN_PATH],
   ['/settings/reports', 'reports', ADMIN_PATH],
   ['/settings/timesheet', 'timesheet', ADMIN_PATH],
-  ['/settings/account', 'account', null],
-  ['/settings/account/documents', 'account-documents', null],
-  ['/settings/account/general', 'account-general', null],
-  ['/settings/account/devices', 'account-devices', null],
+  ['/settings/account', 'account', ADMIN_PATH],
+  ['/settings/account/documents', 'account-documents', ACCOUNT_PATH],
+  ['/settings/account/general', 'account-general', ACCOUNT_PATH],
+  ['/settings/account/devices', 'account-devices', ACCOUNT_PATH],
+  ['/settings/account/marketplaces', 'account-marketplaces', ACCOUNT_PATH],
 ]
+
+// Controls of the administration screens smaller than a finger, at the standard size.
+const SMALL_CONTROLS = `
+  return [...document.querySelectorAll('.admin-screen button, .admin-screen input:not([type="checkbox"]):not([type="radio"]), .admin-screen select')]
+    .filter((e) => e.offsetWidth > 0 && (e.offsetWidth < 44 || e.offsetHeight < 44))
+    .map((e) => (e.getAttribute('aria-label') || e.innerText || e.placeholder || e.className).trim() + ' ' + e.offsetWidth + '×' + e.offsetHeight)`
+
+// Whether an element lies inside the window; boxes inside the zoomed frame come in zoomed units.
+const inView = (selector) => `
+  const zoom = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom'))
+  const r = document.querySelector('${selector}')?.getBoundingClientRect()
+  return !!r && r.top * zoom >= 0 && r.bottom * zoom <= innerHeight`
 
 const routeIs = (path) =>
   `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
@@ -107,14 +127,23 @@ async function openSampleReceiving(driver) {
   await go(driver, '/menu', `!!document.querySelector('[data-type="receiving"]')`)
   await driver.execute(`document.querySelector('[data-type="receiving"]').click()`)
   await driver.waitFor(`return document.querySelectorAll('[data-test="doc-card"]').length === 2`)
+  const card = await driver.execute(
+    `return [...document.querySelectorAll('[data-test="doc-card"]')].find((e) => e.innerText.includes('АО Рога и Копыта')).innerText`,
+  )
   await driver.waitFor(clickText('[data-test="doc-card"]', 'АО Рога и Копыта'))
   await driver.waitFor(
     `return location.hash === '#/documents/demo-7' && !!document.querySelector('[data-test="finish"]') && !document.querySelector('[data-test="loading"]')`,
     30000,
   )
+  // The card promised what the document holds.
+  const progress = await driver.execute(
+    `return document.querySelector('[data-test="progress-line"]').innerText`,
+  )
+  const [, done, total] = /(\d+) из (\d+)/.exec(progress)
+  assert.ok(card.includes(`${done}/${total}`), `card "${card}" against "${progress}"`)
 }
 
-describe('the demo at every interface size', { timeout: 280000 }, () => {
+describe('the demo at every interface size', { timeout: 900000 }, () => {
   it('fills the window, keeps the finish button on screen and tells the truth about the demo', async () => {
     const home = privateHome()
     const nowhere = await absentServiceUrl()
@@ -158,12 +187,36 @@ describe('the demo at every interface size', { timeout: 280000 }, () => {
           assert.ok(m.hit, `the finish button is what lies under its middle ${at}`)
           await screenshot(driver, `${Math.round(zoom * 100)}-${width}x${height}-workplace`)
           if (width !== WINDOWS[0][0]) continue
+          // No camera on this machine: the folded toolbar offers none.
+          await driver.waitFor(
+            `document.querySelector('[data-test="collapse"]')?.click(); return !!document.querySelector('[data-test="expand"]')`,
+          )
+          assert.equal(await driver.execute(`return !!document.querySelector('[data-test="camera"]')`), false)
+          await screenshot(driver, `${Math.round(zoom * 100)}-workplace-folded`)
+          await driver.execute(`document.querySelector('[data-test="expand"]').click()`)
           await go(driver, '/documents', `document.querySelectorAll('[data-test="doc-card"]').length === 2`)
           await screenshot(driver, `${Math.round(zoom * 100)}-list`)
           for (const [route, name, ready] of WORKER_SCREENS) {
             await go(driver, route, ready)
             await screenshot(driver, `${Math.round(zoom * 100)}-${name}`)
           }
+          // The print checks' answer comes into view; the registry's refresh says what the demo does instead.
+          await go(
+            driver,
+            '/settings?section=print',
+            `!!document.querySelector('[data-test="check-engine"]')`,
+          )
+          await driver.execute(`document.querySelector('[data-test="check-engine"]').click()`)
+          await driver.waitFor(inView('[data-test="check-result"]'), 20000)
+          await screenshot(driver, `${Math.round(zoom * 100)}-settings-print-check`)
+          await driver.execute(`document.querySelector('[data-test="refresh"]').click()`)
+          await driver.waitFor(
+            `return (document.querySelector('[data-test="registry-error"]')?.innerText ?? '').startsWith('В демо-режиме')`,
+          )
+          await driver.execute(
+            `document.querySelector('[data-test="registry-error"]').scrollIntoView(); return true`,
+          )
+          await screenshot(driver, `${Math.round(zoom * 100)}-settings-print-registry`)
         }
       }
       await setWindow(driver, ...WINDOWS[0])
@@ -206,6 +259,8 @@ describe('the demo at every interface size', { timeout: 280000 }, () => {
               path,
               route,
             )
+          if (zoom === 1)
+            assert.deepEqual(await driver.execute(SMALL_CONTROLS), [], `small controls on ${route}`)
           await screenshot(driver, `${Math.round(zoom * 100)}-${name}`)
         }
       }
@@ -241,14 +296,57 @@ describe('the demo at every interface size', { timeout: 280000 }, () => {
       await driver.waitFor(clickText('button', 'Выгрузить'))
       await driver.waitFor(bodyHas('В демо-режиме файл отчета не выгружается'))
 
-      // The lock stays inside the demo.
-      await go(driver, '/settings?section=device', `!!document.querySelector('[data-test="lock"]')`)
-      await driver.execute(`document.querySelector('[data-test="lock"]').click()`)
-      await driver.waitFor(routeIs('/menu'), 15000)
-      await driver.waitFor(bodyHas('👁 Демо-режим — данные ненастоящие'))
+      // The lock stays inside the demo, and the menu says so, at every size.
+      for (const [zoom, label] of SIZES) {
+        await chooseSize(driver, zoom, label)
+        await go(driver, '/settings?section=device', `!!document.querySelector('[data-test="lock"]')`)
+        await driver.execute(`document.querySelector('[data-test="lock"]').click()`)
+        await driver.waitFor(routeIs('/menu?locked=demo'), 15000)
+        await driver.waitFor(bodyHas('В демо-режиме блокировки нет'))
+        await screenshot(driver, `${Math.round(zoom * 100)}-demo-lock`)
+      }
 
-      // The demo keeps the Ozon shops it is given, asked like the service.
-      await go(driver, '/settings/account/marketplaces', bodyHas('Магазинов пока нет').slice(7))
+      // The dark theme: every text of the screens at 4.5:1 or more (3:1 when large), "➖" drawn light.
+      await go(
+        driver,
+        '/settings?section=theme',
+        `!!document.querySelector('[data-section="theme"] .vn-choice')`,
+      )
+      await driver.waitFor(clickText('[data-section="theme"] .vn-choice', 'Темная'))
+      await driver.waitFor(`return document.documentElement.dataset.theme === 'dark'`)
+      const DARK_SCREENS = [
+        ['/menu', `!!document.querySelector('[data-type="receiving"]')`],
+        ['/settings', `!!document.querySelector('[data-section="theme"]')`],
+        ['/settings?section=print', `!!document.querySelector('[data-test="check-engine"]')`],
+        ['/settings?section=assortment', `!!document.querySelector('[data-test="assortment-status"]')`],
+        ['/marketplaces/ozon', `!!document.querySelector('[data-test="ozon-refresh"]')`],
+        ...ADMIN_SCREENS.map(([route]) => [route, `!!document.querySelector('.sub-page-title')`]),
+      ]
+      for (const [zoom, label] of SIZES) {
+        await chooseSize(driver, zoom, label)
+        await openSampleReceiving(driver)
+        assert.equal(
+          await driver.execute(
+            `return getComputedStyle(document.querySelector('[data-test="undo"] .vn-ink-emoji')).filter`,
+          ),
+          'invert(1)',
+        )
+        assert.deepEqual(await driver.execute(LOW_CONTRAST), [], `the workplace at ${label}`)
+        await screenshot(driver, `${Math.round(zoom * 100)}-dark-workplace`)
+        for (const [route, ready] of DARK_SCREENS) {
+          await go(driver, route, ready)
+          await driver.waitFor(`return !document.body.innerText.includes('Загружаем')`, 15000)
+          assert.deepEqual(await driver.execute(LOW_CONTRAST), [], `${route} at ${label}`)
+          if (zoom === 1 || route === '/menu')
+            await screenshot(
+              driver,
+              `${Math.round(zoom * 100)}-dark-${route.replace(/\W+/g, '-').replace(/^-|-$/g, '')}`,
+            )
+        }
+      }
+
+      // The account's shops are those of the Ozon screen's postings.
+      await go(driver, '/settings/account/marketplaces', bodyHas('Мой магазин').slice(7))
       await driver.execute(`for (const [field, value] of [['client-id', '321'], ['api-key', 'demo-key']]) {
         const input = document.querySelector('[data-test="ozon-shop-' + field + '"]')
         input.value = value
