@@ -14,6 +14,7 @@
 #include "shell/gtk/plugins/http.hpp"
 #include "shell/gtk/plugins/opener.hpp"
 #include "shell/gtk/plugins/os.hpp"
+#include "shell/gtk/plugins/pictures.hpp"
 #include "shell/gtk/plugins/store.hpp"
 #include "shell/gtk/single_instance.hpp"
 
@@ -80,8 +81,9 @@ void run(int argc, char** argv) {
   const Deployment deployment = deployment_from_environment(compiled_deployment(), std::getenv);
 
   shell::HttpOptions http;
+  shell::PictureOptions pictures;
   http.hosts = http_hosts(deployment);
-  if (const char* ca = test_setting(automation, kTestCaFile)) http.ca_file = ca;
+  if (const char* ca = test_setting(automation, kTestCaFile)) http.ca_file = pictures.ca_file = ca;
   const char* opener_log = test_setting(automation, kTestOpenerLog);
 
   shell::Builder builder;
@@ -90,6 +92,7 @@ void run(int argc, char** argv) {
   builder.plugin(std::make_unique<shell::AppPlugin>());
   builder.plugin(std::make_unique<shell::DeepLinkPlugin>());
   builder.plugin(std::make_unique<shell::HttpPlugin>(std::move(http)));
+  builder.plugin(std::make_unique<shell::PicturePlugin>(std::move(pictures)));
   builder.plugin(std::make_unique<shell::OpenerPlugin>(opener_log ? shell::recording_launcher(opener_log)
                                                                   : shell::desktop_launcher()));
   builder.plugin(std::make_unique<shell::StorePlugin>());

@@ -53,16 +53,18 @@ HttpScope::HttpScope(const std::vector<std::string>& hosts) {
   }
 }
 
-bool HttpScope::allows(GUri* uri) const {
+bool is_plain_https(GUri* uri) {
   if (!uri) return false;
   const char* scheme = g_uri_get_scheme(uri);
   if (!scheme || lower(scheme) != "https") return false;
-  // Any user part, even an empty one, is refused: it only ever serves to
-  // make an address look like another.
   if (g_uri_get_userinfo(uri) || g_uri_get_user(uri) || g_uri_get_password(uri)) return false;
   const char* host = g_uri_get_host(uri);
-  if (!host || !*host) return false;
-  const std::string name = lower(host);
+  return host && *host;
+}
+
+bool HttpScope::allows(GUri* uri) const {
+  if (!is_plain_https(uri)) return false;
+  const std::string name = lower(g_uri_get_host(uri));
   const int port = g_uri_get_port(uri) == -1 ? kHttpsPort : g_uri_get_port(uri);
   return std::any_of(hosts_.begin(), hosts_.end(), [&](const Host& h) { return h.name == name && h.port == port; });
 }

@@ -20,6 +20,10 @@ inline constexpr GUriFlags kHttpUriFlags =
     GUriFlags(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY |
               G_URI_FLAGS_ENCODED_FRAGMENT | G_URI_FLAGS_SCHEME_NORMALIZE);
 
+// An https address with a host and no user part (not even an empty one,
+// which only ever serves to make an address look like another).
+bool is_plain_https(GUri* uri);
+
 // Allowed hosts, each "host" (port 443) or "host:port"; an address matches
 // "https://" + host + "/*": https, no user name or password, exactly the
 // host (any letter case) and its port.

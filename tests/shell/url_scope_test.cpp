@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "shell/glib_holder.hpp"
 #include "shell/url_scope.hpp"
 
 namespace varnoket::shell {
@@ -29,6 +30,28 @@ TEST(OnOriginTest, OnlyTheOwnPagesAreOnTheOrigin) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(on_origin(c.uri, "app://localhost"), c.own) << c.uri;
+}
+
+TEST(PlainHttpsTest, AcceptsHttpsToAnyHostWithoutAUserPart) {
+  struct Case {
+    const char* url;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"https://img.example.org/p/1.jpg?size=2", true},
+      {"HTTPS://IMG.EXAMPLE.ORG:8443/1.jpg", true},
+      {"http://img.example.org/1.jpg", false},
+      {"https://worker:secret@img.example.org/1.jpg", false},
+      {"https://worker@img.example.org/1.jpg", false},
+      {"https://@img.example.org/1.jpg", false},
+      {"https:///1.jpg", false},
+      {"ftp://img.example.org/1.jpg", false},
+  };
+  for (const auto& c : cases) {
+    GUriPtr uri(g_uri_parse(c.url, kHttpUriFlags, nullptr));
+    EXPECT_EQ(is_plain_https(uri.get()), c.plain) << c.url;
+  }
+  EXPECT_FALSE(is_plain_https(nullptr));
 }
 
 TEST(HttpScopeTest, AllowsHttpsOnTheConfiguredHostsOnly) {

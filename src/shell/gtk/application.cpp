@@ -62,6 +62,7 @@ struct Builder::State final : Shell {
     auto made = make_web_context(ctx.identifier, ctx.assets);
     if (!made) fail_start(made.error());
     web_context = std::move(made).value();
+    for (auto& p : plugins) p->on_web_context(web_context.get());
     if (automation) {
       shell::allow_automation(web_context.get(), ctx.product_name, [this]() -> WebKitWebView* {
         return windows.empty() ? nullptr : windows.begin()->second->view();

@@ -15,6 +15,9 @@
 #include "shell/invocation.hpp"
 #include "shell/permissions.hpp"
 
+// The engine's web context, as WebKitGTK declares it.
+using WebKitWebContext = struct _WebKitWebContext;
+
 namespace varnoket::shell {
 
 inline constexpr std::string_view kAppScheme = "app";
@@ -51,6 +54,9 @@ class Plugin {
   // Runs once the shell knows its context, before any window exists; a
   // failure stops start-up.
   virtual Result<void> setup(Shell&) { return {}; }
+  // The engine's web context exists, before any page loads: a plugin may
+  // serve a scheme of its own on it.
+  virtual void on_web_context(WebKitWebContext*) {}
   // Script placed in every page before its own scripts run.
   virtual std::string page_script() const { return {}; }
   // A page call "plugin:<name>|<operation>" that the permission lists let through.

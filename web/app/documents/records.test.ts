@@ -81,6 +81,10 @@ describe('positions', () => {
     [{ photo_url: 'DATA:image/png;base64,AA' }, 'DATA:image/png;base64,AA'],
     [{ image: 'javascript:alert(1)' }, undefined],
     [{ photoUrl: 'ftp://files.example/c.png' }, undefined],
+    // The label links' rule: https only, no user part.
+    [{ imageUrl: 'http://img.example/a.png' }, undefined],
+    [{ imageUrl: 'https://user:pass@img.example/a.png' }, undefined],
+    [{ imageUrl: 'https://img.example@other.example/a.png' }, undefined],
     [{ image: 'data:text/html,<b>' }, undefined],
     [{}, undefined],
   ])('picture of %j is %s', (item, url) => {

@@ -1,6 +1,7 @@
 // The records every document screen shares: a stock document, its
 // positions, and how the service's answers become them.
 import { isRecord, own } from '../wire/fields'
+import { checkServiceLink } from '../wire/serviceLink'
 
 /** In the order of the menu. */
 export const documentTypes = ['receiving', 'order', 'shipment', 'transfer', 'customer_return'] as const
@@ -170,7 +171,7 @@ export function ozonPostingOf(document: StockDocument): OzonPostingRef | null {
 
 const PICTURE_KEYS = ['imageUrl', 'image_url', 'image', 'photoUrl', 'photo_url'] as const
 
-/** The item's picture as an absolute http(s) or data: image address; none otherwise. */
+/** The item's picture as a data: image or an address the rule for the service's links lets through; none otherwise. */
 export function pictureUrl(item: ServiceItem, webOrigin: string): string | undefined {
   let link = ''
   for (const key of PICTURE_KEYS) {
@@ -182,17 +183,7 @@ export function pictureUrl(item: ServiceItem, webOrigin: string): string | undef
   }
   if (!link) return undefined
   if (link.toLowerCase().startsWith('data:image/')) return link
-  let url: URL
-  try {
-    url = new URL(link)
-  } catch {
-    try {
-      url = new URL(link, webOrigin)
-    } catch {
-      return undefined
-    }
-  }
-  return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : undefined
+  return checkServiceLink(link, webOrigin).url?.href
 }
 
 function readShortfall(value: unknown): Shortfall | undefined {

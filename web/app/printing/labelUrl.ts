@@ -1,7 +1,8 @@
-// Which label links may be downloaded: https only (the shell's HTTP client
-// reaches nothing else) and only from the service's own hosts.
+// Which label links may be downloaded: those the rule for the service's links
+// lets through (the shell's HTTP client reaches nothing but https anyway),
+// and only from the service's own hosts.
 import { deployment } from '../config'
-import { hasUserInfo } from '../shell/userInfo'
+import { checkServiceLink, type ServiceLinkRefusal } from '../wire/serviceLink'
 
 /** A configured host as the shell's scope holds it: lower case, a port only when not 443. */
 function hostOf(configured: string): string {
@@ -18,19 +19,15 @@ export function serviceHosts(): string[] {
   return [deployment.webHost, deployment.fileHost, deployment.labelHost].filter((h) => h !== '').map(hostOf)
 }
 
-export type LabelUrlCheck = { url: string; error?: undefined } | { url?: undefined; error: string }
-
-function parse(text: string, base: string): URL | null {
-  try {
-    return new URL(text)
-  } catch {
-    try {
-      return new URL(text, base)
-    } catch {
-      return null
-    }
-  }
+const REFUSED_LINK: Record<ServiceLinkRefusal, (text: string) => string> = {
+  unreadable: (text) => `Ссылку на этикетку не удалось разобрать: ${text}`,
+  scheme: (text) =>
+    `Ссылка на этикетку пришла с непонятной схемой (${text}) — печатать по такой нельзя, передайте в поддержку`,
+  userInfo: (text) =>
+    `Ссылка на этикетку содержит имя пользователя (${text}) — печатать по такой нельзя, передайте в поддержку`,
 }
+
+export type LabelUrlCheck = { url: string; error?: undefined } | { url?: undefined; error: string }
 
 /** Resolves a label link against the service's web origin and checks it against the rules. */
 export function checkLabelUrl(
@@ -40,18 +37,9 @@ export function checkLabelUrl(
 ): LabelUrlCheck {
   const text = url.trim()
   if (!text) return { error: 'Сервер не дал ссылку на этикетку' }
-  const parsed = parse(text, base)
-  if (!parsed) return { error: `Ссылку на этикетку не удалось разобрать: ${text}` }
-  if (parsed.protocol !== 'https:') {
-    return {
-      error: `Ссылка на этикетку пришла с непонятной схемой (${text}) — печатать по такой нельзя, передайте в поддержку`,
-    }
-  }
-  if (hasUserInfo(parsed.href)) {
-    return {
-      error: `Ссылка на этикетку содержит имя пользователя (${text}) — печатать по такой нельзя, передайте в поддержку`,
-    }
-  }
+  const link = checkServiceLink(text, base)
+  if (!link.url) return { error: REFUSED_LINK[link.refusal](text) }
+  const parsed = link.url
   const host = parsed.host.toLowerCase()
   if (!hosts.includes(host)) {
     return {

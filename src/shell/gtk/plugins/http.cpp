@@ -7,6 +7,7 @@
 
 #include "shell/app_dirs.hpp"
 #include "shell/gtk/plugins/cookie_jar.hpp"
+#include "shell/gtk/plugins/test_authorities.hpp"
 #include "shell/plugin_args.hpp"
 #include "shell/url_scope.hpp"
 
@@ -259,14 +260,7 @@ Result<void> HttpPlugin::setup(Shell& shell) {
     GObjectPtr<SoupCookieJar> in_memory(soup_cookie_jar_new());
     soup_session_add_feature(s.session.get(), SOUP_SESSION_FEATURE(in_memory.get()));
   }
-  if (!s.options.ca_file.empty()) {
-    GError* raw = nullptr;
-    GObjectPtr<GTlsDatabase> db(g_tls_file_database_new(s.options.ca_file.c_str(), &raw));
-    GErrorPtr error(raw);
-    if (!db) return fail("cannot read the certificate authorities " + s.options.ca_file.string());
-    soup_session_set_tls_database(s.session.get(), db.get());
-  }
-  return {};
+  return trust_test_authorities(s.session.get(), s.options.ca_file);
 }
 
 void HttpPlugin::handle(std::string_view operation, const std::string& args_json, const std::shared_ptr<Reply>& reply) {
