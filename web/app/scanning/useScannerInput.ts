@@ -98,6 +98,7 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
     if (kind !== 'char' && !buffer.value) return
     logWedge('key', buffer.value, e)
     e.preventDefault()
+    if (mode.value === 'wedge') wedge.strike(e.timeStamp)
     if (kind === 'backspace') buffer.value = buffer.value.slice(0, -1)
     else if (kind === 'gs') wedge.appendGroupSeparator()
     else if (kind === 'char') {

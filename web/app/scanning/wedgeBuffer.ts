@@ -1,17 +1,49 @@
 // The characters a wedge scanner has typed so far, and when they count as
-// a whole code: at Enter, or 150 ms after the last character for scanners
-// that send no Enter.
+// a whole code: at Enter, or, for scanners that send none, once the scanner
+// has been silent for 150 ms. Silence is read from the keys' own time stamps
+// (when the X server had them), never from when the page got to them: on a
+// busy computer the page is handed keys struck 4 ms apart hundreds of
+// milliseconds apart, and that must neither cut a code in two nor join two.
 import { GS, stripSymbologyPrefix } from './wedgeKeys'
 
 export const WEDGE_IDLE_MS = 150
+
+/**
+ * A wait that ends this much after its time found the page busy: keys
+ * struck in time may still be queued behind that work, so the wait starts
+ * again instead of taking the code.
+ */
+const LATE_WAIT_MS = 30
 
 export interface TextHolder {
   value: string
 }
 
+/** A key of the scanner: when it was struck (its event's time stamp) and when the page got to it. */
+interface KeyTime {
+  struck: number
+  handled: number
+}
+
+/**
+ * How long after the page got to a code's last key it waits for more: the
+ * idle time, and twice as long as that key took to reach the page. The
+ * engine hands the page one key at a time, the next only once the page has
+ * answered the one before, so a key struck right after this one arrives a
+ * round trip later, and this key's delay was one way.
+ */
+function quietWait(last: KeyTime | null): number {
+  return last ? WEDGE_IDLE_MS + 2 * Math.max(0, last.handled - last.struck) : WEDGE_IDLE_MS
+}
+
 /** onTaken gets the code without its symbology prefix; an empty text when nothing was typed. */
-export function createWedgeBuffer(text: TextHolder, onTaken: (code: string) => void) {
+export function createWedgeBuffer(
+  text: TextHolder,
+  onTaken: (code: string) => void,
+  now: () => number = () => performance.now(),
+) {
   let timer: ReturnType<typeof setTimeout> | null = null
+  let last: KeyTime | null = null
 
   function cancel() {
     if (timer !== null) clearTimeout(timer)
@@ -20,26 +52,46 @@ export function createWedgeBuffer(text: TextHolder, onTaken: (code: string) => v
 
   function take() {
     cancel()
+    last = null
     const code = stripSymbologyPrefix(text.value.trim())
     text.value = ''
     onTaken(code)
   }
 
-  function schedule() {
+  function wait(ms: number) {
     cancel()
-    timer = setTimeout(take, WEDGE_IDLE_MS)
+    const due = now() + ms
+    timer = setTimeout(() => {
+      timer = null
+      const at = now()
+      if (at - due > LATE_WAIT_MS) return wait(quietWait(last))
+      const left = last ? last.handled + quietWait(last) - at : 0
+      if (left > 0) wait(left)
+      else take()
+    }, ms)
   }
 
   return {
     take,
-    schedule,
     cancel,
+    /**
+     * A key of the scanner struck at `struck`. One struck more than the idle
+     * time after the one before ends the code typed so far, however close
+     * together the page got to them.
+     */
+    strike(struck: number) {
+      const handled = now()
+      // A stamp from no clock of this page's (none, or ahead of it) tells nothing.
+      if (!(struck > 0 && struck <= handled)) struck = handled
+      if (last && text.value && struck - last.struck > WEDGE_IDLE_MS) take()
+      last = { struck, handled }
+    },
+    /** Takes the buffer once the scanner has been silent long enough after its last key. */
+    schedule() {
+      wait(quietWait(last))
+    },
     appendGroupSeparator() {
       text.value += GS
-    },
-    append(char: string) {
-      text.value += char
-      schedule()
     },
   }
 }
