@@ -17,7 +17,7 @@ import { clearAnonJwt, fetchInitialJwt, serverBaseUrl } from './anonToken'
 import { useAuthStore } from './authStore'
 import { loadDeviceJwt, saveDeviceJwt, saveRefreshToken } from './credentials'
 import { resetIdentification, startIdentification } from './identification'
-import { authRealtimeHooks } from './realtimeWiring'
+import { authRealtimeHooks } from '../wiring/realtime'
 import { connectionToken, forgetRenewals } from './tokens'
 
 const deployment = vi.hoisted(() => ({ serviceUrl: '', webHost: '', fileHost: '', labelHost: '' }))

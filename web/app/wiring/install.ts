@@ -5,7 +5,7 @@
 // any screen reads them.
 import { installAccounts } from './accounts'
 import { installAssortment } from './assortment'
-import { authRealtimeHooks } from '../auth/realtimeWiring'
+import { authRealtimeHooks } from './realtime'
 import { installDemo } from './demo'
 import { installDocuments } from './documents'
 import { installFinishing } from './finishing'

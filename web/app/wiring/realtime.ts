@@ -4,11 +4,11 @@ import { setCurrentAccount } from '../accounts/currentAccount'
 import { findAccountByJwt, loadAccounts, removeAccount, routeAfterLogout } from '../accounts/savedAccounts'
 import { deployment } from '../config'
 import type { RealtimeHooks } from '../realtime'
-import { clearAnonJwt, fetchInitialJwt } from './anonToken'
-import { useAuthStore } from './authStore'
-import { deleteDeviceCredentials } from './credentials'
-import { deviceIdentity } from './deviceId'
-import { currentDeviceToken, findRefreshToken, latestTokenFor, storeRefreshedTokens } from './tokens'
+import { clearAnonJwt, fetchInitialJwt } from '../auth/anonToken'
+import { useAuthStore } from '../auth/authStore'
+import { deleteDeviceCredentials } from '../auth/credentials'
+import { deviceIdentity } from '../auth/deviceId'
+import { currentDeviceToken, findRefreshToken, latestTokenFor, storeRefreshedTokens } from '../auth/tokens'
 
 /** Removes the saved account of a token, following the renewals this page has seen. */
 export function removeAccountByDeviceJwt(token: string): void {
