@@ -2,8 +2,8 @@
 // through the shell's picture scheme, which stops a load that is too large
 // or too slow; the engine itself would read any answer to its end. A data:
 // picture is already here; any other link shows no picture.
+import { insideShell } from '../shell/invoke'
 import { checkServiceLink } from '../wire/serviceLink'
-import { insideShell } from './invoke'
 
 const PICTURE_SCHEME_URL = 'picture://localhost/?url='
 
