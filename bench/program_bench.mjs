@@ -4,9 +4,10 @@
 // cold start to first paint. Each figure is printed beside its goal.
 //
 // BENCH_IDLE_S sets the idle window (60 s by default, as the goal is stated).
-import { execFileSync } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:http'
+import { cpus } from 'node:os'
 import { extname, join } from 'node:path'
 import { startService } from '../testing/service/index.js'
 import { Driver, privateHome, sleep } from '../tests/e2e/lib/webdriver.mjs'
@@ -172,40 +173,171 @@ async function leaveDocument(driver) {
 }
 
 /**
- * Enter to the first frame after the count changed: the time of the key's
- * event, then the first task after the next animation frame, which runs once
- * that frame has been painted.
+ * What a scan costs the worker, from the keys as the scanner sends them:
+ * the lag of every key (the page's handling time minus the key's own time
+ * stamp, which is when the X server delivered it), and the time from the
+ * Enter's stamp to the first frame after the count changed (the first task
+ * after the next animation frame, which runs once that frame has been
+ * painted). Every text the selector showed is kept, so that a code cut in
+ * two or never taken can be counted.
  */
-const FRAME_PROBE = `
-  const out = (globalThis.__scanFrames = [])
+const SCAN_PROBE = `
+  const out = (globalThis.__scans = { frames: [], lags: [], texts: [] })
   let enterAt = 0
   // On the window, so the time is taken before the page's own capture
-  // listener on the document handles the key and repaints.
-  window.addEventListener('keydown', (e) => { if (e.key === 'Enter') enterAt = performance.now() }, true)
+  // listener on the document handles the key.
+  window.addEventListener('keydown', (e) => {
+    out.lags.push(performance.now() - e.timeStamp)
+    if (e.key === 'Enter') enterAt = e.timeStamp
+  }, true)
   const sel = arguments[0]
   let last = document.querySelector(sel)?.textContent
   new MutationObserver(() => {
     const now = document.querySelector(sel)?.textContent
-    if (!enterAt || now === last) return
+    if (now === last) return
     last = now
+    if (now) out.texts.push(now.trim())
+    if (!enterAt) return
     const at = enterAt
     enterAt = 0
     requestAnimationFrame(() => {
       const ch = new MessageChannel()
-      ch.port1.onmessage = () => out.push(performance.now() - at)
+      ch.port1.onmessage = () => out.frames.push(performance.now() - at)
       ch.port2.postMessage(0)
     })
   }).observe(document.body, { subtree: true, childList: true, characterData: true })
   return true`
 
-async function scanFrames(driver, selector, codes) {
-  await driver.execute(FRAME_PROBE, [selector])
+/**
+ * Types the codes as a wedge scanner does and waits for each to show
+ * (shown(i) is the page's check for the i-th). A code that never shows
+ * counts as lost, and the series goes on.
+ */
+async function scanSeries(driver, selector, codes, shown) {
+  await driver.execute(SCAN_PROBE, [selector])
+  let lost = 0
   for (let i = 0; i < codes.length; i++) {
     typeCode(codes[i])
-    await driver.waitFor(`return globalThis.__scanFrames.length > ${i}`, 20000)
+    // Waited for inside the page: asking from outside every tenth of a
+    // second would add the automation's own work to the program's CPU.
+    const seen = await driver.executeAsync(
+      `const end = Date.now() + 25000
+      while (!(() => { ${shown(i)} })()) {
+        if (Date.now() > end) return false
+        await new Promise((r) => setTimeout(r, 20))
+      }
+      return true`,
+    )
+    if (!seen.ok) lost++
     await sleep(150)
   }
-  return driver.execute(`return globalThis.__scanFrames`)
+  return { ...(await driver.execute(`return globalThis.__scans`)), lost }
+}
+
+const scanFigures = ({ frames, lags }) =>
+  `Enter to the first frame p50 ${fmt(percentile(frames, 0.5))} ms, p95 ${fmt(percentile(frames, 0.95))} ms; lag per key p50 ${fmt(percentile(lags, 0.5))} ms, p95 ${fmt(percentile(lags, 0.95))} ms`
+
+/** One busy process per core, as another program's work on a shared computer. */
+function startLoad() {
+  return Array.from({ length: cpus().length }, () =>
+    spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }),
+  )
+}
+
+const SCANS = 30
+const FIRST_CODE = 4600000000000
+
+/**
+ * A series of codes of distinct positions of the large document, from the
+ * given one on, and the CPU its scans cost the program's processes.
+ */
+async function programScans(driver, root, from) {
+  const numbers = Array.from({ length: SCANS }, (_, i) => 17 * (from + i))
+  const pids = tree(root)
+  const c0 = cpuSeconds(pids)
+  const series = await scanSeries(
+    driver,
+    '[data-test="feedback"]',
+    numbers.map((n) => String(FIRST_CODE + n)),
+    (i) =>
+      `return document.querySelector('[data-test="feedback"]')?.textContent?.includes('Товар ${numbers[i]} ')`,
+  )
+  const c1 = cpuSeconds(pids)
+  const cpu = {}
+  for (const kind of Object.keys(c1)) cpu[kind] = ((c1[kind] - (c0[kind] ?? 0)) * 1000) / SCANS
+  // A code cut in two is two codes no position has.
+  const pieces = series.texts.filter((t) => t.startsWith('Нет в документе: ')).length
+  return { ...series, cpu, pieces }
+}
+
+const cpuPerCode = (by) =>
+  `${fmt(by.total, 0)} ms (${Object.keys(by)
+    .filter((k) => k !== 'total')
+    .map((k) => `${k} ${fmt(by[k], 0)}`)
+    .join(', ')})`
+
+function printScans(label, ours, bare) {
+  console.log(
+    `scan at 5,000 positions${label}, ${SCANS} codes typed as a wedge scanner types: ${scanFigures(ours)}; CPU per code ${cpuPerCode(ours.cpu)}; pieces of cut codes ${ours.pieces}, codes never counted ${ours.lost}. A bare page in MiniBrowser: ${scanFigures(bare)}, lost ${bare.lost} (goals: Enter to frame p95 at most the bare page's + 15 ms = ${fmt(percentile(bare.frames, 0.95) + 15)} ms; lag per key p95 at most 2 ms; CPU per code at most 30 ms; nothing cut or lost)`,
+  )
+}
+
+/**
+ * The engine's collection of what a left screen held runs a second after
+ * the page's address changed. Measured on leaving the large document: the
+ * longest pause of the page (a timer's gap) from half a second to four
+ * seconds after leaving, with the list idle; then a scan typed into the
+ * small document opened at once, as that second ends.
+ */
+const PAUSE_PROBE = `
+  const out = (globalThis.__pauses = [])
+  const start = performance.now()
+  let last = start
+  const tick = () => {
+    const now = performance.now()
+    if (now - start > 500) out.push(now - last)
+    last = now
+    if (now - start < 4000) setTimeout(tick, 0)
+  }
+  setTimeout(tick, 0)`
+
+async function collectionAfterLeaving(driver) {
+  const pauses = []
+  const scans = []
+  for (let run = 0; run < 3; run++) {
+    await openDocument(driver, 'big', 5000)
+    await sleep(2000)
+    await driver.execute(`${PAUSE_PROBE}; history.back()`)
+    await driver.waitFor(routeIs('/documents'), 30000)
+    await sleep(4500)
+    pauses.push(Math.max(...(await driver.execute(`return globalThis.__pauses`))))
+
+    await openDocument(driver, 'big', 5000)
+    focusWindow(driver)
+    await sleep(2000)
+    await leaveDocument(driver)
+    await driver.execute(
+      `[...document.querySelectorAll('[data-test="doc-card"]')].find((c) => c.innerText.includes('№ small')).click()`,
+    )
+    const opened = await driver.waitFor(
+      `return location.hash === '#/documents/small' && document.querySelector('[data-test="progress-line"]') && performance.now()`,
+      30000,
+    )
+    const since = (await driver.execute(`return performance.now()`)) - opened
+    await sleep(Math.max(0, 900 - since))
+    const series = await scanSeries(
+      driver,
+      '[data-test="feedback"]',
+      [String(FIRST_CODE + 1 + run)],
+      () =>
+        `return document.querySelector('[data-test="feedback"]')?.textContent?.includes('Товар ${1 + run} ')`,
+    )
+    scans.push({ frame: series.frames[0] ?? NaN, lag: Math.max(...series.lags) })
+    await leaveDocument(driver)
+  }
+  console.log(
+    `the collection after leaving the 5,000-position document: the page's longest pause ${pauses.map((p) => fmt(p, 0)).join(', ')} ms; a scan typed as its second ends: Enter to the first frame ${scans.map((s) => fmt(s.frame, 0)).join(', ')} ms, longest lag of a key ${scans.map((s) => fmt(s.lag, 0)).join(', ')} ms (goal: pause at most one frame, 16 ms)`,
+  )
 }
 
 // ---- the same page in MiniBrowser --------------------------------------
@@ -287,7 +419,8 @@ async function coldStart(url) {
   )
 }
 
-async function bareScan() {
+/** The same series of codes typed into a bare page in MiniBrowser. */
+async function bareScan(count) {
   const home = privateHome()
   const driver = await Driver.start(home.env)
   try {
@@ -307,10 +440,11 @@ async function bareScan() {
     // MiniBrowser's own address field may hold the keyboard: a click puts it in the page.
     execFileSync('xdotool', ['mousemove', '--window', id, '200', '300', 'click', '1'])
     await driver.execute(`document.getElementById('f').focus()`)
-    return await scanFrames(
+    return await scanSeries(
       driver,
       '#c',
-      Array.from({ length: 30 }, (_, i) => String(4600000000000 + i)),
+      Array.from({ length: count }, (_, i) => String(4600000000000 + i)),
+      (i) => `return Number(document.querySelector('#c').textContent) > ${i}`,
     )
   } finally {
     await driver.request('DELETE', driver.s('')).catch(() => {})
@@ -339,7 +473,8 @@ try {
     documents: { big: positions(5000, 'b'), small: positions(50, 's') },
   })
   const home = prepareHome(service)
-  let frames
+  let quiet
+  let loaded
   const driver = await Driver.start(home.env)
   try {
     await driver.newSession()
@@ -375,11 +510,13 @@ try {
     const docCpu = await idleCpu(root, IDLE_S)
     const big = pssMiB(tree(root))
 
-    frames = await scanFrames(
-      driver,
-      '[data-test="feedback"]',
-      Array.from({ length: 30 }, (_, i) => String(4600000000000 + 17 * i)),
-    )
+    quiet = await programScans(driver, root, 0)
+    const load = startLoad()
+    try {
+      loaded = await programScans(driver, root, SCANS)
+    } finally {
+      for (const busy of load) busy.kill()
+    }
     // As the worker leaves it between scans: the beeps' engine has been started.
     await sleep(2000)
     const scannedCpu = await idleCpu(root, IDLE_S)
@@ -392,6 +529,8 @@ try {
     await driver.waitFor(routeIs('/menu'), 30000)
     await sleep(LEFT_S * 1000)
     const afterMenu = pssMiB(tree(root))
+    await openList(driver)
+    await collectionAfterLeaving(driver)
 
     console.log(
       `CPU while idle (${IDLE_S} s untouched, all processes): document list ${cpuText(listCpu)}, open document ${cpuText(docCpu)}, the same after scanning ${cpuText(scannedCpu)} of one core (goal: at most 1 % in each)`,
@@ -404,10 +543,19 @@ try {
     await home.remove()
   }
   // The bare page after the program has gone, so the keyboard has one window to go to.
-  const bare = await bareScan()
-  console.log(
-    `scan, Enter to the first frame showing the count, 5,000 positions: p50 ${fmt(percentile(frames, 0.5))} ms, p95 ${fmt(percentile(frames, 0.95))} ms; a bare page in MiniBrowser p50 ${fmt(percentile(bare, 0.5))} ms, p95 ${fmt(percentile(bare, 0.95))} ms (goal: p95 at most 40 ms)`,
-  )
+  printScans('', quiet, await bareScan(SCANS))
+  const load = startLoad()
+  try {
+    // On a computer already busy with other work, MiniBrowser may not even
+    // start beside the load: the program's figures are printed all the same.
+    const bare = await bareScan(SCANS).catch((error) => {
+      console.log(`the bare page beside the load: ${error.message}`)
+      return { frames: [NaN], lags: [NaN], lost: NaN }
+    })
+    printScans(` beside ${load.length} busy processes`, loaded, bare)
+  } finally {
+    for (const busy of load) busy.kill()
+  }
   await coldStart(`http://127.0.0.1:${dist.address().port}/`)
 } finally {
   dist.close()
