@@ -13,6 +13,10 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['app/**/*.test.ts', 'views/**/*.test.ts'],
+    // Only a hung test reaches these: a test's speed is no measure (the
+    // benchmarks are), and a busy machine runs a heavy one many times slower.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
     benchmark: { include: ['bench/**/*.bench.ts'] },
   },
 })

@@ -47,9 +47,16 @@ describe('a store the service filled', () => {
 
   it('a full store takes room from the print journal before a sign-log entry is refused', async () => {
     const now = Date.now()
-    for (let i = 0; i < MAX_ENTRIES + 20; i++) {
-      await writeJournal(`job-${i}-`.padEnd(128, '0'), { ok: false, error: 'е'.repeat(2000) }, now + i)
-    }
+    // A stored journal of more jobs than it keeps, with longer errors than it keeps, and one job more.
+    const stored = Object.fromEntries(
+      Array.from({ length: MAX_ENTRIES + 19 }, (_, i) => [
+        `job-${i}-`.padEnd(128, '0'),
+        { ok: false, error: 'е'.repeat(2000), at: now + i },
+      ]),
+    )
+    storage.setItem(JOURNAL_KEY, JSON.stringify(stored))
+    const last = MAX_ENTRIES + 19
+    await writeJournal(`job-${last}-`.padEnd(128, '0'), { ok: false, error: 'е'.repeat(2000) }, now + last)
     const journal = readJournal()
     expect(Object.keys(journal)).toHaveLength(MAX_ENTRIES)
     expect(Object.values(journal).every((e) => e.error!.length === 300)).toBe(true)
@@ -64,7 +71,7 @@ describe('a store the service filled', () => {
     addAccount({ name: 'Анна', pin: '1234', deviceJwt: 'j'.repeat(2000), refreshToken: 'r' })
     expect(loadAccounts().map((a) => a.name)).toEqual(['Анна'])
     // The newer half stays: a repeat of a recent job is still answered from it.
-    expect(Object.keys(readJournal())).toContain(`job-${MAX_ENTRIES + 19}-`.padEnd(128, '0'))
+    expect(Object.keys(readJournal())).toContain(`job-${last}-`.padEnd(128, '0'))
   })
 
   it('an entry that finds no room is shown as unsaved and saved with the next write that fits', () => {
