@@ -2,7 +2,7 @@
 // Everything fixed at build time that the shell needs to start: package
 // information, the window, the permission lists and the embedded files.
 
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::host {
 

@@ -7,6 +7,7 @@
 #include "host/context.hpp"
 #include "host/deployment.hpp"
 #include "host/downloads.hpp"
+#include "shell/gtk/application.hpp"
 #include "shell/gtk/plugins/app.hpp"
 #include "shell/gtk/plugins/deep_link.hpp"
 #include "shell/gtk/plugins/events.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/application.hpp"
 #include "shell/invocation.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::host {
 

@@ -13,10 +13,6 @@
 
 namespace varnoket::shell {
 
-void Plugin::handle(std::string_view operation, const std::string&, const std::shared_ptr<Reply>& reply) {
-  reply->error("plugin " + std::string(name()) + " has no command " + std::string(operation));
-}
-
 struct Builder::State final : Shell {
   std::vector<std::unique_ptr<Plugin>> plugins;
   InvokeHandler handler;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/application.hpp"
 #include "shell/gtk/bridge_dispatch.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/gtk/application.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 namespace {

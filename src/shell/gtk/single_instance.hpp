@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shell/folder_lock.hpp"
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 

@@ -2,7 +2,7 @@
 // The application as the page may ask about it: its name, version and
 // identifier from the context the shell was started with.
 
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 

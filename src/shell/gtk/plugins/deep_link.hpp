@@ -2,7 +2,7 @@
 // Links into the application. The desktop build declares no link scheme, so
 // no link ever arrives and there is never a current one.
 
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 

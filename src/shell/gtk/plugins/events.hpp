@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 

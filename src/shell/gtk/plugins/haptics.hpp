@@ -2,7 +2,7 @@
 // Vibration feedback. It exists so that the page finds it, but computers do
 // not vibrate and the permission lists let none of its commands through.
 
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 

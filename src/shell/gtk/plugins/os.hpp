@@ -3,7 +3,7 @@
 // architecture placed in every page before it runs; the host name, OS
 // family, type and version, locale and executable extension on request.
 
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 

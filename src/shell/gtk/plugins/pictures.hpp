@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "shell/gtk/application.hpp"
+#include "shell/shell.hpp"
 
 namespace varnoket::shell {
 
