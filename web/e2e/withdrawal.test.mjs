@@ -34,7 +34,7 @@ describe('withdrawal question', () => {
     // Nothing under the dialog can be pressed.
     const onTop = await page.evaluate(() => {
       const el = globalThis.document.elementFromPoint(5, 5)
-      return el?.classList.contains('withdraw-ask') ?? false
+      return !!el?.querySelector(':scope > [data-test="withdraw-ask"]')
     })
     assert.ok(onTop, 'the backdrop covers the screen')
     await page.getByRole('button', { name: 'Вывести', exact: true }).click()

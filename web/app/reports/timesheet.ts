@@ -92,6 +92,19 @@ export function readShiftTime(value: string): number | null {
   return hours <= 23 && minutes <= 59 ? hours * 60 + minutes : null
 }
 
+/**
+ * A time as the worker types it into a shift field: digits only ("1900", or
+ * "19" then "00") get their colon after the hour, so "1900" reads 19:00 and
+ * "905" reads 9:05; a colon the worker typed stays where it is.
+ */
+export function typedShiftTime(text: string): string {
+  const kept = text.replace(/[^\d:]/g, '')
+  if (kept.includes(':') || kept.length < 3) return kept.slice(0, 5)
+  const digits = kept.slice(0, 4)
+  const hourDigits = digits.length === 4 || Number(digits.slice(0, 2)) <= 23 ? 2 : 1
+  return `${digits.slice(0, hourDigits)}:${digits.slice(hourDigits)}`
+}
+
 export function shiftEditErrors(form: ShiftEdit): string[] {
   const errors: string[] = []
   if (form.employeeId.trim() === '') errors.push('Не выбран сотрудник.')

@@ -20,6 +20,7 @@ import {
   shiftEditPayload,
   shiftFormFromRow,
   totalHours,
+  typedShiftTime,
   type ShiftEdit,
 } from './timesheet'
 
@@ -105,6 +106,22 @@ describe('a shift correction', () => {
     ],
   ])('%s', (_, change, errors) => {
     expect(shiftEditErrors(form(change))).toEqual(errors)
+  })
+
+  it.each([
+    // Each text is what the field holds after the key typed last.
+    ['19', '19'],
+    ['190', '19:0'],
+    ['19:00', '19:00'],
+    ['1900', '19:00'],
+    ['905', '9:05'],
+    ['0905', '09:05'],
+    ['9:05', '9:05'],
+    ['19.00', '19:00'],
+    ['19:001', '19:00'],
+    ['abc', ''],
+  ])('a shift time typed as %s shows as %s', (typed, shown) => {
+    expect(typedShiftTime(typed)).toBe(shown)
   })
 
   it('sends times with two-digit hours and the note trimmed', () => {
