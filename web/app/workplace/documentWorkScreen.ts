@@ -2,7 +2,7 @@
 // tabs, the toolbar and its manual entry, the start and release of the
 // document when the account works with roles, and the way back.
 import { answersLocally } from '../realtime'
-import { computed, nextTick, onBeforeUnmount, onMounted, ref, shallowRef } from 'vue'
+import { computed, nextTick, onBeforeUnmount, onMounted, ref, shallowRef, watch } from 'vue'
 import { onBeforeRouteLeave, useRoute, useRouter } from 'vue-router'
 import { documentAccess } from '../documents/access'
 import { checkerRowNote, shortAtCollecting } from '../documents/checkerView'
@@ -92,9 +92,9 @@ export function useDocumentWorkScreen() {
   const editable = computed(() => (session.value ? workplaceHooks.positionEditVisible(session.value) : false))
   const rowLabels = computed(() => (session.value ? workplaceHooks.rowLabelVisible(session.value) : false))
   const editDialog = computed(() => editing.value !== null || taking.asking.value !== null)
-  const scannerPaused = computed(
-    () => manualOpen.value || cameraOpen.value || leaveAsked.value || editDialog.value,
-  )
+  // The camera's overlay does not pause the scanner: a code the wedge types
+  // while it is open is a scan like any other.
+  const scannerPaused = computed(() => manualOpen.value || leaveAsked.value || editDialog.value)
   const anyDialog = computed(
     () => leaveAsked.value || cameraOpen.value || fullView.value !== null || editDialog.value,
   )
@@ -119,6 +119,11 @@ export function useDocumentWorkScreen() {
   function focusScanner() {
     void nextTick(() => scanner.value?.focus())
   }
+
+  // The button that opened the camera must not keep the focus after it closes.
+  watch(cameraOpen, (open) => {
+    if (!open) focusScanner()
+  })
 
   function onScan(code: string) {
     session.value?.handleScan(code)

@@ -1,0 +1,43 @@
+import { mount } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
+import { afterEach, beforeEach, expect, it, vi } from 'vitest'
+import { nextTick } from 'vue'
+import { useSettingsStore } from '../settings/settingsStore'
+import ScannerInput from './ScannerInput.vue'
+
+beforeEach(() => {
+  vi.useFakeTimers()
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+})
+afterEach(() => {
+  document.body.innerHTML = ''
+  vi.useRealTimers()
+  vi.restoreAllMocks()
+})
+
+it.each([
+  ['a dialog that takes the keys holds the scanner', {}, []],
+  [
+    'the camera’s overlay, which leaves the keys to the page, does not',
+    { 'data-leaves-keys': '' },
+    ['46000017'],
+  ],
+])('%s', async (_name, attributes, expected) => {
+  const pinia = createPinia()
+  setActivePinia(pinia)
+  useSettingsStore().work.scannerMode = 'wedge'
+  const input = mount(ScannerInput, { attachTo: document.body, global: { plugins: [pinia] } })
+  const dialog = document.body.appendChild(document.createElement('div'))
+  dialog.setAttribute('role', 'dialog')
+  for (const [name, value] of Object.entries(attributes)) dialog.setAttribute(name, value)
+  dialog.tabIndex = -1
+  dialog.focus()
+  await nextTick()
+  for (const key of [...'46000017', 'Enter']) {
+    dialog.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }))
+    await nextTick()
+  }
+  await vi.advanceTimersByTimeAsync(1000)
+  expect((input.emitted('scan') ?? []).map(([code]) => code)).toEqual(expected)
+  input.unmount()
+})
