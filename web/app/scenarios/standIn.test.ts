@@ -30,7 +30,8 @@ async function signIn(admin: boolean) {
 
 describe('a scenario run after completion', () => {
   it('is watched through pushes until it is done', async () => {
-    service.scenarios({ plans: { collected: [{ type: 'documentState' }, { type: 'apply' }] } })
+    // Steps far enough apart that a busy machine subscribes before the first push.
+    service.scenarios({ stepMs: 1000, plans: { collected: [{ type: 'documentState' }, { type: 'apply' }] } })
     const answer = await complete('order-1')
     expect(answer.scenario).toEqual({ runId: 'run-1', queued: 2 })
     const views: ScenarioRunView[] = []
