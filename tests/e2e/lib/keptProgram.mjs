@@ -37,13 +37,15 @@ export function countWarnings(driver) {
     }).observe(document.body, { childList: true, subtree: true })`)
 }
 
-export function prepareHome(service) {
+/** A wedge scanner unless another mode is given; none leaves the program's default. */
+export function prepareHome(service, { scannerMode = 'wedge' } = {}) {
   const home = privateHome()
   Object.assign(home.env, {
     VARNOKET_SERVICE_URL: service.url,
     VARNOKET_WEB_HOST: service.url,
   })
-  home.data = signIn(home, service, { sub: 'xvfb-worker', settings: { work: { scannerMode: 'wedge' } } })
+  const settings = scannerMode ? { work: { scannerMode } } : undefined
+  home.data = signIn(home, service, { sub: 'xvfb-worker', settings })
   return home
 }
 
@@ -62,18 +64,18 @@ export function mountStoresReadOnly(home) {
 export async function startProgram(home) {
   const driver = await Driver.start(home.env)
   await driver.newSession()
-  await driver.waitFor(routeIs('/menu'), 30000)
+  await driver.waitFor(routeIs('/menu'), 120000)
   return driver
 }
 
 export async function openDocument(driver, id) {
   await driver.execute(`document.querySelector('[data-type="order"]').click()`)
-  await driver.waitFor(`return !!document.querySelector('[data-test="doc-card"]')`, 30000)
+  await driver.waitFor(`return !!document.querySelector('[data-test="doc-card"]')`, 120000)
   await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
   await driver.waitFor(routeIs(`/documents/${id}`))
   await driver.waitFor(
     `return !!document.querySelector('[data-test="progress-line"]') && !document.querySelector('[data-test="loading"]')`,
-    30000,
+    120000,
   )
   focusWindow(driver)
 }

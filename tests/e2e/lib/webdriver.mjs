@@ -32,6 +32,24 @@ export async function until(check, what, ms = 30000) {
   }
 }
 
+/**
+ * Reads the script's value until `done` holds for it or it has stopped
+ * changing for `quietMs`: a slow machine gets as long as it keeps moving,
+ * and the caller then checks what it came to.
+ */
+export async function untilSettled(driver, script, done, quietMs = 60000) {
+  let last
+  let since = Date.now()
+  for (;;) {
+    const value = await driver.execute(script)
+    if (done(value)) return value
+    const text = JSON.stringify(value)
+    if (text !== last) [last, since] = [text, Date.now()]
+    else if (Date.now() - since > quietMs) return value
+    await sleep(500)
+  }
+}
+
 /** A private home folder so runs never share web storage or store files. */
 export function privateHome() {
   const home = mkdtempSync(join(tmpdir(), 'varnoket-e2e-'))

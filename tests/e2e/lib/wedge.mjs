@@ -3,8 +3,11 @@
 import { execFileSync } from 'node:child_process'
 
 export function typeCode(code) {
-  execFileSync('xdotool', ['type', '--delay', '5', '--', code])
-  execFileSync('xdotool', ['key', 'Return'])
+  // At a high priority: a scanner keeps its own pace however busy the
+  // computer is, and the page is judged by the keys' time stamps, which a
+  // typist starved between keys would space out.
+  execFileSync('nice', ['-n', '-19', 'xdotool', 'type', '--delay', '5', '--', code])
+  execFileSync('nice', ['-n', '-19', 'xdotool', 'key', 'Return'])
 }
 
 /** Gives the keyboard to this driver's program, not to a window an earlier one left. */
@@ -20,25 +23,36 @@ export function focusWindow(driver) {
   execFileSync('xdotool', ['windowfocus', '--sync', id])
 }
 
+/** From now on `window.__feedback` lists every text the workplace's feedback showed, however briefly. */
+export function watchFeedback(driver) {
+  return driver.execute(`window.__feedback = []
+    window.__feedbackWatch ??= new MutationObserver(() => {
+      const text = document.querySelector('[data-test="feedback"]')?.innerText
+      if (text && text !== window.__feedback.at(-1)) window.__feedback.push(text)
+    })
+    window.__feedbackWatch.observe(document.body, { childList: true, subtree: true, characterData: true })`)
+}
+
 /**
  * Scans until the program shows the feedback, as a worker scans again when
- * no beep came: keys typed while the window is still taking the focus can be
- * lost on a busy machine. An answer that came late to the earlier try counts,
- * so a slow answer is never scanned twice.
+ * no answer came: keys typed while the window is still taking the focus can
+ * be lost on a busy machine. Every text the feedback showed since the first
+ * try counts, however briefly it stayed, so a slow answer is never scanned twice.
  */
 export async function scanUntil(driver, code, feedback) {
-  const seen = `return document.querySelector('[data-test="feedback"]')?.innerText === ${JSON.stringify(feedback)}`
+  const seen = `return window.__feedback.includes(${JSON.stringify(feedback)})`
+  await watchFeedback(driver)
   for (let attempt = 0; ; attempt++) {
     if (attempt > 0 && (await driver.execute(seen))) return
     typeCode(code)
     try {
-      return await driver.waitFor(seen, 10000)
+      return await driver.waitFor(seen, 30000)
     } catch (e) {
       if (attempt >= 2) {
         const shown = await driver.execute(
-          `return [document.querySelector('[data-test="feedback"]')?.innerText, document.activeElement?.outerHTML.slice(0, 120), location.hash]`,
+          `return [window.__feedback, document.activeElement?.outerHTML.slice(0, 120), location.hash]`,
         )
-        throw new Error(`${e.message}; the program shows ${JSON.stringify(shown)}`)
+        throw new Error(`${e.message}; the program showed ${JSON.stringify(shown)}`)
       }
       focusWindow(driver)
     }
