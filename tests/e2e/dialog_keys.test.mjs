@@ -42,9 +42,6 @@ describe('dialogs and the keyboard in the program', { timeout: 300000 }, () => {
           {
             name: 'the camera overlay',
             reach: async () => {
-              // This machine has no camera; the page is told of one, so that "📷" is offered.
-              await driver.execute(`navigator.mediaDevices.enumerateDevices = async () =>
-              [{ kind: 'videoinput', deviceId: 'test', groupId: 'test', label: 'Камера' }]`)
               await openSampleReceiving(driver)
               await driver.execute(press('[data-test="collapse"]'))
             },
@@ -83,7 +80,8 @@ describe('dialogs and the keyboard in the program', { timeout: 300000 }, () => {
           assert.equal(await driver.execute(`return location.hash`), route, `Esc in ${name}`)
         }
       },
-      { admin: true },
+      // The engine's stand-in camera, so that "📷" is offered on a machine without one.
+      { admin: true, env: { VARNOKET_TEST_CAMERA: '1' } },
     )
   })
 

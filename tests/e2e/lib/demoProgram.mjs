@@ -23,11 +23,14 @@ export async function go(driver, route, ready = 'true') {
   await driver.waitFor(`${routeIs(route)} && (${ready})`, 20000)
 }
 
-/** Runs the body against the program in the demo; `admin` makes the demo's worker an administrator. */
-export async function inDemo(body, { admin = false } = {}) {
+/**
+ * Runs the body against the program in the demo; `admin` makes the demo's
+ * worker an administrator, `env` is added to the program's environment.
+ */
+export async function inDemo(body, { admin = false, env = {} } = {}) {
   const home = privateHome()
   const nowhere = await absentServiceUrl()
-  Object.assign(home.env, { VARNOKET_SERVICE_URL: nowhere, VARNOKET_WEB_HOST: nowhere })
+  Object.assign(home.env, { VARNOKET_SERVICE_URL: nowhere, VARNOKET_WEB_HOST: nowhere, ...env })
   const driver = await Driver.start(home.env)
   try {
     await driver.newSession()
