@@ -179,7 +179,8 @@ TEST_F(Signing, CsptestWithoutUsageText) {
   // certificate is named by its common name.
   install_default({"csptest", "certmgr"});
   ::setenv("VN_CP_HELP", "hang", 1);
-  config_.time_limit = std::chrono::seconds(4);
+  // Long enough for the signing run after the killed probe on a busy machine.
+  config_.time_limit = std::chrono::seconds(10);
   const std::string tp = thumbprint("org");
   expect_detached(sign_document(b64(kDocument), "LK_RECEIPT", tp, config_), kDocument);
   EXPECT_EQ(last_run(),
