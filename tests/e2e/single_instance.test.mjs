@@ -77,8 +77,18 @@ async function failsSaying(proc, text) {
 }
 
 function windowsTitled(title) {
-  const tree = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' })
-  return tree.split('\n').filter((l) => l.includes(`"${title}"`)).length
+  // A window that goes away while the tree is read fails the whole reading; read again.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      const tree = execFileSync('xwininfo', ['-root', '-tree'], {
+        encoding: 'utf8',
+        stdio: ['ignore', 'pipe', 'pipe'],
+      })
+      return tree.split('\n').filter((l) => l.includes(`"${title}"`)).length
+    } catch (error) {
+      if (attempt === 5) throw error
+    }
+  }
 }
 
 async function startBus() {
