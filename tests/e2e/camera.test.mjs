@@ -5,24 +5,11 @@
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdirSync, writeFileSync } from 'node:fs'
-import { createServer } from 'node:net'
 import { join } from 'node:path'
 import { Driver, privateHome } from './lib/webdriver.mjs'
+import { routeIs, clickText, absentServiceUrl } from './lib/demoProgram.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
-
-const routeIs = (path) =>
-  `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
-const clickText = (selector, text) =>
-  `const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.innerText.includes(${JSON.stringify(text)})); if (el) el.click(); return !!el`
-
-async function absentServiceUrl() {
-  const server = createServer()
-  await new Promise((r) => server.listen(0, '127.0.0.1', r))
-  const { port } = server.address()
-  await new Promise((r) => server.close(r))
-  return `http://127.0.0.1:${port}`
-}
 
 async function withProgram(extraEnv, body, settings = null) {
   const home = privateHome()

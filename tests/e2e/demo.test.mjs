@@ -5,9 +5,9 @@
 // are kept as artefacts.
 import { describe, it } from 'node:test'
 import { mkdirSync, writeFileSync } from 'node:fs'
-import { createServer } from 'node:net'
 import { join } from 'node:path'
 import { Driver, privateHome } from './lib/webdriver.mjs'
+import { routeIs, clickText, absentServiceUrl } from './lib/demoProgram.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
 
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
@@ -27,26 +27,12 @@ const SAMPLE = [
 // Further screens of the walk, each a route and a file name for its picture.
 const SCREENS = [['/send-queue', 'demo-send-queue.png']]
 
-const routeIs = (path) =>
-  `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
-
-async function absentServiceUrl() {
-  const server = createServer()
-  await new Promise((r) => server.listen(0, '127.0.0.1', r))
-  const { port } = server.address()
-  await new Promise((r) => server.close(r))
-  return `http://127.0.0.1:${port}`
-}
-
 async function screenshot(driver, name) {
   // Let screen transitions finish and the window repaint first.
   await new Promise((r) => setTimeout(r, 2000))
   mkdirSync(ARTIFACTS, { recursive: true })
   writeFileSync(join(ARTIFACTS, name), Buffer.from(await driver.screenshot(), 'base64'))
 }
-
-const clickText = (selector, text) =>
-  `const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.innerText.includes(${JSON.stringify(text)})); if (el) el.click(); return !!el`
 
 describe('the demo in the program', { timeout: 240000 }, () => {
   it('takes a newcomer from the activation screen through a scanned and finished sample document', async () => {

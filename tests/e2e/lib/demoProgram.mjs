@@ -10,7 +10,8 @@ export const routeIs = (path) =>
 export const clickText = (selector, text) =>
   `const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.innerText.includes(${JSON.stringify(text)})); if (el) el.click(); return !!el`
 
-async function absentServiceUrl() {
+/** An address on loopback where nothing listens. */
+export async function absentServiceUrl() {
   const server = createServer()
   await new Promise((r) => server.listen(0, '127.0.0.1', r))
   const { port } = server.address()
