@@ -1,5 +1,5 @@
 // Durations in the service's messages ("1h5m", "90s") made readable in Russian.
-import { pluralRu } from '../../app/words/plural'
+import { pluralRu } from '../words/plural'
 
 type Forms = readonly [string, string, string]
 

@@ -1,5 +1,5 @@
 // PIN creation: two entries that must match and a PIN no other saved account uses.
-import { findAccountByPin } from '../../app/accounts/savedAccounts'
+import { findAccountByPin } from '../accounts/savedAccounts'
 
 export const PIN_TAKEN = 'Этот PIN уже занят другим сотрудником на этом устройстве. Придумайте другой.'
 export const PIN_MISMATCH = 'PIN-коды не совпадают. Введите новый PIN-код.'

@@ -1,5 +1,5 @@
 // What the activation screens show when a sign-in step fails.
-import { PhoneAuthError, isTimeout } from '../../app/realtime'
+import { PhoneAuthError, isTimeout } from '../realtime'
 import { readableDurations } from './durations'
 import { isMobilePhone } from './phoneInput'
 

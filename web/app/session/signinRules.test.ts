@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { PhoneAuthError } from '../../app/realtime'
+import { PhoneAuthError } from '../realtime'
 import { readableDurations } from './durations'
 import { phoneFailure, pinFailure, sendButton } from './failures'
 import { maskPinInput } from './pinInput'
