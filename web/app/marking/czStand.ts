@@ -3,6 +3,7 @@
 // section's title, since a wrong stand silently stops real withdrawals.
 import { isTimeout, plainCommand } from '../realtime'
 import { appendSignLog } from './signLog'
+import { messageOf } from '../words/messageOf'
 
 export type Stand = 'prod' | 'sandbox'
 
@@ -60,9 +61,7 @@ export async function switchStand(stand: Stand, thumbprint: string | null): Prom
   } catch (e) {
     const error = isTimeout(e)
       ? 'сервер не ответил — проверьте, что он умеет команду czSetStand'
-      : e instanceof Error
-        ? e.message
-        : String(e)
+      : messageOf(e)
     return { text: `${NOT_SWITCHED}: ${error}`, error: true }
   }
   if (reply.ok === true) {
