@@ -1,12 +1,13 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { errorTextOf, type ErrorTexts } from './errorTextOf'
-import { RefusalError } from './errors'
+import { RefusalError, refusalFromReply, timeoutError } from './errors'
 import { refusalText } from './refusalText'
 
 const refused = (code: string, message = '') => new RefusalError(message, { code, message })
 const table = { forbidden: 'Только администратору.' }
 const ownWords = (info: { message: string }) => info.message || 'Не вышло.'
+const withFailures: ErrorTexts = { unanswered: 'Нет ответа.', failed: (message) => `Сбой: ${message}` }
 
 describe('the text of a failed request', () => {
   it.each<[string, unknown, ErrorTexts, string]>([
@@ -29,6 +30,15 @@ describe('the text of a failed request', () => {
       refused('invalid'),
       { unanswered: '', otherwise: ownWords },
       'Не вышло.',
+    ],
+    ['a failure of its own words', new Error('диск полон'), withFailures, 'Сбой: диск полон'],
+    ['a thrown text of its own words', 'сбой', withFailures, 'Сбой: сбой'],
+    ['no answer beside failures of their own words', timeoutError(), withFailures, 'Нет ответа.'],
+    [
+      'a code the table lacks, read from its reply',
+      refusalFromReply({ error: 'already-registered', hint: 'Уберите прежний.' }),
+      { unanswered: '', otherwise: (_info, reply) => String(reply.hint) },
+      'Уберите прежний.',
     ],
     [
       'a table row inherited from Object',

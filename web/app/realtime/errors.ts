@@ -16,11 +16,17 @@ export interface RefusalInfo {
   wrong?: unknown[]
 }
 
+/**
+ * The service's no to a request: its code and details read into info, and
+ * the reply itself, whose other fields (retry hints, a domain's own words)
+ * the domain that asked may read.
+ */
 export class RefusalError extends Error {
   override readonly name = 'RefusalError'
   constructor(
     message: string,
     readonly info: RefusalInfo,
+    readonly reply: Readonly<Record<string, unknown>> = {},
   ) {
     super(message)
   }
@@ -96,5 +102,12 @@ export function refusalFromReply(payload: Record<string, unknown>): RefusalError
   }
   if (Array.isArray(payload.missing)) info.missing = payload.missing
   if (Array.isArray(payload.wrong)) info.wrong = payload.wrong
-  return new RefusalError(error || message || errorCode || 'refused', info)
+  return new RefusalError(error || message || errorCode || 'refused', info, payload)
+}
+
+/** The reply itself, or the refusal it carries thrown. */
+export function answerOf<T extends Record<string, unknown>>(reply: T): T {
+  const refusal = refusalFromReply(reply)
+  if (refusal) throw refusal
+  return reply
 }

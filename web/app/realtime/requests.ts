@@ -10,7 +10,7 @@ import {
   type RequestName,
 } from '../catalogue/catalogue'
 import { getServiceSocket, peekServiceSocket } from './connection'
-import { PhoneAuthError, failOnTextError, refusalFromReply, replyError, timeoutError } from './errors'
+import { PhoneAuthError, answerOf, failOnTextError, replyError, timeoutError } from './errors'
 import { localAnswerer, onLocalPush } from './localAnswers'
 import { exchangeOn, limitOf, type Reply } from './waitReply'
 
@@ -36,10 +36,7 @@ export async function command<N extends RequestName>(
   values: PayloadOf<N> = {} as PayloadOf<N>,
   timeoutMs: number = limitOf(name),
 ): Promise<Reply> {
-  const reply = await exchange(name, buildPayload(name, values), timeoutMs)
-  const refusal = refusalFromReply(reply)
-  if (refusal) throw refusal
-  return reply
+  return answerOf(await exchange(name, buildPayload(name, values), timeoutMs))
 }
 
 /** Hands the reply back whatever it holds; the caller judges its error fields. */
