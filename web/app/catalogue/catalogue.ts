@@ -161,15 +161,15 @@ export const catalogue = {
   'supportDiagnose.chunk': message(['requestId', 'seq', 'total', 'text', 'error?']),
   checkMarks: message(['codes']),
   'checkMarks.result': push(['results']),
-  czAuthCheck: req('plain', 'czAuthCheck', 60, ['thumbprint', 'inn']),
-  czTokenStatus: req('plain', 'czTokenStatus', 10, []),
-  czSetStand: req('plain', 'czSetStand', 15, ['stand']),
+  czAuthCheck: req('request', 'czAuthCheck', 60, ['thumbprint', 'inn']),
+  czTokenStatus: req('request', 'czTokenStatus', 10, []),
+  czSetStand: req('request', 'czSetStand', 15, ['stand']),
   czSettingsGet: req('request', 'czSettingsGet', 15, []),
   czSettingsSave: req('request', 'czSettingsSave', 15, ['thumbprint', 'inn', 'writeOff', 'checkMarks']),
-  reportWorkplace: req('plain', 'reportWorkplace', 10, ['fiasId', 'deviceId']),
+  reportWorkplace: req('request', 'reportWorkplace', 10, ['fiasId', 'deviceId']),
   'czWithdrawAsk.push': push(['taskId', 'question', 'message', 'documentId', 'documentNumber']),
   'czWithdrawNotice.push': push(['taskId', 'state', 'message', 'documentId']),
-  czWithdrawConfirm: req('plain', 'czWithdrawConfirm', 15, ['taskId', 'confirm']),
+  czWithdrawConfirm: req('request', 'czWithdrawConfirm', 15, ['taskId', 'confirm']),
 } as const satisfies Record<string, CatalogueEntry>
 
 export type Catalogue = typeof catalogue

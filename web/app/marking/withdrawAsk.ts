@@ -3,7 +3,7 @@
 // worker answers it or the service closes the task; it lives only in the page.
 import { reactive } from 'vue'
 import { completedMap } from '../documents/completedDocs'
-import { onPush, plainCommand, type Reply } from '../realtime'
+import { RefusalError, command, onPush, type Reply } from '../realtime'
 import { rememberWithdrawNotice } from './withdrawRecords'
 import type { WithdrawAsk, WithdrawNotice } from './withdrawalRules'
 
@@ -61,12 +61,22 @@ export function receiveWithdrawNotice(payload: Reply): void {
   rememberWithdrawNotice(notice, withdrawDocumentNumber(undefined, notice.documentId))
 }
 
-function answerText(reply: Reply): { ok: boolean; text: string } {
+function answerText(reply: Readonly<Reply>): { ok: boolean; text: string } {
   if (reply.error) return { ok: false, text: `Ответ не принят: ${String(reply.error)}` }
   const message = typeof reply.message === 'string' ? reply.message.trim() : ''
   if (message) return { ok: true, text: message }
   if (reply.queued) return { ok: true, text: 'Ответ принят: коды уйдут на вывод из оборота.' }
   return { ok: true, text: 'Ответ записан: коды остаются в обороте.' }
+}
+
+// A refusal is still the service's answer to the question, read as any other.
+async function confirmWithdraw(taskId: string, confirm: boolean): Promise<Readonly<Reply>> {
+  try {
+    return await command('czWithdrawConfirm', { taskId, confirm })
+  } catch (e) {
+    if (e instanceof RefusalError) return e.reply
+    throw e
+  }
 }
 
 /** The worker's answer: true for "Вывести", false for "Не выводить". */
@@ -77,9 +87,7 @@ export async function answerWithdrawAsk(confirm: boolean): Promise<void> {
   withdrawAskState.error = ''
   const stillOpen = () => withdrawAskState.question?.taskId === question.taskId
   try {
-    const { ok, text } = answerText(
-      await plainCommand('czWithdrawConfirm', { taskId: question.taskId, confirm }),
-    )
+    const { ok, text } = answerText(await confirmWithdraw(question.taskId, confirm))
     if (ok) {
       if (stillOpen()) withdrawAskState.question = null
       console.log('[вывод] ответ принят:', text)

@@ -25,10 +25,14 @@ vi.mock('../../app/marking/czSettings', async (importOriginal) => ({
   loadCzSettings: requests.load,
   saveCzSettings: requests.save,
 }))
-vi.mock('../../app/realtime', async (importOriginal) => ({
-  ...(await importOriginal<object>()),
-  plainCommand: requests.command,
-}))
+vi.mock('../../app/realtime', async (importOriginal) => {
+  // The replies go through the real refusal reading.
+  const { answerOf } = await import('../../app/realtime/errors')
+  return {
+    ...(await importOriginal<object>()),
+    command: async (...sent: unknown[]) => answerOf(await requests.command(...sent)),
+  }
+})
 
 enableAutoUnmount(afterEach)
 
