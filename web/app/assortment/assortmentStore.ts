@@ -2,7 +2,7 @@
 // in-memory map that answers scans at once, the download runs and the
 // status the settings show. A copy belongs to one account only.
 import { reactive } from 'vue'
-import { plainCommand, type Reply } from '../realtime'
+import { command, refusalReply, type Reply } from '../realtime'
 import { parseMarkCode, withoutLeadingZeros } from '../scanning/markCode'
 import {
   clearEverything,
@@ -170,7 +170,8 @@ async function downloadRun(askedFull: boolean): Promise<void> {
       if (failure) throw failure
     }
     while (pages < PAGE_LIMIT) {
-      const answer = await plainCommand('assortmentSync', { since, cursor, limit: PAGE_SIZE })
+      // A refusal decides the next step like any page: a pause it asks for, or the end of the run.
+      const answer = await command('assortmentSync', { since, cursor, limit: PAGE_SIZE }).catch(refusalReply)
       await written()
       if (generation !== started) throw new RunStopped()
       const step = decideSyncStep(answer, retries)

@@ -3,7 +3,7 @@
 // worker answers it or the service closes the task; it lives only in the page.
 import { reactive } from 'vue'
 import { completedMap } from '../documents/completedDocs'
-import { RefusalError, command, onPush, type Reply } from '../realtime'
+import { command, onPush, refusalReply, type Reply } from '../realtime'
 import { rememberWithdrawNotice } from './withdrawRecords'
 import type { WithdrawAsk, WithdrawNotice } from './withdrawalRules'
 
@@ -69,16 +69,6 @@ function answerText(reply: Readonly<Reply>): { ok: boolean; text: string } {
   return { ok: true, text: 'Ответ записан: коды остаются в обороте.' }
 }
 
-// A refusal is still the service's answer to the question, read as any other.
-async function confirmWithdraw(taskId: string, confirm: boolean): Promise<Readonly<Reply>> {
-  try {
-    return await command('czWithdrawConfirm', { taskId, confirm })
-  } catch (e) {
-    if (e instanceof RefusalError) return e.reply
-    throw e
-  }
-}
-
 /** The worker's answer: true for "Вывести", false for "Не выводить". */
 export async function answerWithdrawAsk(confirm: boolean): Promise<void> {
   const question = withdrawAskState.question
@@ -87,7 +77,10 @@ export async function answerWithdrawAsk(confirm: boolean): Promise<void> {
   withdrawAskState.error = ''
   const stillOpen = () => withdrawAskState.question?.taskId === question.taskId
   try {
-    const { ok, text } = answerText(await confirmWithdraw(question.taskId, confirm))
+    // A refusal is the service's answer too, read by the same rule.
+    const { ok, text } = answerText(
+      await command('czWithdrawConfirm', { taskId: question.taskId, confirm }).catch(refusalReply),
+    )
     if (ok) {
       if (stillOpen()) withdrawAskState.question = null
       console.log('[вывод] ответ принят:', text)

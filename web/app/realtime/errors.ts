@@ -111,3 +111,13 @@ export function answerOf<T extends Record<string, unknown>>(reply: T): T {
   if (refusal) throw refusal
   return reply
 }
+
+/**
+ * The reply a refusal came in, for the rules that read a refusal as the
+ * service's answer (a pause it asks for, words of its own); anything else is
+ * thrown on: `command(…).catch(refusalReply)`.
+ */
+export function refusalReply(e: unknown): Readonly<Record<string, unknown>> {
+  if (e instanceof RefusalError) return e.reply
+  throw e
+}

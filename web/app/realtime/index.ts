@@ -32,6 +32,7 @@ export {
   TIMEOUT,
   isTimeout,
   refusalFromReply,
+  refusalReply,
   type RefusalInfo,
 } from './errors'
 export { refusalText, DOCUMENT_REFUSAL_CODES, STAGE_NAMES, type RefusalContext } from './refusalText'

@@ -6,7 +6,7 @@ import { beforeEach, describe, expect, it } from 'vitest'
 import { completeDocument } from '../documents/completeDocument'
 import { connectSocket, dropServiceSocket, getServiceSocket } from './connection'
 import { TIMEOUT } from './errors'
-import { command, plainCommand } from './requests'
+import { command } from './requests'
 import { useSocketStore } from './socketStore'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 
@@ -20,7 +20,7 @@ beforeEach(() => {
   })
 })
 
-const lookUp = (barcode: string, limitMs?: number) => plainCommand('barcodeCheck', { barcode }, limitMs)
+const lookUp = (barcode: string, limitMs?: number) => command('barcodeCheck', { barcode }, limitMs)
 const sentBarcodes = () => service.received().filter((m) => m.c === 'barcodeCheck').length
 
 describe('the next request of a name after one whose answer did not come', () => {

@@ -1,7 +1,7 @@
 // A code of no position may still be a known good: the worker is told so,
 // from the on-device copy of the assortment or else from the service. The
 // service is asked sparingly, since each question costs it a call upstream.
-import { plainCommand, type Reply } from '../realtime'
+import { command, refusalReply, type Reply } from '../realtime'
 import { parseMarkCode } from './markCode'
 
 export interface LocalItem {
@@ -51,7 +51,8 @@ export function createMissingCodeLookup(deps: MissingCodeDeps) {
     if (asked.has(key) || stopped || asked.size >= SERVICE_KEY_LIMIT || !deps.isConnected()) return null
     asked.add(key)
     try {
-      return await plainCommand('barcodeCheck', { barcode: key })
+      // A refusal is an answer too: a stop code, or a lookup the service could not make.
+      return await command('barcodeCheck', { barcode: key }).catch(refusalReply)
     } catch (e) {
       console.warn('[номенклатура] код проверить не удалось:', e)
       return null
