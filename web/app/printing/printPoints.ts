@@ -40,10 +40,10 @@ export interface RegistryRow {
   ours: boolean
 }
 
-export const printerPurposes: readonly { value: PrintPurpose; title: string; hint: string }[] = [
-  { value: 'label', title: 'Этикетки', hint: 'Этикетки на коробки и товары' },
-  { value: 'a4', title: 'Листы А4', hint: 'Накладные и другие документы' },
-  { value: 'auto', title: 'Определять по ширине бумаги', hint: 'Узкая лента — этикетки, широкая — А4' },
+export const printerPurposes: readonly { value: PrintPurpose; label: string; hint: string }[] = [
+  { value: 'label', label: 'Этикетки', hint: 'Этикетки на коробки и товары' },
+  { value: 'a4', label: 'Листы А4', hint: 'Накладные и другие документы' },
+  { value: 'auto', label: 'Определять по ширине бумаги', hint: 'Узкая лента — этикетки, широкая — А4' },
 ]
 
 export function purposeNote(purpose: unknown): string {

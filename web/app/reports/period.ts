@@ -9,11 +9,11 @@ export interface ReportPeriod {
 
 export type PeriodKind = 'today' | 'week' | 'month' | 'custom'
 
-export const PERIOD_KINDS: readonly { kind: PeriodKind; label: string }[] = [
-  { kind: 'today', label: 'Сегодня' },
-  { kind: 'week', label: 'Неделя' },
-  { kind: 'month', label: 'Месяц' },
-  { kind: 'custom', label: 'Свой период' },
+export const PERIOD_KINDS: readonly { value: PeriodKind; label: string }[] = [
+  { value: 'today', label: 'Сегодня' },
+  { value: 'week', label: 'Неделя' },
+  { value: 'month', label: 'Месяц' },
+  { value: 'custom', label: 'Свой период' },
 ]
 
 const MAX_DAYS = 366

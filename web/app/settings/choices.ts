@@ -1,45 +1,40 @@
 // The choice lists of the settings screen: value and label, in display order.
+import type { Chip } from '../widgets/chips'
 import type { PhotoSize, ScannerMode, ThemeMode, WorkSettings } from './model'
 
-export interface Choice<T> {
-  value: T
-  label: string
-  note?: string
-}
-
-export const themeChoices: Choice<ThemeMode>[] = [
+export const themeChoices: Chip<ThemeMode>[] = [
   { value: 'light', label: '☀️ Светлая' },
   { value: 'dark', label: '🌙 Темная' },
   { value: 'system', label: '⚙️ Авто' },
 ]
 
-export const scaleChoices: Choice<number>[] = [
+export const scaleChoices: Chip<number>[] = [
   { value: 0.9, label: 'Компакт', note: '90%' },
   { value: 1, label: 'Стандарт', note: '100%' },
   { value: 1.2, label: 'Крупный', note: '120%' },
   { value: 1.4, label: 'Макс', note: '140%' },
 ]
 
-export const defaultTabChoices: Choice<WorkSettings['defaultTab']>[] = [
+export const defaultTabChoices: Chip<WorkSettings['defaultTab']>[] = [
   { value: 'list', label: '📋 Список' },
   { value: 'scan', label: '🔍 Сканирование' },
 ]
 
-export const photoChoices: Choice<PhotoSize>[] = [
+export const photoChoices: Chip<PhotoSize>[] = [
   { value: 'off', label: 'Без фото' },
   { value: 'small', label: 'Мелко' },
   { value: 'medium', label: 'Средне' },
   { value: 'large', label: 'Крупно' },
 ]
 
-export const openDelayChoices: Choice<number>[] = [1, 2, 3, 5].map((n) => ({ value: n, label: `${n} сек ` }))
+export const openDelayChoices: Chip<number>[] = [1, 2, 3, 5].map((n) => ({ value: n, label: `${n} сек ` }))
 
-export const listSizeChoices: Choice<number>[] = [50, 100, 200, 500, 1000].map((n) => ({
+export const listSizeChoices: Chip<number>[] = [50, 100, 200, 500, 1000].map((n) => ({
   value: n,
   label: String(n),
 }))
 
-export const scannerChoices: Choice<ScannerMode>[] = [
+export const scannerChoices: Chip<ScannerMode>[] = [
   { value: 'camera', label: '📷 Камера устройства', note: 'Встроенная камера телефона или планшета' },
   {
     value: 'wedge',
@@ -49,7 +44,7 @@ export const scannerChoices: Choice<ScannerMode>[] = [
   { value: 'manual', label: '⌨️ Вручную', note: 'Ввод штрихкода с клавиатуры' },
 ]
 
-export const captureChoices: Choice<WorkSettings['cameraCaptureMode']>[] = [
+export const captureChoices: Chip<WorkSettings['cameraCaptureMode']>[] = [
   { value: 'auto', label: '⟳ Непрерывно' },
   { value: 'manual', label: '👆 По кнопке' },
 ]
