@@ -1,10 +1,11 @@
-// What creating, locking and signing out of saved accounts does to
+// What creating, choosing by PIN, locking and signing out of saved accounts does to
 // the sign-in state, the current account and the connection.
 import { clearAnonJwt } from '../auth/anonToken'
 import { useAuthStore } from '../auth/authStore'
 import { deleteDeviceCredentials } from '../auth/credentials'
 import { frameServices } from '../frame/services'
-import { deauthorizeDevice, reconnectAfterLogout } from '../realtime'
+import { connectSocket, deauthorizeDevice, disconnectSocket, reconnectAfterLogout } from '../realtime'
+import { applyAccountUiSettings } from '../settings/persistence'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import {
   addAccount,
@@ -50,10 +51,22 @@ export function createSavedAccount(given: {
   return account
 }
 
-/** The lock button: entries and connection stay, the worker is gone. */
+/** Quick sign-in: the entry of this PIN takes over the connection, and `connected` runs once it is up; none when no entry has the PIN. */
+export function signInByPin(pin: string, connected: () => void): SavedAccount | null {
+  const account = findAccountByPin(pin)
+  if (!account) return null
+  useAuthStore().setDeviceJwt(account.deviceJwt)
+  signInAs(account)
+  applyAccountUiSettings(account.deviceJwt)
+  disconnectSocket()
+  connectSocket(connected)
+  return account
+}
+
 /** The menu, told to say that the demo went there instead of locking. */
 export const DEMO_LOCK_ROUTE = '/menu?locked=demo'
 
+/** The lock button: entries and connection stay, the worker is gone. */
 export function lockSession(replaceRoute: (route: string) => void): void {
   // The demo has one worker and no saved account to choose: its sign-in
   // would end on an activation screen that waits for a service forever.
