@@ -1,0 +1,67 @@
+// The worker sign-in screen's state: a badge typed by the scanner into a
+// hidden field or read by the camera, or a PIN on the keypad, checked by the
+// service.
+import { onBeforeUnmount, onMounted, ref, watch } from 'vue'
+import { useRouter } from 'vue-router'
+import { useAuthStore } from '../auth/authStore'
+import { signInWorker } from './requests'
+
+const BADGE_SETTLE_MS = 150
+
+export function useWorkerAuthScreen() {
+  const router = useRouter()
+  const auth = useAuthStore()
+  const tab = ref<'badge' | 'pin'>('badge')
+  const pin = ref('')
+  const waiting = ref(false)
+  const error = ref<string | null>(null)
+  const badgeField = ref<HTMLInputElement | null>(null)
+  const cameraOpen = ref(false)
+  let badgeTimer: ReturnType<typeof setTimeout> | null = null
+
+  async function submit(method: 'qr' | 'pin', code: string) {
+    if (!code || waiting.value) return
+    waiting.value = true
+    error.value = null
+    try {
+      auth.setWorkerSession(await signInWorker(method, code))
+      await router.replace('/menu')
+    } catch {
+      error.value = 'Неверный код. Попробуйте еще раз.'
+      pin.value = ''
+    } finally {
+      waiting.value = false
+    }
+  }
+
+  function onBadgeEnter() {
+    if (badgeTimer) clearTimeout(badgeTimer)
+    badgeTimer = setTimeout(() => {
+      const field = badgeField.value
+      const code = field?.value.trim() ?? ''
+      if (field) field.value = ''
+      void submit('qr', code)
+    }, BADGE_SETTLE_MS)
+  }
+
+  function onCameraScan(code: string) {
+    cameraOpen.value = false
+    void submit('pin', code.trim())
+  }
+
+  function closeCamera() {
+    cameraOpen.value = false
+    badgeField.value?.focus()
+  }
+
+  watch(pin, (value) => {
+    if (value.length === 6) void submit('pin', value)
+  })
+  onMounted(() => badgeField.value?.focus())
+  onBeforeUnmount(() => {
+    if (badgeTimer) clearTimeout(badgeTimer)
+    pin.value = ''
+  })
+
+  return { tab, pin, waiting, error, badgeField, cameraOpen, onBadgeEnter, onCameraScan, closeCamera }
+}
