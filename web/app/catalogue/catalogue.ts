@@ -122,14 +122,14 @@ export const catalogue = {
   reportLinkRevoke: req('request', 'reportLinkRevoke', 15, ['id']),
 
   // Ozon marketplace
-  ozonPostings: req('plain', 'ozonPostings', 30, 'record'),
-  ozonLabel: req('plain', 'ozonLabel', 30, ['postingNumber', 'clientId?', 'source?']),
-  ozonShip: req('plain', 'ozonShip', 45, ['documentId']),
-  ozonProductLabel: req('plain', 'ozonProductLabel', 30, ['documentId', 'sku']),
-  ozonCredentialsList: req('plain', 'ozonCredentialsList', 20, []),
-  ozonCredentialsSave: req('plain', 'ozonCredentialsSave', 45, ['clientId', 'apiKey', 'title?']),
-  ozonCredentialsCheck: req('plain', 'ozonCredentialsCheck', 45, ['clientId', 'apiKey?']),
-  ozonCredentialsDelete: req('plain', 'ozonCredentialsDelete', 20, ['clientId']),
+  ozonPostings: req('request', 'ozonPostings', 30, 'record'),
+  ozonLabel: req('request', 'ozonLabel', 30, ['postingNumber', 'clientId?', 'source?']),
+  ozonShip: req('request', 'ozonShip', 45, ['documentId']),
+  ozonProductLabel: req('request', 'ozonProductLabel', 30, ['documentId', 'sku']),
+  ozonCredentialsList: req('request', 'ozonCredentialsList', 20, []),
+  ozonCredentialsSave: req('request', 'ozonCredentialsSave', 45, ['clientId', 'apiKey', 'title?']),
+  ozonCredentialsCheck: req('request', 'ozonCredentialsCheck', 45, ['clientId', 'apiKey?']),
+  ozonCredentialsDelete: req('request', 'ozonCredentialsDelete', 20, ['clientId']),
   'labelReady.push': push('record'),
 
   // Printing

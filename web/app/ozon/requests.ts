@@ -1,8 +1,11 @@
 // The Ozon requests of the service, each a catalogue entry of the realtime client.
-import { plainCommand, type Reply } from '../realtime'
+// Ozon's refusals are answers of their own (a label not ready yet, a posting
+// shipped already, the shop's words), read by the rules of answers.ts and
+// shops.ts like any other answer.
+import { command, refusalReply, type Reply } from '../realtime'
 
 export function askPostings(warehouseId?: string): Promise<Reply> {
-  return plainCommand('ozonPostings', warehouseId ? { warehouseId } : {})
+  return command('ozonPostings', warehouseId ? { warehouseId } : {}).catch(refusalReply)
 }
 
 export function askLabel(posting: {
@@ -10,29 +13,29 @@ export function askLabel(posting: {
   clientId?: string
   source?: string
 }): Promise<Reply> {
-  return plainCommand('ozonLabel', posting)
+  return command('ozonLabel', posting).catch(refusalReply)
 }
 
 export function askShip(documentId: string): Promise<Reply> {
-  return plainCommand('ozonShip', { documentId })
+  return command('ozonShip', { documentId }).catch(refusalReply)
 }
 
 export function askProductLabel(documentId: string, sku: string): Promise<Reply> {
-  return plainCommand('ozonProductLabel', { documentId, sku })
+  return command('ozonProductLabel', { documentId, sku }).catch(refusalReply)
 }
 
 export function listShops(): Promise<Reply> {
-  return plainCommand('ozonCredentialsList', {})
+  return command('ozonCredentialsList', {}).catch(refusalReply)
 }
 
 export function saveShop(shop: { clientId: string; apiKey: string; title?: string }): Promise<Reply> {
-  return plainCommand('ozonCredentialsSave', shop)
+  return command('ozonCredentialsSave', shop).catch(refusalReply)
 }
 
 export function checkShop(keys: { clientId: string; apiKey?: string }): Promise<Reply> {
-  return plainCommand('ozonCredentialsCheck', keys)
+  return command('ozonCredentialsCheck', keys).catch(refusalReply)
 }
 
 export function deleteShop(clientId: string): Promise<Reply> {
-  return plainCommand('ozonCredentialsDelete', { clientId })
+  return command('ozonCredentialsDelete', { clientId }).catch(refusalReply)
 }

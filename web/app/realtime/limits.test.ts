@@ -5,7 +5,7 @@ import { catalogue } from '../catalogue/catalogue'
 import { getServiceSocket } from './connection'
 import { getDocumentList } from '../documents/documentList'
 import { configureRealtime } from './hooks'
-import { command, deauthorizeDevice, phoneCommand, plainCommand, textErrorCommand } from './requests'
+import { command, deauthorizeDevice, phoneCommand, textErrorCommand } from './requests'
 import { freshState } from '../../test-support/standIn'
 import { withTimeout } from './withTimeout'
 
@@ -49,7 +49,7 @@ describe('time limits of the catalogue', () => {
     ['finishQuestions', 10000, () => command('finishQuestions', { documentId: 'd', type: 't', event: 'e' })],
     ['msReferenceGet', 30000, () => command('msReferenceGet', { kinds: ['store'] })],
     ['barcodeCheck', 10000, () => command('barcodeCheck', { barcode: '1' })],
-    ['ozonShip', 45000, () => plainCommand('ozonShip', { documentId: 'd' })],
+    ['ozonShip', 45000, () => command('ozonShip', { documentId: 'd' })],
     ['deviceAuth', 25000, () => textErrorCommand('deviceAuth', { pin: '123-456' })],
     ['workerAuth', 5000, () => textErrorCommand('workerAuth', { method: 'pin', code: '1' })],
     ['phoneCodeRequest', 120000, () => phoneCommand('phoneCodeRequest', { phone: '79990000000' })],
