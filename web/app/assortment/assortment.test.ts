@@ -4,7 +4,7 @@
 import 'fake-indexeddb/auto'
 import { beforeEach, describe, expect, it } from 'vitest'
 import { connectTo, standInForFile } from '../../test-support/standIn'
-import { textErrorCommand } from '../realtime'
+import { command } from '../realtime'
 import {
   assortmentStatus,
   clearAssortmentBase,
@@ -253,7 +253,7 @@ describe('download runs against the service', () => {
   }, 60000)
 
   it('keeps the copy for one account only, and not when the feature is off', async () => {
-    const uid = (await textErrorCommand('deviceWhoAmI')).uid
+    const uid = (await command('deviceWhoAmI')).uid
     await prepareAssortment({ allowed: true, scope: uid })
     service.assortmentSync({ items: goods })
     await syncAssortmentNow()

@@ -1,5 +1,5 @@
 // The device's features as the identification answer reports them.
-import { textErrorCommand, type Reply } from '../realtime'
+import { command, type Reply } from '../realtime'
 import { collaborators } from './collaborators'
 import { isRecord } from '../wire/fields'
 
@@ -65,7 +65,7 @@ export function featuresState(): FeaturesState {
 }
 
 export async function loadCapabilities(): Promise<void> {
-  applyCapabilities(await textErrorCommand('deviceWhoAmI'))
+  applyCapabilities(await command('deviceWhoAmI'))
 }
 
 /** Back to nothing received; for tests. */

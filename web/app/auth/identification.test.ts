@@ -32,7 +32,7 @@ vi.mock('../realtime', () => ({
   connectSocket: () => fake.events.push('connect'),
   disconnectSocket: () => fake.events.push('disconnect'),
   setAnonJwt: (token: string, isAccount: boolean) => fake.events.push(`setAnonJwt ${token} ${isAccount}`),
-  textErrorCommand: (name: string) => {
+  command: (name: string) => {
     fake.sent.push(name)
     const next = fake.answers.get(name)?.shift()
     return next ? next() : new Promise(() => {})

@@ -1,7 +1,7 @@
 // Identification after every connect: who the service takes this computer
 // for, and what to do when it does not answer or refuses the session.
 import { ref } from 'vue'
-import { connectSocket, disconnectSocket, socketLogin, textErrorCommand, useSocketStore } from '../realtime'
+import { command, connectSocket, disconnectSocket, socketLogin, useSocketStore } from '../realtime'
 import { applyCapabilities, getFeatures } from './capabilities'
 import { collaborators } from './collaborators'
 import { renewLoginIfNeeded } from './renewal'
@@ -82,7 +82,7 @@ export async function identifyDevice(run: number): Promise<void> {
   }
   let answer: Record<string, unknown>
   try {
-    answer = await textErrorCommand('deviceWhoAmI')
+    answer = await command('deviceWhoAmI')
   } catch (e) {
     if (run !== generation) return
     await onFailure(run, e)
@@ -149,7 +149,7 @@ async function refresh(run: number, oldToken: string | null, refusal: boolean): 
   refreshTried = true
   console.log('[вход] пробуем обновить вход молча')
   try {
-    const answer = await textErrorCommand('refreshDeviceJwt')
+    const answer = await command('refreshDeviceJwt')
     if (typeof answer.token !== 'string' || answer.token === '') throw new Error('no token')
     const refreshToken = typeof answer.refreshToken === 'string' ? answer.refreshToken : undefined
     await storeRefreshedTokens(oldToken, { token: answer.token, refreshToken })

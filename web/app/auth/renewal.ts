@@ -1,5 +1,5 @@
 // Silent renewal of the device token before it expires.
-import { textErrorCommand } from '../realtime'
+import { command } from '../realtime'
 import { jwtExpiresAt } from './jwt'
 import { currentDeviceToken, findRefreshToken, storeRefreshedTokens } from './tokens'
 
@@ -51,7 +51,7 @@ export async function renewLoginIfNeeded(): Promise<LoginRenewalPlan> {
   console.log(`[вход] ${planText(plan)}`)
   if (plan.action !== 'renew') return plan
   try {
-    const answer = await textErrorCommand('refreshDeviceJwt')
+    const answer = await command('refreshDeviceJwt')
     if (typeof answer.token !== 'string' || answer.token === '') throw new Error('no token')
     const refreshToken = typeof answer.refreshToken === 'string' ? answer.refreshToken : undefined
     await storeRefreshedTokens(token, { token: answer.token, refreshToken })

@@ -38,15 +38,15 @@ function push<const Keys extends KeyList | 'record' = readonly []>(keys: Keys = 
 
 export const catalogue = {
   // Sign-in, identity and support
-  deviceAuth: req('special', 'deviceAuth', 25, ['pin']),
-  phoneCodeRequest: req('special', 'phoneCodeRequest', 120, ['phone']),
-  phoneCodeVerify: req('special', 'phoneCodeVerify', 25, ['phone', 'code']),
-  phoneMoyskladConnect: req('special', 'phoneMoyskladConnect', 30, ['registrationToken', 'msToken']),
-  phoneStandaloneConnect: req('special', 'phoneStandaloneConnect', 30, ['registrationToken', 'name?']),
-  workerAuth: { kind: 'special', reply: 'workerAuthEnd', limitMs: 5 * s, keys: ['method', 'code'] },
+  deviceAuth: req('request', 'deviceAuth', 25, ['pin']),
+  phoneCodeRequest: req('request', 'phoneCodeRequest', 120, ['phone']),
+  phoneCodeVerify: req('request', 'phoneCodeVerify', 25, ['phone', 'code']),
+  phoneMoyskladConnect: req('request', 'phoneMoyskladConnect', 30, ['registrationToken', 'msToken']),
+  phoneStandaloneConnect: req('request', 'phoneStandaloneConnect', 30, ['registrationToken', 'name?']),
+  workerAuth: { kind: 'request', reply: 'workerAuthEnd', limitMs: 5 * s, keys: ['method', 'code'] },
   userPinAuth: message(['success']),
-  refreshDeviceJwt: { kind: 'special', reply: 'refreshDeviceJwtEnd', limitMs: 10 * s, keys: [] },
-  deviceWhoAmI: req('special', 'deviceWhoAmI', 10, []),
+  refreshDeviceJwt: { kind: 'request', reply: 'refreshDeviceJwtEnd', limitMs: 10 * s, keys: [] },
+  deviceWhoAmI: req('request', 'deviceWhoAmI', 10, []),
   deviceLogout: req('special', 'deviceLogout', 10, []),
   'tsdPing.push': push(['replyTo']),
   tsdPing: message(['replyTo', 'deviceId', 'userAgent']),
@@ -62,7 +62,7 @@ export const catalogue = {
     firstPageLimitMs: 5 * s,
     keys: ['type', 'pages', 'stage?', 'offset?', 'maxPages?', 'source?'],
   },
-  findDocument: req('special', 'findDocument', 15, ['type', 'number']),
+  findDocument: req('request', 'findDocument', 15, ['type', 'number']),
   subscribeDocument: req('special', 'subscribeDocument', 15, ['documentId', 'type']),
   completeDocument: req('special', 'completeDocument', 15, [
     'documentId',

@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { settingsErrorText } from '../admin/appSettings'
 import { memoryLocalStorage } from '../../test-support/hostFakes'
-import { textErrorCommand } from '../realtime'
+import { command } from '../realtime'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { issueDevicePin, loadDeviceSessions, loadPinEmployees, revokeDeviceSession } from './deviceRequests'
 
@@ -70,11 +70,9 @@ describe('device sessions at the service', () => {
     expect(issued).toMatchObject({ employeeId: 'w2', issuedAt: 1000, ttlSec: 300 })
     expect(issued.pin).toMatch(/^\d{4}-\d{4}$/)
 
-    const signedIn = await textErrorCommand('deviceAuth', { pin: issued.pin })
+    const signedIn = await command('deviceAuth', { pin: issued.pin })
     expect(typeof signedIn.token).toBe('string')
-    await expect(textErrorCommand('deviceAuth', { pin: issued.pin })).rejects.toThrow(
-      'invalid or expired pin',
-    )
+    await expect(command('deviceAuth', { pin: issued.pin })).rejects.toThrow('invalid or expired pin')
     await waitFor(() => service.devicesState().sessions.some((s) => s.userId === 'w2'), 'the new session')
   })
 

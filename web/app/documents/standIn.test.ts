@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // Roles and stages against the stand-in service over a real connection.
 import { beforeEach, describe, expect, it, vi } from 'vitest'
-import { RefusalError, textErrorCommand } from '../realtime'
+import { RefusalError, command } from '../realtime'
 import { completeDocument } from './completeDocument'
 import { connectTo, standInForFile, type StandInService } from '../../test-support/standIn'
 import { markCompleted, unmarkCompleted } from './completedDocs'
@@ -24,7 +24,7 @@ async function signInAs(roles: string[], activeRole: string | null = null, admin
     worker: { roles, activeRole, admin },
   })
   const store = useRolesStore()
-  store.applyIdentification(await textErrorCommand('deviceWhoAmI'))
+  store.applyIdentification(await command('deviceWhoAmI'))
   await store.loadRolesSettings()
   return store
 }

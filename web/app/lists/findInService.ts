@@ -2,7 +2,7 @@
 // hold it, and explaining why a found document is not in the list.
 import { isRecord } from '../wire/fields'
 import { toFoundDocument, type StockDocument } from '../documents/records'
-import { textErrorCommand } from '../realtime'
+import { command } from '../realtime'
 
 const TYPE_NAMES: Readonly<Record<string, string>> = {
   receiving: 'Приемка',
@@ -33,7 +33,7 @@ export async function findInService(type: string, text: string): Promise<FindRes
   const number = text.trim()
   let items: unknown
   try {
-    items = (await textErrorCommand('findDocument', { type, number })).items
+    items = (await command('findDocument', { type, number })).items
   } catch (e) {
     console.warn('[список] поиск в МоемСкладе не удался:', e)
     return { documents: [], note: findFailureNote(number) }

@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useDocumentStore } from '../documents/documentStore'
 import { useRolesStore } from '../documents/rolesStore'
-import { textErrorCommand } from '../realtime'
+import { command } from '../realtime'
 import { connectTo, standInForFile } from '../../test-support/standIn'
 import { useSettingsStore } from '../settings/settingsStore'
 import { readCachedList } from '../documents/dataCache'
@@ -67,7 +67,7 @@ describe('the list load', () => {
       worker: { roles: ['checker'], activeRole: 'checker' },
       stages: { o1: { stage: 'collected' } },
     })
-    useRolesStore().applyIdentification(await textErrorCommand('deviceWhoAmI'))
+    useRolesStore().applyIdentification(await command('deviceWhoAmI'))
     await useListLoadStore().loadFirstPage('order')
     expect(listRequests()[0]).toMatchObject({ stage: ['collected'] })
     expect(useDocumentStore().documents.map((d) => d.id)).toEqual(['o1'])

@@ -7,6 +7,8 @@ export const TIMEOUT = 'timeout'
 export interface RefusalInfo {
   code: string
   message: string
+  /** The reply's error field as text; empty when it has none or it is not text. */
+  error?: string
   collector?: string | { name?: unknown }
   startedAt?: string
   stage?: string
@@ -37,19 +39,6 @@ export class ServerRejectedError extends Error {
   readonly serverRejected = true
 }
 
-/** Failure of a phone sign-in step; keeps the service's retry hints. */
-export class PhoneAuthError extends Error {
-  constructor(
-    message: string,
-    readonly code: string,
-    readonly retryAfter: number | undefined,
-    readonly attemptsLeft: number | undefined,
-    readonly lockNext: number | undefined,
-  ) {
-    super(message)
-  }
-}
-
 export function timeoutError(): Error {
   return new Error(TIMEOUT)
 }
@@ -69,18 +58,6 @@ function optionalText(value: unknown): string | undefined {
   return value === undefined || value === null ? undefined : text(value)
 }
 
-/** The error field of a reply: none when it has none, else its text (empty when it is not text). */
-export function replyError(reply: Record<string, unknown>): string | null {
-  return reply.error ? text(reply.error) : null
-}
-
-/** Fails with the reply's error text (empty when the service sent none as text). */
-export function failOnTextError<T extends Record<string, unknown>>(reply: T): T {
-  const error = replyError(reply)
-  if (error !== null) throw new Error(error)
-  return reply
-}
-
 /** Reads the refusal fields of a reply; none when it carries neither errorCode nor error. */
 export function refusalFromReply(payload: Record<string, unknown>): RefusalError | null {
   if (!payload.errorCode && !payload.error) return null
@@ -91,6 +68,7 @@ export function refusalFromReply(payload: Record<string, unknown>): RefusalError
   const info: RefusalInfo = {
     code: errorCode,
     message: message || error,
+    error,
     collector:
       typeof collector === 'string' || (collector !== null && typeof collector === 'object')
         ? (collector as RefusalInfo['collector'])

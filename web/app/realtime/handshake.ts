@@ -1,6 +1,6 @@
 // What happens when the service refuses the connection's handshake.
 import { buildPayload } from '../catalogue/catalogue'
-import { failOnTextError } from './errors'
+import { answerOf } from './errors'
 import { hooks } from './hooks'
 import { signOutRevokedDevice, type ReconnectAfterLogout } from './revokedDevice'
 import type { ServiceSocket } from './serviceSocket'
@@ -56,7 +56,7 @@ async function recoverCredential(socket: ServiceSocket, actions: HandshakeAction
   console.log('[socket] auth error у зарегистрированного устройства — пробуем refresh')
   try {
     const name = 'refreshDeviceJwt'
-    const answer = failOnTextError(await exchangeOn(() => socket, name, buildPayload(name), limitOf(name)))
+    const answer = answerOf(await exchangeOn(() => socket, name, buildPayload(name), limitOf(name)))
     const token = typeof answer.token === 'string' ? answer.token : ''
     if (!token) throw new Error('no token')
     const refreshed = typeof answer.refreshToken === 'string' ? answer.refreshToken : undefined

@@ -18,15 +18,12 @@ export {
   command,
   deauthorizeDevice,
   onPush,
-  phoneCommand,
   exchange,
   plainCommand,
   sendMessage,
-  textErrorCommand,
   type Reply,
 } from './requests'
 export {
-  PhoneAuthError,
   RefusalError,
   ServerRejectedError,
   TIMEOUT,

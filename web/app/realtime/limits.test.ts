@@ -5,7 +5,7 @@ import { catalogue } from '../catalogue/catalogue'
 import { getServiceSocket } from './connection'
 import { getDocumentList } from '../documents/documentList'
 import { configureRealtime } from './hooks'
-import { command, deauthorizeDevice, phoneCommand, textErrorCommand } from './requests'
+import { command, deauthorizeDevice } from './requests'
 import { freshState } from '../../test-support/standIn'
 import { withTimeout } from './withTimeout'
 
@@ -50,9 +50,9 @@ describe('time limits of the catalogue', () => {
     ['msReferenceGet', 30000, () => command('msReferenceGet', { kinds: ['store'] })],
     ['barcodeCheck', 10000, () => command('barcodeCheck', { barcode: '1' })],
     ['ozonShip', 45000, () => command('ozonShip', { documentId: 'd' })],
-    ['deviceAuth', 25000, () => textErrorCommand('deviceAuth', { pin: '123-456' })],
-    ['workerAuth', 5000, () => textErrorCommand('workerAuth', { method: 'pin', code: '1' })],
-    ['phoneCodeRequest', 120000, () => phoneCommand('phoneCodeRequest', { phone: '79990000000' })],
+    ['deviceAuth', 25000, () => command('deviceAuth', { pin: '123-456' })],
+    ['workerAuth', 5000, () => command('workerAuth', { method: 'pin', code: '1' })],
+    ['phoneCodeRequest', 120000, () => command('phoneCodeRequest', { phone: '79990000000' })],
     ['getDocumentList at offset 0', 5000, () => getDocumentList({ type: 't' })],
     ['getDocumentList further on', 15000, () => getDocumentList({ type: 't', offset: 20 })],
   ])('%s fails with "timeout" at %i ms, not a millisecond before', async (_name, limitMs, start) => {

@@ -84,6 +84,7 @@ describe('refusalFromReply', () => {
     expect(refusal?.info).toEqual({
       code: 'answers-invalid',
       message: 'e',
+      error: 'e',
       collector: { name: 'А' },
       startedAt: at,
       stage: 'checked',

@@ -3,16 +3,7 @@ import { describe, expect, it } from 'vitest'
 import { connectSocket, getServiceSocket } from './connection'
 import { RefusalError, TIMEOUT } from './errors'
 import { configureRealtime } from './hooks'
-import {
-  command,
-  deauthorizeDevice,
-  exchange,
-  onPush,
-  phoneCommand,
-  plainCommand,
-  sendMessage,
-  textErrorCommand,
-} from './requests'
+import { command, deauthorizeDevice, exchange, onPush, plainCommand, sendMessage } from './requests'
 import { useSocketStore } from './socketStore'
 import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 
@@ -47,11 +38,11 @@ describe('reply matching by name', () => {
   it('waits for the irregular reply names', async () => {
     await connectTo(service)
     service.script('workerAuth', [{ payload: { worker: 'w' } }])
-    await expect(textErrorCommand('workerAuth', { method: 'pin', code: '1234' })).resolves.toEqual({
+    await expect(command('workerAuth', { method: 'pin', code: '1234' })).resolves.toEqual({
       worker: 'w',
     })
     service.script('refreshDeviceJwt', [{ payload: { error: 'нет' } }])
-    await expect(textErrorCommand('refreshDeviceJwt')).rejects.toThrow('нет')
+    await expect(command('refreshDeviceJwt')).rejects.toThrow('нет')
   })
 
   it('ignores replies of other names', async () => {
@@ -81,7 +72,7 @@ describe('reply matching by name', () => {
     ])
     await expect(exchange('deviceAuth', { pin: '1111-1111' }, 100)).rejects.toThrow(TIMEOUT)
     // Asked before the first request's refusal arrives; answered after it.
-    await expect(textErrorCommand('deviceAuth', { pin: '1234-5678' })).resolves.toEqual({ token: 'accepted' })
+    await expect(command('deviceAuth', { pin: '1234-5678' })).resolves.toEqual({ token: 'accepted' })
   })
 
   it('a request taken back before it left owes no reply, so the next one gets its own', async () => {
@@ -134,24 +125,13 @@ describe('refusals', () => {
 })
 
 describe('an error field that is not text', () => {
-  const error = { reason: 'pin', attempts: [1, 2] }
-
-  it.each([
-    ['a text-error request', () => textErrorCommand('deviceAuth', { pin: '1234-5678' }), 'deviceAuth', ''],
-    [
-      'a phone request',
-      () => phoneCommand('phoneCodeVerify', { phone: '7', code: '1' }),
-      'phoneCodeVerify',
-      '',
-    ],
-    ['a request', () => command('documentStart', { documentId: 'd', type: 't' }), 'documentStart', 'refused'],
-  ])('fails %s without a made-up text', async (_what, send, name, message) => {
+  it('fails the request with a refusal whose error reads empty, so no text is made up from it', async () => {
     await connectTo(service)
-    service.script(name, [{ payload: { error } }])
-    const failed = (await send().catch((e: unknown) => e)) as Error
-    expect(failed).toBeInstanceOf(Error)
-    expect(failed.message).toBe(message)
-    if (failed instanceof RefusalError) expect(failed.info.message).toBe('')
+    service.script('phoneCodeVerify', [{ payload: { error: { reason: 'pin', attempts: [1, 2] } } }])
+    const failed = await command('phoneCodeVerify', { phone: '7', code: '1' }).catch((e: unknown) => e)
+    expect(failed).toBeInstanceOf(RefusalError)
+    expect((failed as RefusalError).message).toBe('refused')
+    expect((failed as RefusalError).info).toMatchObject({ message: '', error: '' })
   })
 })
 

@@ -10,7 +10,7 @@ import {
   type RequestName,
 } from '../catalogue/catalogue'
 import { getServiceSocket, peekServiceSocket } from './connection'
-import { PhoneAuthError, answerOf, failOnTextError, replyError, timeoutError } from './errors'
+import { answerOf, timeoutError } from './errors'
 import { localAnswerer, onLocalPush } from './localAnswers'
 import { exchangeOn, limitOf, type Reply } from './waitReply'
 
@@ -46,37 +46,6 @@ export async function plainCommand<N extends PlainRequestName>(
   timeoutMs: number = limitOf(name),
 ): Promise<Reply> {
   return exchange(name, buildPayload(name, values), timeoutMs)
-}
-
-type PhoneName = 'phoneCodeRequest' | 'phoneCodeVerify' | 'phoneMoyskladConnect' | 'phoneStandaloneConnect'
-
-function optionalNumber(value: unknown): number | undefined {
-  return typeof value === 'number' ? value : undefined
-}
-
-export async function phoneCommand<N extends PhoneName>(name: N, values: PayloadOf<N>): Promise<Reply> {
-  const reply = await exchange(name, buildPayload(name, values), limitOf(name))
-  const error = replyError(reply)
-  if (error !== null) {
-    throw new PhoneAuthError(
-      error,
-      reply.errorCode === undefined ? '' : String(reply.errorCode),
-      optionalNumber(reply.retryAfter),
-      optionalNumber(reply.attemptsLeft),
-      optionalNumber(reply.lockNext),
-    )
-  }
-  return reply
-}
-
-type TextErrorName = 'deviceAuth' | 'deviceWhoAmI' | 'workerAuth' | 'refreshDeviceJwt' | 'findDocument'
-
-/** Requests whose reply error field fails them with the service's own text. */
-export async function textErrorCommand<N extends TextErrorName>(
-  name: N,
-  values: PayloadOf<N> = {} as PayloadOf<N>,
-): Promise<Reply> {
-  return failOnTextError(await exchange(name, buildPayload(name, values), limitOf(name)))
 }
 
 /** Signs this computer out at the service; settles on the reply or after its limit, never fails. */

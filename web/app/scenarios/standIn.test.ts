@@ -3,7 +3,7 @@
 // real connection.
 import { beforeEach, describe, expect, it } from 'vitest'
 import { useRolesStore } from '../documents/rolesStore'
-import { textErrorCommand } from '../realtime'
+import { command } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import type { WorkSession } from '../workplace/workSession'
@@ -25,7 +25,7 @@ function complete(documentId: string, role?: string) {
 
 async function signIn(admin: boolean) {
   service.desk({ worker: { admin } })
-  useRolesStore().applyIdentification(await textErrorCommand('deviceWhoAmI'))
+  useRolesStore().applyIdentification(await command('deviceWhoAmI'))
 }
 
 describe('a scenario run after completion', () => {

@@ -1,5 +1,5 @@
 // What the activation screens show when a sign-in step fails.
-import { PhoneAuthError, isTimeout } from '../realtime'
+import { RefusalError, errorTextOf, isTimeout, type RefusalInfo } from '../realtime'
 import { readableDurations } from './durations'
 import { isMobilePhone } from './phoneInput'
 
@@ -13,7 +13,8 @@ function messageOf(error: unknown): string {
 export function pinFailure(error: unknown): PinFailure {
   if (isTimeout(error))
     return { kind: 'text', text: 'Сервер не ответил вовремя. Попробуйте еще раз. (651273)' }
-  const message = messageOf(error)
+  // A refusal is read by its error field alone: the service writes its reason there.
+  const message = error instanceof RefusalError ? (error.info.error ?? '') : messageOf(error)
   const lock = /too many attempts.*?(\d+)\s*s/i.exec(message)
   if (lock) return { kind: 'lock', seconds: Number(lock[1]) }
   if (/invalid|expired/i.test(message)) return { kind: 'text', text: 'Неверный код или истек срок действия.' }
@@ -50,17 +51,18 @@ function otherText(message: string): string {
     : 'Войти не удалось. Проверьте связь и попробуйте еще раз.'
 }
 
-function phoneErrorText(code: string, message: string): string {
+const SMS_FAILURE_TEXT = 'Временный сбой отправки SMS. Повторите через пару минут или войдите по пин-коду.'
+
+const PHONE_REFUSALS: Readonly<Record<string, string>> = {
+  not_configured: 'Регистрация по телефону на сервере пока не включена. Войдите по пин-коду.',
+  ...Object.fromEntries([...SMS_FAILURE_CODES].map((code) => [code, SMS_FAILURE_TEXT])),
+  sms_disabled: 'Вход по телефону на сервере пока не включен. Войдите по пин-коду.',
+  blacklisted: 'Отправить код на этот номер нельзя. Войдите по пин-коду или напишите в поддержку.',
+}
+
+function phoneRefusalText({ code, error = '' }: RefusalInfo): string {
+  const message = readableDurations(error)
   if (code === 'ms_unavailable') return message || 'МойСклад не ответил. Попробуйте через минуту.'
-  if (code === 'not_configured')
-    return 'Регистрация по телефону на сервере пока не включена. Войдите по пин-коду.'
-  if (SMS_FAILURE_CODES.has(code)) {
-    return 'Временный сбой отправки SMS. Повторите через пару минут или войдите по пин-коду.'
-  }
-  if (code === 'sms_disabled') return 'Вход по телефону на сервере пока не включен. Войдите по пин-коду.'
-  if (code === 'blacklisted') {
-    return 'Отправить код на этот номер нельзя. Войдите по пин-коду или напишите в поддержку.'
-  }
   if (MESSAGE_CODES.has(code)) {
     if (message) return message
     if (code === 'wrong_code')
@@ -70,19 +72,24 @@ function phoneErrorText(code: string, message: string): string {
   return otherText(message)
 }
 
+function phoneErrorText(error: unknown): string {
+  return errorTextOf(error, {
+    unanswered: 'Сервер не ответил вовремя. Попробуйте еще раз.',
+    refusals: PHONE_REFUSALS,
+    otherwise: phoneRefusalText,
+    failed: otherText,
+  })
+}
+
 export function phoneFailure(error: unknown): PhoneFailure {
-  if (error instanceof PhoneAuthError) {
-    let resendSeconds: number | undefined
-    if (error.retryAfter !== undefined && error.retryAfter > 0) resendSeconds = error.retryAfter
-    else if (SMS_FAILURE_CODES.has(error.code)) resendSeconds = 60
-    return {
-      text: phoneErrorText(error.code, readableDurations(error.message)),
-      resendSeconds,
-      backToPhone: BACK_TO_PHONE_CODES.has(error.code),
-    }
-  }
-  if (isTimeout(error)) return { text: 'Сервер не ответил вовремя. Попробуйте еще раз.', backToPhone: false }
-  return { text: otherText(messageOf(error)), backToPhone: false }
+  const text = phoneErrorText(error)
+  if (!(error instanceof RefusalError)) return { text, backToPhone: false }
+  const { code } = error.info
+  const { retryAfter } = error.reply
+  let resendSeconds: number | undefined
+  if (typeof retryAfter === 'number' && retryAfter > 0) resendSeconds = retryAfter
+  else if (SMS_FAILURE_CODES.has(code)) resendSeconds = 60
+  return { text, resendSeconds, backToPhone: BACK_TO_PHONE_CODES.has(code) }
 }
 
 export type SendButton = { enabled: boolean; label: string; hint: string | null }

@@ -4,7 +4,7 @@
 // saved account's PIN was entered.
 import type { WorkerSession } from '../auth/authStore'
 import { collaborators } from '../auth/collaborators'
-import { phoneCommand, sendMessage, textErrorCommand, type Reply } from '../realtime'
+import { command, sendMessage, type Reply } from '../realtime'
 import type { Activation } from './activation'
 
 function stringOf(value: unknown): string {
@@ -18,12 +18,12 @@ function activationOf(answer: Reply): Activation {
 
 /** `pin` as shown in the field, "0000-0000". */
 export async function activateByPin(pin: string): Promise<Activation> {
-  return activationOf(await textErrorCommand('deviceAuth', { pin }))
+  return activationOf(await command('deviceAuth', { pin }))
 }
 
 /** The length of the code the SMS brings, when the service names it. */
 export async function requestPhoneCode(phone: string): Promise<number | null> {
-  const answer = await phoneCommand('phoneCodeRequest', { phone })
+  const answer = await command('phoneCodeRequest', { phone })
   return typeof answer.codeLength === 'number' && answer.codeLength > 0 ? answer.codeLength : null
 }
 
@@ -31,7 +31,7 @@ export async function requestPhoneCode(phone: string): Promise<number | null> {
 export type PhoneVerified = { activation: Activation } | { registrationToken: string }
 
 export async function verifyPhoneCode(phone: string, code: string): Promise<PhoneVerified> {
-  const answer = await phoneCommand('phoneCodeVerify', { phone, code })
+  const answer = await command('phoneCodeVerify', { phone, code })
   if (answer.needsMoysklad === true) return { registrationToken: stringOf(answer.registrationToken) }
   return { activation: activationOf(answer) }
 }
@@ -45,8 +45,8 @@ export async function connectPhoneAccount(
 ): Promise<Activation> {
   const answer =
     account.kind === 'moysklad'
-      ? await phoneCommand('phoneMoyskladConnect', { registrationToken, msToken: account.msToken })
-      : await phoneCommand('phoneStandaloneConnect', {
+      ? await command('phoneMoyskladConnect', { registrationToken, msToken: account.msToken })
+      : await command('phoneStandaloneConnect', {
           registrationToken,
           ...(account.name ? { name: account.name } : {}),
         })
@@ -56,7 +56,7 @@ export async function connectPhoneAccount(
 
 /** The name of the worker the activated account belongs to, '' when the answer gives none; the account mode it answers is stored. */
 export async function askWorkerName(): Promise<string> {
-  const answer = await textErrorCommand('deviceWhoAmI')
+  const answer = await command('deviceWhoAmI')
   const name = (
     stringOf(answer.fullName) || `${stringOf(answer.firstName)} ${stringOf(answer.lastName)}`
   ).trim()
@@ -69,7 +69,7 @@ function textOf(value: unknown): string {
 }
 
 export async function signInWorker(method: 'qr' | 'pin', code: string): Promise<WorkerSession> {
-  const answer = await textErrorCommand('workerAuth', { method, code })
+  const answer = await command('workerAuth', { method, code })
   return {
     workerId: textOf(answer.workerId),
     workerName: textOf(answer.workerName),

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { PhoneAuthError } from '../realtime'
+import { refusalFromReply } from '../realtime'
 import { readableDurations } from './durations'
 import { phoneFailure, pinFailure, sendButton } from './failures'
 import { maskPinInput } from './pinInput'
@@ -75,6 +75,14 @@ describe('PIN refusals', () => {
     [new Error('PIN expired'), { kind: 'text', text: 'Неверный код или истек срок действия.' }],
     [new Error('Устройство заблокировано'), { kind: 'text', text: 'Устройство заблокировано' }],
     [new Error(''), { kind: 'text', text: 'Ошибка авторизации. Попробуйте еще раз.' }],
+    [
+      refusalFromReply({ error: 'Too many attempts. Wait 12s', message: 'Подождите' })!,
+      { kind: 'lock', seconds: 12 },
+    ],
+    [
+      refusalFromReply({ error: { reason: 'pin' }, message: 'm' })!,
+      { kind: 'text', text: 'Ошибка авторизации. Попробуйте еще раз.' },
+    ],
   ])('%s', (error, outcome) => {
     expect(pinFailure(error)).toEqual(outcome)
   })
@@ -82,7 +90,7 @@ describe('PIN refusals', () => {
 
 describe('phone refusals', () => {
   const phoneError = (code: string, message = '', retryAfter?: number) =>
-    new PhoneAuthError(message, code, retryAfter, undefined, undefined)
+    refusalFromReply({ errorCode: code, error: message, retryAfter })!
 
   it.each([
     [
@@ -111,6 +119,18 @@ describe('phone refusals', () => {
       false,
     ],
     [new Error('timeout'), 'Сервер не ответил вовремя. Попробуйте еще раз.', undefined, false],
+    [
+      refusalFromReply({ errorCode: 'odd', error: { reason: 'code' }, message: 'm' })!,
+      'Войти не удалось. Проверьте связь и попробуйте еще раз.',
+      undefined,
+      false,
+    ],
+    [
+      new Error('socket closed'),
+      'Войти не удалось: «socket closed». Если повторится — напишите в поддержку.',
+      undefined,
+      false,
+    ],
   ])('%s', (error, text, resendSeconds, backToPhone) => {
     expect(phoneFailure(error)).toEqual({ text, resendSeconds, backToPhone })
   })

@@ -192,8 +192,8 @@ describe('loading and progress', () => {
     service.desk({ rolesEnabled: true, worker: { roles: ['checker'], activeRole: 'checker' } })
     service.setFixtures({ documents: { 'order-1': [{ ...items[0], quantity: 5, collectedQuantity: 3 }] } })
     const { useRolesStore } = await import('../documents/rolesStore')
-    const { textErrorCommand } = await import('../realtime')
-    useRolesStore().applyIdentification(await textErrorCommand('deviceWhoAmI'))
+    const { command } = await import('../realtime')
+    useRolesStore().applyIdentification(await command('deviceWhoAmI'))
     const session = open()
     session.document.stage = 'collected'
     await session.open()
