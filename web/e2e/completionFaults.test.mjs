@@ -202,6 +202,10 @@ test(`${CYCLES} finishes cut by dropped connections and killed browsers: each do
     if (!(await completedHere(page, n))) {
       // Nothing on screen says it was finished: the worker finishes it again.
       redone += 1
+      const carried = h.service.completionsState().finishes[`d${n}`] ?? []
+      console.log(
+        `# ${after.what}: finished again by hand, the service had carried it out ${carried.length} times`,
+      )
       await openAndScan(page, n)
       await page.locator('[data-test="finish"]').click()
       await finishSettles(page)
@@ -209,12 +213,13 @@ test(`${CYCLES} finishes cut by dropped connections and killed browsers: each do
       assert.ok(await completedHere(page, n), `document ${n} is not finished here (seed ${SEED})`)
     }
   }
-  const { completed, repeated } = h.service.completionsState()
+  const { completed, repeated, finishes } = h.service.completionsState()
   const wrong = Object.entries(completed).filter(([, count]) => count !== 1)
   const missing = Array.from({ length: CYCLES }, (_, i) => `d${i + 1}`).filter((id) => !completed[id])
   const repeats = Object.values(repeated).reduce((a, b) => a + b, 0)
   console.log(
     `seed ${SEED}: ${CYCLES} documents, lost ${missing.length}, completed twice ${wrong.length}, raw repeats ${repeats}, finished again by hand ${redone}`,
   )
-  assert.deepEqual({ lost: missing, doubled: wrong }, { lost: [], doubled: [] }, `seed ${SEED}`)
+  const times = wrong.map(([id]) => `${id}: ${finishes[id].join(', ')}`).join('; ')
+  assert.deepEqual({ lost: missing, doubled: wrong }, { lost: [], doubled: [] }, `seed ${SEED} ${times}`)
 })

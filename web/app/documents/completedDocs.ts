@@ -28,6 +28,8 @@ export interface CompletedEntry {
   role?: CompletionRole
   /** The account that finished it; marks of other accounts on this computer are not shown. */
   account?: string
+  /** The finish time the completion carried: a finish of the document again is the same finish. */
+  finishedAt?: number
 }
 
 export function summaryOf(document: StockDocument): CompletedSummary {
@@ -55,6 +57,8 @@ function readEntry(value: unknown): CompletedEntry | null {
   if (role === 'collector' || role === 'checker') entry.role = role
   const account = own(value, 'account')
   if (typeof account === 'string') entry.account = account
+  const finishedAt = own(value, 'finishedAt')
+  if (typeof finishedAt === 'number' && Number.isFinite(finishedAt)) entry.finishedAt = finishedAt
   return entry
 }
 
@@ -111,12 +115,14 @@ export function markCompleted(
   by = '',
   summary?: CompletedSummary,
   role?: CompletionRole,
+  finishedAt?: number,
 ): Promise<void> {
   if (!documentId) return Promise.resolve()
   const entries = readAllCompleted()
   const entry: CompletedEntry = { at: Date.now(), by: by.trim(), account: currentAccountKey() }
   if (summary) entry.doc = summary
   if (role) entry.role = role
+  if (finishedAt !== undefined) entry.finishedAt = finishedAt
   entries.set(documentId, entry)
   return writeAllCompleted(entries)
 }

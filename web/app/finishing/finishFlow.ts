@@ -210,7 +210,7 @@ export class FinishFlow {
     // A finish this device still holds (queued, or cut off by a crash while
     // the service may have carried it out) is the same finish: with its time
     // the service answers it as before instead of doing it again.
-    session.timeline.completedAt = (await earlierFinishTime(document.id)) ?? Date.now()
+    session.timeline.completedAt = (await earlierFinishTime(document.id, role)) ?? Date.now()
     const entry: NewQueueEntry = {
       documentId: document.id,
       documentNumber: document.number,

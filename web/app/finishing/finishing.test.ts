@@ -247,6 +247,36 @@ describe('finishing', () => {
     expect(service.completionsState().completed).toEqual({ 'order-1': 1 })
   }, 20_000)
 
+  it('finishes again with the first finish time after the cut-off finish went out (seed 200819424)', async () => {
+    // The program died while the answer of a finish the service carried out
+    // was lost. At the next start the cut-off finish was queued and went out
+    // before the screen learnt of it, which still offered the document as
+    // work; the worker finished it again.
+    const cut = {
+      documentId: 'order-1',
+      documentNumber: '7',
+      documentType: 'order',
+      items: [],
+      timeline: { startedAt: 1, completedAt: 5000 },
+      markIdentities: [],
+    }
+    await noteSending({
+      entry: cut,
+      by: 'Иван Петров',
+      summary: summaryOf(toListDocument({ id: 'order-1' })),
+    })
+    await completeDocument({ documentId: 'order-1', type: 'order', items: [], timeline: cut.timeline })
+    await restoreQueue()
+    await flushSendQueue()
+    expect(readQueue()).toEqual([])
+    const { session, flow } = await workplace()
+    session.handleScan('4600000000011')
+    await flow.complete()
+    const times = completions().map((m) => (m.p.timeline as { completedAt: number }).completedAt)
+    expect(new Set(times)).toEqual(new Set([5000]))
+    expect(service.completionsState().completed).toEqual({ 'order-1': 1 })
+  }, 20_000)
+
   it('opens a document this device finished with its finish button off', async () => {
     await markCompleted('order-1', 'Иван Петров')
     const { session, flow } = await workplace()

@@ -12,9 +12,8 @@ import {
 } from '../documents/completeDocument'
 import { recordSentMarks } from '../workplace/markHistory'
 import { clearScanState } from '../workplace/scanState'
-import { markCompleted } from '../documents/completedDocs'
 import { dropQueuedFinish, type NewQueueEntry } from './sendQueue'
-import { sendingSettled, type SendingCompletion } from './sendingRecord'
+import { markFinished, sendingSettled, type SendingCompletion } from './sendingRecord'
 
 type DeliveredHook = (entry: NewQueueEntry, answer: CompletionAnswer) => void
 
@@ -67,7 +66,7 @@ export async function deliver(entry: NewQueueEntry, mark?: SendingCompletion): P
     try {
       const answer = await running.answer
       if (sameFinish(running.entry, entry)) {
-        if (mark) await markCompleted(entry.documentId, mark.by, mark.summary, mark.role)
+        if (mark) await markFinished(mark)
         return answer
       }
     } catch {
@@ -90,7 +89,7 @@ async function send(entry: NewQueueEntry, mark?: SendingCompletion): Promise<Com
   const answer = await completeDocument(requestOf(entry))
   // Written down before anything else, so that a crash from here on cannot
   // make the worker finish again a document the service has done.
-  if (mark) await markCompleted(entry.documentId, mark.by, mark.summary, mark.role)
+  if (mark) await markFinished(mark)
   recordSentMarks(entry.markIdentities)
   await Promise.all([clearScanState(entry.documentId), dropQueuedFinish(entry)])
   await sendingSettled(entry.documentId)

@@ -2,13 +2,12 @@
 // else (or when sending fails short of a refusal) kept in the send queue,
 // which goes out at once when the connection is up.
 import { isKnownRefusal } from '../documents/completion'
-import { markCompleted } from '../documents/completedDocs'
 import { ServerRejectedError, type RefusalError } from '../realtime'
 import type { CompletionAnswer } from '../documents/completeDocument'
 import { deliver } from './delivery'
 import { flushLater, flushSoon } from './flush'
 import { enqueueDocument } from './sendQueue'
-import { noteSending, sendingSettled, type SendingCompletion } from './sendingRecord'
+import { markFinished, noteSending, sendingSettled, type SendingCompletion } from './sendingRecord'
 
 export type Finish = SendingCompletion
 
@@ -37,7 +36,7 @@ export async function finishDocument(finish: Finish, online: boolean): Promise<F
 async function queueFinish(finish: Finish, error: unknown): Promise<FinishOutcome> {
   const { entry } = finish
   const queued = await enqueueDocument(entry)
-  if (queued) await markCompleted(entry.documentId, finish.by, finish.summary, finish.role)
+  if (queued) await markFinished(finish)
   await sendingSettled(entry.documentId)
   if (!queued) return { kind: 'unsaved', error }
   // Queued while the connection is up with its answer lost: it goes now, not

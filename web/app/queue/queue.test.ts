@@ -7,9 +7,9 @@ import { setCurrentAccount } from '../accounts/currentAccount'
 import { connectTo, freshState, standInForFile, waitFor } from '../../test-support/standIn'
 import { completedIds, completedMap, markCompleted } from '../documents/completedDocs'
 import { closeDurableStore, durableEntries, durableRead } from '../storage/durableStore'
-import { noteSending } from './sendingRecord'
+import { markFinished, noteSending } from './sendingRecord'
 import { installQueue } from '../wiring/queue'
-import { restoreQueue } from './restoration'
+import { earlierFinishTime, restoreQueue } from './restoration'
 import { loadScanState } from '../workplace/scanState'
 import { setAnonJwt, useSocketStore } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
@@ -295,5 +295,22 @@ describe('the durable copy', () => {
     expect(await durableEntries('sending:')).toEqual([])
     expect(await flushSendQueue()).toEqual({ sent: 1, failed: 0 })
     expect(service.completionsState()).toMatchObject({ completed: { a: 1 }, repeated: { a: 1 } })
+  })
+
+  it.each([
+    ['cut off on its way', 'collector', 5000],
+    ['cut off on its way, asked for the other role', 'checker', undefined],
+    ['queued', 'collector', 5000],
+    ['marked completed', 'collector', 5000],
+    ['marked completed, asked for the other role', 'checker', undefined],
+  ] as const)('finds the time of an earlier finish %s', async (where, role, time) => {
+    const finish = entry('a', { role: 'collector', timeline: { startedAt: 1, completedAt: 5000 } })
+    const summary = { type: 'order', number: 'A', counterparty: '', date: '', positions: 1 }
+    if (where.startsWith('cut off'))
+      await noteSending({ entry: finish, by: 'Иван', summary, role: 'collector' })
+    if (where === 'queued') await enqueueDocument(finish)
+    if (where.startsWith('marked'))
+      await markFinished({ entry: finish, by: 'Иван', summary, role: 'collector' })
+    expect(await earlierFinishTime('a', role)).toBe(time)
   })
 })

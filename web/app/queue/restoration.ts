@@ -3,7 +3,7 @@
 // way. Until that is done no screen may offer a finished document as work,
 // nor may a finish get a finish time of its own while an earlier finish of
 // the same document is still held here: the service would carry it out twice.
-import { COMPLETED_KEY } from '../documents/completedDocs'
+import { COMPLETED_KEY, completedMap, type CompletionRole } from '../documents/completedDocs'
 import { durableRead } from '../storage/durableStore'
 import { QUEUE_KEY, readQueue } from './sendQueue'
 import { recoverSending, sendingFinishTime } from './sendingRecord'
@@ -13,6 +13,9 @@ const FIRST_SCREEN_WAIT_MS = 2000
 const GIVE_UP_MS = 20_000
 
 let restoring: Promise<void> = Promise.resolve()
+// The restore itself, however long it takes: a finish must not take a time
+// of its own while a cut-off finish may still come back.
+let restored: Promise<void> = Promise.resolve()
 
 /**
  * The durable copy is written after localStorage and only completed writes
@@ -34,7 +37,7 @@ async function restore(key: string): Promise<void> {
  * first screen comes; the screens of documents wait for the rest.
  */
 export async function restoreQueue(): Promise<void> {
-  const restored = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)])
+  restored = Promise.all([restore(QUEUE_KEY), restore(COMPLETED_KEY)])
     .then(recoverSending)
     .catch((e: unknown) => console.warn('[sendQueue] копия очереди не прочитана:', e))
   let giveUp: ReturnType<typeof setTimeout> | undefined
@@ -56,12 +59,22 @@ export function finishesRestored(): Promise<void> {
 }
 
 /**
- * The finish time of an earlier finish of the document that this device
- * still holds, queued or cut off on its way; none when there is none.
+ * The finish time of an earlier finish of the document in the role that this
+ * device still holds: cut off on its way, queued, or delivered and marked
+ * completed; none when there is none. A finish moves from the first of these
+ * to the last, each written before the one before it is let go, so they are
+ * read in that order and none is missed while it moves.
  */
-export async function earlierFinishTime(documentId: string): Promise<number | undefined> {
-  await restoring
-  const queued = readQueue().find((e) => e.documentId === documentId)?.timeline?.completedAt
+export async function earlierFinishTime(
+  documentId: string,
+  role?: CompletionRole,
+): Promise<number | undefined> {
+  await restored
+  const cut = await sendingFinishTime(documentId, role)
+  if (cut !== undefined) return cut
+  const queued = readQueue().find((e) => e.documentId === documentId && e.role === role)?.timeline
+    ?.completedAt
   if (typeof queued === 'number') return queued
-  return sendingFinishTime(documentId)
+  const marked = completedMap().get(documentId)
+  return marked?.role === role ? marked?.finishedAt : undefined
 }

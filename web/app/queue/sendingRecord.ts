@@ -18,6 +18,16 @@ export interface SendingCompletion {
   role?: CompletionRole
 }
 
+const finishTimeOf = (entry: NewQueueEntry): number | undefined => {
+  const at = entry.timeline?.completedAt
+  return typeof at === 'number' ? at : undefined
+}
+
+/** The completed mark of a finish, with its finish time; resolves once the mark is durable. */
+export function markFinished({ entry, by, summary, role }: SendingCompletion): Promise<void> {
+  return markCompleted(entry.documentId, by, summary, role, finishTimeOf(entry))
+}
+
 /** Resolves once the record is durable; without durable storage the send goes on unrecorded. */
 export async function noteSending(sending: SendingCompletion): Promise<void> {
   try {
@@ -56,18 +66,20 @@ export async function recoverSending(): Promise<void> {
     if (isSending(value)) {
       // Kept for the next start when the queue cannot take it now.
       if (!(await enqueueDocument(value.entry))) continue
-      await markCompleted(value.entry.documentId, value.by, value.summary, value.role)
+      await markFinished(value)
     }
     await durableDelete(key)
   }
 }
 
-/** The finish time of a completion of the document still on its way, or cut off on it. */
-export async function sendingFinishTime(documentId: string): Promise<number | undefined> {
+/** The finish time of a completion of the document in the role still on its way, or cut off on it. */
+export async function sendingFinishTime(
+  documentId: string,
+  role?: CompletionRole,
+): Promise<number | undefined> {
   try {
     const value = await durableRead(PREFIX + documentId)
-    const at = isSending(value) ? value.entry.timeline?.completedAt : undefined
-    return typeof at === 'number' ? at : undefined
+    return isSending(value) && value.entry.role === role ? finishTimeOf(value.entry) : undefined
   } catch (e) {
     console.warn('[sendQueue] не удалось прочитать отправку:', e)
     return undefined
