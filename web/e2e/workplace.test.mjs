@@ -95,6 +95,24 @@ describe('the workplace', () => {
     await context.close()
   })
 
+  test('with the toolbar folded, a code typed into the keyboard field counts and the field stays for the next', async () => {
+    fixtures()
+    const { page, context } = await signIn()
+    await openDocument(page)
+    await page.locator('[data-test="collapse"]').click()
+    await page.locator('[data-test="keyboard"]').click()
+    const field = page.locator('.document-work__manual [data-test="manual-field"]')
+    await page.waitForFunction(
+      () => globalThis.document.activeElement?.closest('.document-work__manual') !== null,
+    )
+    await page.keyboard.type(' 4600000000011 ')
+    await page.keyboard.press('Enter')
+    await page.locator('[data-test="feedback"]', { hasText: '✅ Кружка (1/2)' }).waitFor()
+    assert.equal(await field.inputValue(), '')
+    assert.equal(await progress(page), 'Собрано 0 из 2 позиций')
+    await context.close()
+  })
+
   test('offline on the cached contents: the document is scanned to its end and queued, then sent once', async () => {
     fixtures()
     const { page, context } = await signIn()

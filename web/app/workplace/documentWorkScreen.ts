@@ -50,8 +50,6 @@ export function useDocumentWorkScreen() {
   const view = ref<'scan' | 'list'>(settings.work.defaultTab === 'scan' ? 'scan' : 'list')
   const collapsed = ref(readToolbarCollapsed())
   const manualOpen = ref(false)
-  const manualText = ref('')
-  const manualField = ref<HTMLInputElement | null>(null)
   const cameraOpen = ref(false)
   const leaveAsked = ref(false)
   const preview = ref<{ url: string; name: string } | null>(null)
@@ -152,18 +150,8 @@ export function useDocumentWorkScreen() {
     focusScanner()
   }
 
-  async function toggleManual() {
+  function toggleManual() {
     manualOpen.value = !manualOpen.value
-    if (manualOpen.value) {
-      await nextTick()
-      manualField.value?.focus()
-    }
-  }
-
-  function submitManual() {
-    const code = manualText.value.trim()
-    manualText.value = ''
-    if (code) onScan(code)
   }
 
   function toggleUndo() {
@@ -234,8 +222,6 @@ export function useDocumentWorkScreen() {
     view,
     collapsed,
     manualOpen,
-    manualText,
-    manualField,
     cameraOpen,
     leaveAsked,
     stageBusy: taking.busy,
@@ -265,7 +251,6 @@ export function useDocumentWorkScreen() {
     step,
     toggleCollapsed,
     toggleManual,
-    submitManual,
     toggleUndo,
     start,
     release,
