@@ -2,7 +2,7 @@
 // Every request, message and push of the application is looked up here; no
 // other module spells a wire name or a reply name.
 
-export type EntryKind = 'request' | 'plain' | 'special' | 'message' | 'push'
+export type EntryKind = 'request' | 'special' | 'message' | 'push'
 
 /** Payload keys in the order they are sent; "name?" is sent only when it has a value. */
 export type KeyList = readonly string[]
@@ -21,7 +21,7 @@ export interface CatalogueEntry {
 
 const s = 1000
 
-function req<K extends 'request' | 'plain' | 'special', const Keys extends KeyList | 'record'>(
+function req<K extends 'request' | 'special', const Keys extends KeyList | 'record'>(
   kind: K,
   name: string,
   limitS: number,
@@ -133,7 +133,7 @@ export const catalogue = {
   'labelReady.push': push('record'),
 
   // Printing
-  printerRegister: req('plain', 'printerRegister', 15, [
+  printerRegister: req('request', 'printerRegister', 15, [
     'name',
     'comment',
     'format',
@@ -141,8 +141,8 @@ export const catalogue = {
     'deviceName?',
     'purpose',
   ]),
-  printerList: req('plain', 'printerList', 15, []),
-  printerForget: req('plain', 'printerForget', 15, ['printerId']),
+  printerList: req('request', 'printerList', 15, []),
+  printerForget: req('request', 'printerForget', 15, ['printerId']),
   reportPrinters: message(['printers']),
   'printLabel.push': push(['jobId', 'printerId', 'documentId', 'labelUrl', 'copies']),
   printLabel: push(['jobId', 'printerId', 'documentId', 'labelUrl', 'copies']),
@@ -178,10 +178,8 @@ export type NameOfKind<K extends EntryKind> = {
   [N in MessageName]: Catalogue[N]['kind'] extends K ? N : never
 }[MessageName]
 
-/** Requests answered through the refusal mapping (`command`). */
+/** Requests sent by `command`: one reply, a refusal in it thrown. */
 export type RequestName = NameOfKind<'request'>
-/** Requests whose reply is handed back whatever it holds. */
-export type PlainRequestName = NameOfKind<'plain'>
 export type SpecialName = NameOfKind<'special'>
 export type FireAndForgetName = NameOfKind<'message'>
 export type PushName = NameOfKind<'push'>

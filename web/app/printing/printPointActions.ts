@@ -3,11 +3,11 @@
 import { getComputerName, getOrCreateDeviceId } from '../auth/deviceId'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
-import { messageOf } from '../words/messageOf'
+import { RefusalError, refusalReply } from '../realtime'
 import { forgetPrinter, listRegisteredPrinters, registerPrinter } from './printPointRequests'
 import {
-  LIMIT_PER_POINT_TEXT,
   NO_PRINTER_CHOSEN_TEXT,
+  REGISTER_UNEXPLAINED_TEXT,
   REGISTRY_NOT_FOUND_TEXT,
   printerRegisterErrorText,
   printerRegistrationPayload,
@@ -29,7 +29,10 @@ async function payloadFor(printerName: string, comment: string) {
   })
 }
 
-const idOf = (answer: Record<string, unknown>) =>
+const logAnswer = (name: string, answer: Readonly<Record<string, unknown>>) =>
+  console.log(`${TAG} ${name}.result:`, JSON.stringify(answer))
+
+const idOf = (answer: Readonly<Record<string, unknown>>) =>
   typeof answer.printerId === 'string' || typeof answer.printerId === 'number' ? String(answer.printerId) : ''
 
 /** Registers the chosen printer; null on success, else the text to show. */
@@ -39,17 +42,15 @@ export async function registerCurrentPrinter(comment: string): Promise<string | 
   if (!printerName) return NO_PRINTER_CHOSEN_TEXT
   try {
     const answer = await registerPrinter(await payloadFor(printerName, comment))
-    console.log(`${TAG} printerRegister.result:`, JSON.stringify(answer))
+    logAnswer('printerRegister', answer)
     const printerId = idOf(answer)
-    if (answer.error || !printerId) {
-      if (answer.errorCode === 'limit-printers-per-point') return LIMIT_PER_POINT_TEXT
-      return printerRegisterErrorText(answer.error, answer.message)
-    }
+    if (!printerId) return REGISTER_UNEXPLAINED_TEXT
     settings.print.registered = { printerId, name: printerName, comment: comment.trim() }
     await saveWorkSettings()
     return null
   } catch (e) {
-    return printerRegisterErrorText(messageOf(e))
+    if (e instanceof RefusalError) logAnswer('printerRegister', e.reply)
+    return printerRegisterErrorText(e)
   }
 }
 
@@ -60,7 +61,10 @@ export async function refreshRegisteredFormat(): Promise<void> {
   if (!registered) return
   const printerName = settings.print.printerName || registered.name
   try {
-    const answer = await registerPrinter(await payloadFor(printerName, registered.comment))
+    // A refusal only keeps the registration as it is.
+    const answer = await registerPrinter(await payloadFor(printerName, registered.comment)).catch(
+      refusalReply,
+    )
     const printerId = idOf(answer)
     if (printerId && !answer.error) {
       settings.print.registered = { comment: registered.comment, printerId, name: printerName }
@@ -77,10 +81,9 @@ export async function refreshRegisteredFormat(): Promise<void> {
 export async function forgetRegistryPrinter(printerId: string): Promise<string | null> {
   let failure: string | null = null
   try {
-    const answer = await forgetPrinter(printerId)
-    if (answer.error) failure = registryForgetErrorText(answer.error, answer.message)
+    await forgetPrinter(printerId)
   } catch (e) {
-    failure = registryForgetErrorText(messageOf(e))
+    failure = registryForgetErrorText(e)
   }
   const settings = useSettingsStore()
   if (
@@ -91,7 +94,7 @@ export async function forgetRegistryPrinter(printerId: string): Promise<string |
     try {
       await saveWorkSettings()
     } catch (e) {
-      return registryForgetErrorText(messageOf(e))
+      return registryForgetErrorText(e)
     }
   }
   return failure
@@ -105,11 +108,11 @@ export async function forgetCurrentPrinter(): Promise<string | null> {
 export async function fetchRegistry(): Promise<{ printers: RegistryPrinter[] | null; error: string | null }> {
   try {
     const answer = await listRegisteredPrinters()
-    console.log(`${TAG} printerList.result:`, JSON.stringify(answer))
-    if (answer.error) return { printers: null, error: registryErrorText(answer.error) }
+    logAnswer('printerList', answer)
     const printers = Array.isArray(answer.printers) ? (answer.printers as RegistryPrinter[]) : []
     return { printers, error: null }
   } catch (e) {
-    return { printers: null, error: registryErrorText(messageOf(e)) }
+    if (e instanceof RefusalError) logAnswer('printerList', e.reply)
+    return { printers: null, error: registryErrorText(e) }
   }
 }

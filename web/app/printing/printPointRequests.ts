@@ -1,20 +1,20 @@
 // The print-point messages to the service, each a catalogue entry of the realtime client.
-import { plainCommand, sendMessage, type Reply } from '../realtime'
+import { command, sendMessage, type Reply } from '../realtime'
 import { getPrinters } from './gateway'
 import { isDesktopApp } from './desktop'
 import type { PrinterRegistration } from './printPoints'
 import type { Printer } from './records'
 
 export function registerPrinter(registration: PrinterRegistration): Promise<Reply> {
-  return plainCommand('printerRegister', { ...registration })
+  return command('printerRegister', { ...registration })
 }
 
 export function listRegisteredPrinters(): Promise<Reply> {
-  return plainCommand('printerList', {})
+  return command('printerList', {})
 }
 
 export function forgetPrinter(printerId: string): Promise<Reply> {
-  return plainCommand('printerForget', { printerId })
+  return command('printerForget', { printerId })
 }
 
 /** Sent without waiting; dropped when there is no connection object. */

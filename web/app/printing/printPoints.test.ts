@@ -1,6 +1,7 @@
 // The print-point rules: the registration record, the answer texts and the
 // status lines of the print section.
 import { describe, expect, it } from 'vitest'
+import { refusalFromReply, timeoutError } from '../realtime/errors'
 import {
   lastRegistrationText,
   printPointFormError,
@@ -81,39 +82,47 @@ describe('printPointFormError', () => {
 })
 
 describe('answer texts', () => {
-  it.each<[unknown, unknown, string]>([
+  // What a request ends in: the service's refusal, or a failure on the way.
+  const refused = (error: unknown, message?: unknown) => refusalFromReply({ error, message })!
+  const failed = (text: string) => new Error(text)
+
+  it.each<[Error, string]>([
     [
-      'already-registered',
-      '',
+      refused('already-registered', ''),
       'На аккаунте уже зарегистрирован другой принтер. Для второго принтера напишите в поддержку. Если это рабочее место, которого больше нет, уберите его запись ниже — в списке «Принтеры в МоемСкладе» кнопкой «Убрать».',
     ],
-    ['already-registered', ' Занято. ', 'Занято. Если это рабочее место'],
-    [' unsupported ', 'x', 'Сервер пока не принимает регистрацию принтера'],
-    ['timeout', '', 'Сервер не ответил за отведенное время. Печать в приложении работает как раньше'],
-    ['boom', ' Сервер занят ', 'Сервер занят'],
-    ['boom', '', 'Не удалось зарегистрировать принтер: boom'],
-    [undefined, '', 'Не удалось зарегистрировать принтер: сервер ответил отказом без объяснения.'],
-  ])('printerRegister %s / %s', (error, message, expected) => {
-    expect(printerRegisterErrorText(error, message)).toContain(expected)
+    [refused('already-registered', ' Занято. '), 'Занято. Если это рабочее место'],
+    [refused(' unsupported ', 'x'), 'Сервер пока не принимает регистрацию принтера'],
+    [timeoutError(), 'Сервер не ответил за отведенное время. Печать в приложении работает как раньше'],
+    [refused('boom', ' Сервер занят '), 'Сервер занят'],
+    [refused('boom', ''), 'Не удалось зарегистрировать принтер: boom'],
+    [failed('boom'), 'Не удалось зарегистрировать принтер: boom'],
+    [failed(''), 'Не удалось зарегистрировать принтер: сервер ответил отказом без объяснения.'],
+    [
+      refusalFromReply({ errorCode: 'limit-printers-per-point', error: 'limit' })!,
+      'На одном рабочем месте — два принтера. Чтобы добавить этот, уберите один из прежних.',
+    ],
+  ])('printerRegister %s', (error, expected) => {
+    expect(printerRegisterErrorText(error)).toContain(expected)
   })
 
-  it.each<[unknown, unknown, string]>([
-    ['not-found', 'ignored', 'Этой записи в кабинете уже нет — список обновлен.'],
-    ['not-owner', '', 'Сервер не дал убрать запись, сделанную на другом рабочем месте.'],
-    ['unknown-command', '', 'Сервер пока не умеет убирать принтер из реестра'],
-    ['timeout', '', 'Сервер не ответил за отведенное время — запись осталась. Попробуйте еще раз.'],
-    ['boom', ' Нельзя ', 'Нельзя'],
-    ['boom', '', 'Не удалось убрать принтер из кабинета: boom'],
-    ['', '', 'Не удалось убрать принтер из кабинета.'],
-  ])('printerForget %s / %s', (error, message, expected) => {
-    expect(registryForgetErrorText(error, message)).toContain(expected)
+  it.each<[Error, string]>([
+    [refused('not-found', 'ignored'), 'Этой записи в кабинете уже нет — список обновлен.'],
+    [refused('not-owner', ''), 'Сервер не дал убрать запись, сделанную на другом рабочем месте.'],
+    [refused('unknown-command', ''), 'Сервер пока не умеет убирать принтер из реестра'],
+    [timeoutError(), 'Сервер не ответил за отведенное время — запись осталась. Попробуйте еще раз.'],
+    [refused('boom', ' Нельзя '), 'Нельзя'],
+    [refused('boom', ''), 'Не удалось убрать принтер из кабинета: boom'],
+    [failed(''), 'Не удалось убрать принтер из кабинета.'],
+  ])('printerForget %s', (error, expected) => {
+    expect(registryForgetErrorText(error)).toContain(expected)
   })
 
-  it.each<[unknown, string]>([
-    ['unsupported', 'Сервер пока не отдает список принтеров'],
-    ['timeout', 'Сервер не ответил за отведенное время — список принтеров показать не смогли.'],
-    ['boom', 'Список принтеров из кабинета получить не удалось: boom'],
-    [null, 'Список принтеров из кабинета получить не удалось.'],
+  it.each<[Error, string]>([
+    [refused('unsupported'), 'Сервер пока не отдает список принтеров'],
+    [timeoutError(), 'Сервер не ответил за отведенное время — список принтеров показать не смогли.'],
+    [refused('boom'), 'Список принтеров из кабинета получить не удалось: boom'],
+    [failed(''), 'Список принтеров из кабинета получить не удалось.'],
   ])('printerList %s', (error, expected) => {
     expect(registryErrorText(error)).toContain(expected)
   })

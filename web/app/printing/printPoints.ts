@@ -2,6 +2,7 @@
 // rules: the registration record, the texts of every answer, the status lines.
 import type { PrintPurpose, PrintSettings, RegisteredPrinter } from '../settings/model'
 import { DEMO_NO_PRINT_POINT } from '../demo/limits'
+import { TIMEOUT, errorTextOf } from '../realtime'
 import { pluralRu } from '../words/plural'
 
 export const COMMENT_MAX = 60
@@ -101,7 +102,9 @@ export function printerRegistrationPayload(given: {
 
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : v == null ? '' : String(v).trim())
 
-export function printerRegisterErrorText(error: unknown, message?: unknown): string {
+// The service names its reason in the error field of its refusal, and a
+// failure on the way is read by its text alike ("timeout" among them).
+function registerText(error: unknown, message?: unknown): string {
   const e = text(error)
   const m = text(message)
   if (e === 'already-registered') {
@@ -116,12 +119,25 @@ export function printerRegisterErrorText(error: unknown, message?: unknown): str
     return 'Сервер не ответил за отведенное время. Печать в приложении работает как раньше; попробуйте зарегистрировать позже.'
   }
   if (e) return m || `Не удалось зарегистрировать принтер: ${e}`
-  return 'Не удалось зарегистрировать принтер: сервер ответил отказом без объяснения.'
+  return REGISTER_UNEXPLAINED_TEXT
+}
+
+/** An answer that neither refuses nor gives the print point's id. */
+export const REGISTER_UNEXPLAINED_TEXT =
+  'Не удалось зарегистрировать принтер: сервер ответил отказом без объяснения.'
+
+export function printerRegisterErrorText(error: unknown): string {
+  return errorTextOf(error, {
+    unanswered: registerText(TIMEOUT),
+    refusals: { 'limit-printers-per-point': LIMIT_PER_POINT_TEXT },
+    otherwise: (_info, reply) => registerText(reply.error, reply.message),
+    failed: registerText,
+  })
 }
 
 export const REGISTRY_NOT_FOUND_TEXT = 'Этой записи в кабинете уже нет — список обновлен.'
 
-export function registryForgetErrorText(error: unknown, message?: unknown): string {
+function forgetText(error: unknown, message?: unknown): string {
   const e = text(error)
   const m = text(message)
   if (e === 'not-found' || e === 'unknown-printer') return REGISTRY_NOT_FOUND_TEXT
@@ -137,7 +153,15 @@ export function registryForgetErrorText(error: unknown, message?: unknown): stri
   return 'Не удалось убрать принтер из кабинета.'
 }
 
-export function registryErrorText(error: unknown): string {
+export function registryForgetErrorText(error: unknown): string {
+  return errorTextOf(error, {
+    unanswered: forgetText(TIMEOUT),
+    otherwise: (_info, reply) => forgetText(reply.error, reply.message),
+    failed: forgetText,
+  })
+}
+
+function listText(error: unknown): string {
   const e = text(error)
   if (e === 'unknown-command' || e === 'unsupported') {
     return 'Сервер пока не отдает список принтеров — эта часть еще делается на стороне бэкенда.'
@@ -145,6 +169,14 @@ export function registryErrorText(error: unknown): string {
   if (e === 'timeout') return 'Сервер не ответил за отведенное время — список принтеров показать не смогли.'
   if (e) return `Список принтеров из кабинета получить не удалось: ${e}`
   return 'Список принтеров из кабинета получить не удалось.'
+}
+
+export function registryErrorText(error: unknown): string {
+  return errorTextOf(error, {
+    unanswered: listText(TIMEOUT),
+    otherwise: (_info, reply) => listText(reply.error),
+    failed: listText,
+  })
 }
 
 export function registrationStatus(

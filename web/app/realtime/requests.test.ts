@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest'
 import { connectSocket, getServiceSocket } from './connection'
 import { RefusalError, TIMEOUT } from './errors'
 import { configureRealtime } from './hooks'
-import { command, deauthorizeDevice, exchange, onPush, plainCommand, sendMessage } from './requests'
+import { command, deauthorizeDevice, exchange, onPush, sendMessage } from './requests'
 import { useSocketStore } from './socketStore'
 import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 
@@ -112,15 +112,14 @@ describe('payload keys', () => {
 })
 
 describe('refusals', () => {
-  it('a request fails with RefusalError, a plain request hands the reply back', async () => {
+  it('a request fails with RefusalError, which keeps the reply it came in', async () => {
     await connectTo(service)
-    const refusal = { errorCode: 'taken', error: 'busy', collector: { name: ' Анна ' } }
+    const refusal = { errorCode: 'taken', error: 'busy', collector: { name: ' Анна ' }, retryAfterSec: 5 }
     service.script('documentStart', [{ payload: refusal }])
-    service.script('printerList', [{ payload: refusal }])
     const failed = await command('documentStart', { documentId: 'd', type: 't' }).catch((e: unknown) => e)
     expect(failed).toBeInstanceOf(RefusalError)
     expect((failed as RefusalError).info).toMatchObject({ code: 'taken', collector: { name: ' Анна ' } })
-    await expect(plainCommand('printerList')).resolves.toEqual(refusal)
+    expect((failed as RefusalError).reply).toEqual(refusal)
   })
 })
 

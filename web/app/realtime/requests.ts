@@ -5,7 +5,6 @@ import {
   type FireAndForgetName,
   type MessageName,
   type PayloadOf,
-  type PlainRequestName,
   type PushName,
   type RequestName,
 } from '../catalogue/catalogue'
@@ -37,15 +36,6 @@ export async function command<N extends RequestName>(
   timeoutMs: number = limitOf(name),
 ): Promise<Reply> {
   return answerOf(await exchange(name, buildPayload(name, values), timeoutMs))
-}
-
-/** Hands the reply back whatever it holds; the caller judges its error fields. */
-export async function plainCommand<N extends PlainRequestName>(
-  name: N,
-  values: PayloadOf<N> = {} as PayloadOf<N>,
-  timeoutMs: number = limitOf(name),
-): Promise<Reply> {
-  return exchange(name, buildPayload(name, values), timeoutMs)
 }
 
 /** Signs this computer out at the service; settles on the reply or after its limit, never fails. */
