@@ -278,7 +278,7 @@ const cpuPerCode = (by) =>
 
 function printScans(label, ours, bare) {
   console.log(
-    `scan at 5,000 positions${label}, ${SCANS} codes typed as a wedge scanner types: ${scanFigures(ours)}; CPU per code ${cpuPerCode(ours.cpu)}; pieces of cut codes ${ours.pieces}, codes never counted ${ours.lost}. A bare page in MiniBrowser: ${scanFigures(bare)}, lost ${bare.lost} (goals: Enter to frame p95 at most the bare page's + 15 ms = ${fmt(percentile(bare.frames, 0.95) + 15)} ms; lag per key p95 at most 2 ms; CPU per code at most 30 ms; nothing cut or lost)`,
+    `scan at 5,000 positions${label}, ${SCANS} codes typed as a wedge scanner types: ${scanFigures(ours)}; CPU per code ${cpuPerCode(ours.cpu)}; pieces of cut codes ${ours.pieces}, codes never counted ${ours.lost}. A bare page in MiniBrowser: ${scanFigures(bare)}, CPU per code ${fmt(bare.cpu, 0)} ms, lost ${bare.lost} (goals: Enter to frame p95 at most the bare page's + 15 ms = ${fmt(percentile(bare.frames, 0.95) + 15)} ms; lag per key p95 at most 2 ms; CPU per code at most 30 ms; nothing cut or lost)`,
   )
 }
 
@@ -440,12 +440,17 @@ async function bareScan(count) {
     // MiniBrowser's own address field may hold the keyboard: a click puts it in the page.
     execFileSync('xdotool', ['mousemove', '--window', id, '200', '300', 'click', '1'])
     await driver.execute(`document.getElementById('f').focus()`)
-    return await scanSeries(
+    const pids = tree(programPidOf(MINIBROWSER))
+    const c0 = cpuSeconds(pids)
+    const series = await scanSeries(
       driver,
       '#c',
       Array.from({ length: count }, (_, i) => String(4600000000000 + i)),
       (i) => `return Number(document.querySelector('#c').textContent) > ${i}`,
     )
+    // The engine's own floor: what showing a typed code costs it with no application around.
+    const cpu = ((cpuSeconds(pids).total - c0.total) * 1000) / count
+    return { ...series, cpu }
   } finally {
     await driver.request('DELETE', driver.s('')).catch(() => {})
     driver.proc.kill()
@@ -550,7 +555,7 @@ try {
     // start beside the load: the program's figures are printed all the same.
     const bare = await bareScan(SCANS).catch((error) => {
       console.log(`the bare page beside the load: ${error.message}`)
-      return { frames: [NaN], lags: [NaN], lost: NaN }
+      return { frames: [NaN], lags: [NaN], lost: NaN, cpu: NaN }
     })
     printScans(` beside ${load.length} busy processes`, loaded, bare)
   } finally {
