@@ -1,8 +1,19 @@
 // The state of the workplace screen: the open document's session, the two
 // tabs, the toolbar and its manual entry, the start and release of the
-// document when the account works with roles, and the way back.
+// document when the account works with roles, and the way back. The parts
+// of the screen it talks to (the scanner, the camera, the list) are handed in.
 import { answersLocally } from '../realtime'
-import { computed, nextTick, onBeforeUnmount, onMounted, ref, shallowRef, watch } from 'vue'
+import {
+  computed,
+  nextTick,
+  onBeforeUnmount,
+  onMounted,
+  reactive,
+  ref,
+  shallowRef,
+  watch,
+  type Ref,
+} from 'vue'
 import { onBeforeRouteLeave, useRoute, useRouter } from 'vue-router'
 import { documentAccess } from '../documents/access'
 import { checkerRowNote, shortAtCollecting } from '../documents/checkerView'
@@ -24,6 +35,13 @@ interface ScanInput {
   reportResult(ok: boolean, text: string): void
 }
 
+/** The parts of the screen the workplace talks to. */
+export interface WorkplaceParts {
+  scanner: Readonly<Ref<(ScanInput & { focus(): void }) | null>>
+  camera: Readonly<Ref<ScanInput | null>>
+  list: Readonly<Ref<{ scrollToItem(index: number): void } | null>>
+}
+
 /** "Собрано 3 из 5 позиций 60%" */
 export function progressLine(
   checking: boolean,
@@ -34,7 +52,7 @@ export function progressLine(
   return { text: `${checking ? 'Проверено' : 'Собрано'} ${done} из ${total} позиций`, percent }
 }
 
-export function useDocumentWorkScreen() {
+export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts) {
   const route = useRoute()
   const router = useRouter()
   const documents = useDocumentStore()
@@ -54,9 +72,6 @@ export function useDocumentWorkScreen() {
   const leaveAsked = ref(false)
   const preview = ref<{ url: string; name: string } | null>(null)
   const fullView = ref<string | null>(null)
-  const scanner = ref<(ScanInput & { focus(): void }) | null>(null)
-  const camera = ref<ScanInput | null>(null)
-  const list = ref<{ scrollToItem(index: number): void } | null>(null)
   const session = shallowRef<WorkSession | null>(null)
   const editing = ref<DocumentPosition | null>(null)
   let leaving = false
@@ -215,7 +230,7 @@ export function useDocumentWorkScreen() {
     session.value?.close({ keepPositions: answersLocally() })
   })
 
-  return {
+  return reactive({
     roles,
     offline,
     document,
@@ -229,9 +244,6 @@ export function useDocumentWorkScreen() {
     askReason: taking.asking,
     preview,
     fullView,
-    scanner,
-    camera,
-    list,
     session,
     editing,
     sizes,
@@ -258,5 +270,5 @@ export function useDocumentWorkScreen() {
     editPosition,
     goBack,
     leaveWithoutSaving,
-  }
+  })
 }
