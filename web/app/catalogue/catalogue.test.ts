@@ -8,7 +8,7 @@ describe('catalogue', () => {
     expect(names).toHaveLength(91)
     for (const name of names) {
       const entry = catalogue[name]
-      const waits = entry.kind === 'request' || entry.kind === 'special'
+      const waits = entry.kind === 'request' || entry.kind === 'paged'
       expect([name, entry.reply !== null, entry.limitMs !== null]).toEqual([name, waits, waits])
     }
   })

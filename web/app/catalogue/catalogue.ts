@@ -2,7 +2,7 @@
 // Every request, message and push of the application is looked up here; no
 // other module spells a wire name or a reply name.
 
-export type EntryKind = 'request' | 'special' | 'message' | 'push'
+export type EntryKind = 'request' | 'paged' | 'message' | 'push'
 
 /** Payload keys in the order they are sent; "name?" is sent only when it has a value. */
 export type KeyList = readonly string[]
@@ -21,7 +21,7 @@ export interface CatalogueEntry {
 
 const s = 1000
 
-function req<K extends 'request' | 'special', const Keys extends KeyList | 'record'>(
+function req<K extends 'request' | 'paged', const Keys extends KeyList | 'record'>(
   kind: K,
   name: string,
   limitS: number,
@@ -47,7 +47,7 @@ export const catalogue = {
   userPinAuth: message(['success']),
   refreshDeviceJwt: { kind: 'request', reply: 'refreshDeviceJwtEnd', limitMs: 10 * s, keys: [] },
   deviceWhoAmI: req('request', 'deviceWhoAmI', 10, []),
-  deviceLogout: req('special', 'deviceLogout', 10, []),
+  deviceLogout: req('request', 'deviceLogout', 10, []),
   'tsdPing.push': push(['replyTo']),
   tsdPing: message(['replyTo', 'deviceId', 'userAgent']),
   'tsdForceLogout.push': push(),
@@ -56,15 +56,15 @@ export const catalogue = {
 
   // Documents and the workplace
   getDocumentList: {
-    kind: 'special',
+    kind: 'paged',
     reply: 'documentList.result',
     limitMs: 15 * s,
     firstPageLimitMs: 5 * s,
     keys: ['type', 'pages', 'stage?', 'offset?', 'maxPages?', 'source?'],
   },
   findDocument: req('request', 'findDocument', 15, ['type', 'number']),
-  subscribeDocument: req('special', 'subscribeDocument', 15, ['documentId', 'type']),
-  completeDocument: req('special', 'completeDocument', 15, [
+  subscribeDocument: req('paged', 'subscribeDocument', 15, ['documentId', 'type']),
+  completeDocument: req('request', 'completeDocument', 15, [
     'documentId',
     'type',
     'page',
@@ -180,7 +180,6 @@ export type NameOfKind<K extends EntryKind> = {
 
 /** Requests sent by `command`: one reply, a refusal in it thrown. */
 export type RequestName = NameOfKind<'request'>
-export type SpecialName = NameOfKind<'special'>
 export type FireAndForgetName = NameOfKind<'message'>
 export type PushName = NameOfKind<'push'>
 

@@ -1,6 +1,5 @@
 // Sending a finished document: its items in pages of 50, one page at a time.
-import { buildPayload, catalogue } from '../catalogue/catalogue'
-import { DOCUMENT_REFUSAL_CODES, exchange, refusalFromReply, ServerRejectedError } from '../realtime'
+import { command, DOCUMENT_REFUSAL_CODES, RefusalError, ServerRejectedError, type Reply } from '../realtime'
 
 export const COMPLETION_PAGE_SIZE = 50
 
@@ -43,20 +42,20 @@ function pageValues(request: CompletionRequest, page: number, pages: number): Re
 }
 
 export async function completeDocument(request: CompletionRequest): Promise<CompletionAnswer> {
-  const limit = catalogue.completeDocument.limitMs
   const pages = Math.max(1, Math.ceil(request.items.length / COMPLETION_PAGE_SIZE))
   const answer: CompletionAnswer = {}
   for (let page = 1; page <= pages; page++) {
-    const payload = buildPayload('completeDocument', pageValues(request, page, pages))
-    const reply = await exchange('completeDocument', payload, limit)
-    const refusal = refusalFromReply(reply)
-    if (refusal) {
-      if (DOCUMENT_REFUSAL_CODES.has(refusal.info.code)) throw refusal
-      throw new ServerRejectedError(refusal.message)
+    let reply: Reply
+    try {
+      reply = await command('completeDocument', pageValues(request, page, pages))
+    } catch (e) {
+      // A refusal of the document's rules stands; any other is the page turned down, to be sent again.
+      if (e instanceof RefusalError && !DOCUMENT_REFUSAL_CODES.has(e.info.code)) {
+        throw new ServerRejectedError(e.message)
+      }
+      throw e
     }
-    if (reply.accepted !== true) {
-      throw new ServerRejectedError(reply.error ? String(reply.error) : 'Страница не принята сервером')
-    }
+    if (reply.accepted !== true) throw new ServerRejectedError('Страница не принята сервером')
     const note = typeof reply.withdrawNote === 'string' ? reply.withdrawNote : ''
     if (reply.withdrawQueued !== undefined || note !== '') {
       answer.withdrawQueued = reply.withdrawQueued

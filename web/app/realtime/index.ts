@@ -14,7 +14,7 @@ export {
 export { useSocketStore } from './socketStore'
 export { withTimeout } from './withTimeout'
 export { pagedExchange, serialChain } from './pagedExchange'
-export { command, deauthorizeDevice, onPush, exchange, sendMessage, type Reply } from './requests'
+export { command, deauthorizeDevice, onPush, sendMessage, type Reply } from './requests'
 export {
   RefusalError,
   ServerRejectedError,

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest'
 import { connectSocket, getServiceSocket } from './connection'
 import { RefusalError, TIMEOUT } from './errors'
 import { configureRealtime } from './hooks'
-import { command, deauthorizeDevice, exchange, onPush, sendMessage } from './requests'
+import { command, deauthorizeDevice, onPush, sendMessage } from './requests'
 import { useSocketStore } from './socketStore'
 import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 
@@ -70,7 +70,7 @@ describe('reply matching by name', () => {
       { payload: { error: 'Invalid PIN' }, delayMs: 150 },
       { payload: { token: 'accepted' }, delayMs: 600 },
     ])
-    await expect(exchange('deviceAuth', { pin: '1111-1111' }, 100)).rejects.toThrow(TIMEOUT)
+    await expect(command('deviceAuth', { pin: '1111-1111' }, 100)).rejects.toThrow(TIMEOUT)
     // Asked before the first request's refusal arrives; answered after it.
     await expect(command('deviceAuth', { pin: '1234-5678' })).resolves.toEqual({ token: 'accepted' })
   })

@@ -16,7 +16,7 @@ import { exchangeOn, limitOf, type Reply } from './waitReply'
 export type { Reply }
 
 /** Sends a built payload over the current connection object and waits for its reply. */
-export function exchange(name: MessageName, payload: Reply, limitMs: number): Promise<Reply> {
+function exchange(name: MessageName, payload: Reply, limitMs: number): Promise<Reply> {
   const local = localAnswerer()
   if (local) return answerHere(local(name, payload))
   return exchangeOn(getServiceSocket, name, payload, limitMs)
@@ -29,7 +29,11 @@ async function answerHere(pages: Promise<Reply[]> | null): Promise<Reply> {
   return reply
 }
 
-/** The general request: a refusal in the reply fails it with a `RefusalError`. */
+/**
+ * The one request: resolves with the reply, fails with a `RefusalError` when
+ * the reply refuses (errorCode or error), or with "timeout" when none comes in
+ * its limit or its connection ends first.
+ */
 export async function command<N extends RequestName>(
   name: N,
   values: PayloadOf<N> = {} as PayloadOf<N>,
@@ -42,7 +46,7 @@ export async function command<N extends RequestName>(
 export async function deauthorizeDevice(): Promise<void> {
   if (!peekServiceSocket()) return
   try {
-    await exchange('deviceLogout', buildPayload('deviceLogout'), limitOf('deviceLogout'))
+    await command('deviceLogout')
   } catch {
     // The sign-out goes on locally whatever the service said.
   }
