@@ -19,8 +19,9 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
+#include "web_process.hpp"
+
 #include <JavaScriptCore/JavaScript.h>
-#include <webkit2/webkit-web-extension.h>
 
 namespace {
 
@@ -106,7 +107,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+void collect_after_navigation(WebKitWebExtension* extension) {
   if (void* exported = dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"))
     full_collection = reinterpret_cast<Collect>(exported);
   g_signal_connect(extension, "page-created", G_CALLBACK(&on_page_created), nullptr);

@@ -1,0 +1,11 @@
+// What the program adds to the engine's web process, each set up once when
+// the engine loads the module.
+#pragma once
+
+#include <webkit2/webkit-web-extension.h>
+
+// A full collection once the page has settled on a new screen and the keyboard is quiet.
+void collect_after_navigation(WebKitWebExtension* extension);
+
+// Memory the page freed stays with it while the worker is at work.
+void keep_freed_pages_while_working();
