@@ -1,6 +1,6 @@
 // The rules of finishing a document: progress, the finish button, what the
 // finishing dialog must ask, and the items sent to the service.
-import { DOCUMENT_REFUSAL_CODES, RefusalError, refusalText } from '../realtime'
+import { DOCUMENT_REFUSAL_CODES, RefusalError, errorTextOf, refusalText } from '../realtime'
 import type { ControlSettings } from './controlSettings'
 import type { DocumentPosition, Shortfall } from './records'
 import type { Role } from './roles'
@@ -35,10 +35,19 @@ export function isKnownRefusal(e: unknown): e is RefusalError {
   return e instanceof RefusalError && knownRefusalCodes.has(e.info.code)
 }
 
-/** The refusal as the worker reads it; "reason-required" names its position. */
-export function completionRefusalText(e: RefusalError, positions: readonly DocumentPosition[]): string {
-  const named = e.info.positionId ? positions.find((p) => p.assortmentId === e.info.positionId) : undefined
-  return refusalText(e.info, named ? { positionName: named.name } : {})
+/** A failed step of a document as the worker reads it; "reason-required" names its position. */
+export function completionRefusalText(
+  e: unknown,
+  positions: readonly DocumentPosition[],
+  unanswered = '',
+): string {
+  return errorTextOf(e, {
+    unanswered,
+    otherwise(info) {
+      const named = info.positionId ? positions.find((p) => p.assortmentId === info.positionId) : undefined
+      return refusalText(info, named ? { positionName: named.name } : {})
+    },
+  })
 }
 
 export function toCompletionInput(position: DocumentPosition, marks: string[] = []): CompletionInput {

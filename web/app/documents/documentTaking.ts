@@ -26,12 +26,8 @@ export function useDocumentTaking(options: TakingOptions = {}) {
   const asking = ref<StockDocument | null>(null)
 
   function failed(e: unknown): void {
-    if (e instanceof RefusalError) {
-      note.value = completionRefusalText(e, options.positions?.() ?? [])
-      options.refused?.(e)
-    } else {
-      note.value = TAKING_FAILED
-    }
+    note.value = completionRefusalText(e, options.positions?.() ?? [], TAKING_FAILED)
+    if (e instanceof RefusalError) options.refused?.(e)
   }
 
   /** Whether the document is now the worker's. */
