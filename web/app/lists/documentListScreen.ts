@@ -1,8 +1,8 @@
 // The state of the documents list: the documents of the type chosen in the
 // menu, loaded from the service page by page and shown from the local copy
 // meanwhile and without a connection, searched, sorted, filtered, and taken
-// into work or given back.
-import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue'
+// into work or given back. The list's box and its search field are handed in.
+import { computed, onBeforeUnmount, onMounted, reactive, ref, watch, type Ref } from 'vue'
 import { useRouter } from 'vue-router'
 import { documentAccess, type DocumentAccess } from '../documents/access'
 import { isStandalone } from '../documents/accountMode'
@@ -29,7 +29,13 @@ const CARD_MIN_WIDTH = 380
 const CARD_GAP = 8
 export const ROW_MIN_HEIGHT = 124
 
-export function useDocumentListScreen() {
+export interface DocumentListParts {
+  /** The box the cards are laid out in. */
+  listEl: Readonly<Ref<HTMLElement | null>>
+  searchField: Readonly<Ref<HTMLInputElement | null>>
+}
+
+export function useDocumentListScreen({ listEl, searchField }: DocumentListParts) {
   const router = useRouter()
   const documents = useDocumentStore()
   const roles = useRolesStore()
@@ -44,7 +50,6 @@ export function useDocumentListScreen() {
   const cacheAt = ref<number | null>(null)
   const search = ref('')
   const sort = ref(readSortKey())
-  const listEl = ref<HTMLElement | null>(null)
   const width = ref(0)
   const taking = useDocumentTaking({
     refused: (e) => {
@@ -57,6 +62,7 @@ export function useDocumentListScreen() {
   const gone = computed(() => (type.value ? goneDocuments(type.value, listed.value, completed.value) : []))
   const goneIds = computed(() => new Set(gone.value.map((d) => d.id)))
   const choices = computed(() => listChoices(roles.state))
+  const chips = computed(() => choices.value.map((c) => ({ value: c.id, label: c.label })))
   const choiceId = ref(choices.value[0]!.id)
   const choice = computed(() => choices.value.find((c) => c.id === choiceId.value) ?? choices.value[0]!)
   watch(choices, (list) => {
@@ -118,7 +124,7 @@ export function useDocumentListScreen() {
     merge: mergeFound,
     open: (d) => void clickCard(d),
   })
-  const typing = useListTyping(search, listSearch, () => taking.asking.value !== null)
+  const typing = useListTyping(search, listSearch, () => taking.asking.value !== null, searchField)
 
   /** Finished here, still listed, and the completed filter is on. */
   function canReturn(document: StockDocument): boolean {
@@ -226,7 +232,7 @@ export function useDocumentListScreen() {
     load.cancel()
   })
 
-  return {
+  return reactive({
     roles,
     offline,
     type,
@@ -234,15 +240,13 @@ export function useDocumentListScreen() {
     queueSize,
     cacheAt,
     search,
-    searchField: typing.field,
     searchTyping: typing.typing,
     sort,
     roleNote: taking.note,
     releasing: taking.asking,
-    listEl,
     listed,
     goneIds,
-    choices,
+    chips,
     choiceId,
     choice,
     visible,
@@ -264,5 +268,5 @@ export function useDocumentListScreen() {
     askRelease: taking.askRelease,
     confirmRelease: taking.confirmRelease,
     returnToWork,
-  }
+  })
 }

@@ -18,9 +18,10 @@ export function useListTyping(
   listSearch: ReturnType<typeof useListSearch>,
   /** A dialog is open: its keys are its own. */
   paused: () => boolean,
+  /** The search field, where typed keys bring the focus. */
+  field: Readonly<Ref<HTMLInputElement | null>>,
 ) {
   const settings = useSettingsStore()
-  const field = ref<HTMLInputElement | null>(null)
   // The search field keeps the focus read-only, so an idle list draws no
   // blinking caret; it is editable only while the worker types into it after
   // tapping it. Keys typed elsewhere still make the search text.
@@ -76,5 +77,5 @@ export function useListTyping(
     stopTimer()
   }
 
-  return { field, typing, start, stop }
+  return { typing, start, stop }
 }
