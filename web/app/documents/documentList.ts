@@ -26,9 +26,11 @@ export class DocumentListError extends Error {
   partialItems: Record<string, unknown>[] = []
 }
 
-const MS_NOT_CONNECTED = 'Для этого нужен МойСклад'
+/** What the worker is told when the account works without the inventory system a step needs. */
+export const MS_NOT_CONNECTED = 'Для этого нужен МойСклад'
 
-function pageErrorText(errorCode: unknown, error: string): string {
+/** A refusal's error text, with the service's "no inventory system" said plainly. */
+export function msRefusalText(errorCode: unknown, error: string): string {
   if (errorCode === 'ms-not-connected' || /МойСклад не подключ[её]н/i.test(error)) return MS_NOT_CONNECTED
   return error
 }
@@ -69,7 +71,7 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
     },
     onPage({ p: page }, control) {
       if (page.error) {
-        const failure = new DocumentListError(pageErrorText(page.errorCode, String(page.error)))
+        const failure = new DocumentListError(msRefusalText(page.errorCode, String(page.error)))
         if (page.errorCode !== undefined) failure.errorCode = String(page.errorCode)
         if (typeof page.message === 'string' && page.message.trim())
           failure.serviceMessage = page.message.trim()

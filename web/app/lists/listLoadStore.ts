@@ -7,7 +7,7 @@ import { useDocumentStore } from '../documents/documentStore'
 import { toListDocument, type StockDocument } from '../documents/records'
 import { listStages } from '../documents/roles'
 import { useRolesStore } from '../documents/rolesStore'
-import { getDocumentList } from '../documents/documentList'
+import { MS_NOT_CONNECTED, getDocumentList } from '../documents/documentList'
 import { normalizePageSize } from '../settings/model'
 import { useSettingsStore } from '../settings/settingsStore'
 import { writeCachedList } from '../documents/dataCache'
@@ -19,8 +19,6 @@ import {
   type ListLoadProgress,
   type ListPage,
 } from './loadListPages'
-
-const MS_NOT_CONNECTED = 'Для этого нужен МойСклад'
 
 interface ServicePage extends ListPage<StockDocument> {
   ozonConfigured?: boolean

@@ -1,5 +1,6 @@
 // The rules of the Ozon screens: shop rows and the shop form, the notes of
 // saving and checking keys, the shops of the shipments list and its refusal.
+import { msRefusalText } from '../documents/documentList'
 import type { StockDocument } from '../documents/records'
 import type { Reply } from '../realtime'
 import { clientIdOfDocumentId, type Tone } from './postings'
@@ -10,7 +11,6 @@ export interface OzonShop {
 }
 
 export const SHIPMENTS_COOLDOWN_MS = 120_000
-export const MS_NEEDED = 'Для этого нужен МойСклад'
 
 export function maskClientId(clientId: string): string {
   const id = clientId.trim()
@@ -37,9 +37,10 @@ export function readShops(answer: Reply): OzonShop[] {
 
 /** The answer's error, with the service's "no inventory system" said plainly. */
 export function shopsErrorText(answer: Reply): string {
-  const error = typeof answer.error === 'string' ? answer.error : String(answer.error ?? '')
-  if (answer.errorCode === 'ms-not-connected' || /МойСклад не подключ[её]н/i.test(error)) return MS_NEEDED
-  return error
+  return msRefusalText(
+    answer.errorCode,
+    typeof answer.error === 'string' ? answer.error : String(answer.error ?? ''),
+  )
 }
 
 export interface ShopForm {
