@@ -1,11 +1,11 @@
 // The state of the devices screen: the sessions with this visit's
 // revocations, the two-press revocation, the employee picker and the
 // issued code with its one-second clock.
-import { computed, ref } from 'vue'
+import { computed, reactive, ref } from 'vue'
 import { settingsErrorText } from '../admin/appSettings'
 import { loadDeviceSessions, loadPinEmployees, revokeDeviceSession, issueDevicePin } from './deviceRequests'
 import type { DeviceSession, IssuedPin, PinEmployee } from './deviceRows'
-import { searchPinEmployees } from './deviceTexts'
+import { pinSecondsLeft, searchPinEmployees } from './deviceTexts'
 
 export type DevicesMode = 'list' | 'picker'
 
@@ -122,7 +122,13 @@ export function useDevicesScreen(clock: () => number = Date.now) {
     void loadSessions()
   }
 
-  return {
+  // The position titles a session without a name, so it follows the sorted order.
+  const rows = computed(() =>
+    sessions.value.map((session, index) => ({ jti: session.jti, session, position: index + 1 })),
+  )
+  const pinExpired = computed(() => (issued.value ? pinSecondsLeft(issued.value, now.value) === 0 : false))
+
+  return reactive({
     sessions,
     employees,
     revoked,
@@ -139,6 +145,8 @@ export function useDevicesScreen(clock: () => number = Date.now) {
     pinError,
     now,
     found,
+    rows,
+    pinExpired,
     employeeName,
     start,
     stop,
@@ -149,5 +157,5 @@ export function useDevicesScreen(clock: () => number = Date.now) {
     closePicker,
     issueFor,
     finishCard,
-  }
+  })
 }

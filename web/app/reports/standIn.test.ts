@@ -50,20 +50,20 @@ describe('the work-output screen', () => {
     await completeAs('w2', 'Ольга Смирнова', 'd2', [3])
     const { screen } = workLogScreen()
     await screen.load()
-    expect(screen.error.value).toBe('')
-    expect(
-      screen.rows.value.map((r) => [r.employeeName, r.documents, r.positions, r.units, r.shortfalls]),
-    ).toEqual([
-      ['Иван Петров', 1, 2, 2, 1],
-      ['Ольга Смирнова', 1, 1, 3, 0],
-    ])
-    expect(screen.rows.value[0]!.avgDocSeconds).toBeGreaterThanOrEqual(120)
-    expect(screen.documents.value.map((d) => [d.key, d.name, d.collector])).toEqual([
+    expect(screen.error).toBe('')
+    expect(screen.rows.map((r) => [r.employeeName, r.documents, r.positions, r.units, r.shortfalls])).toEqual(
+      [
+        ['Иван Петров', 1, 2, 2, 1],
+        ['Ольга Смирнова', 1, 1, 3, 0],
+      ],
+    )
+    expect(screen.rows[0]!.avgDocSeconds).toBeGreaterThanOrEqual(120)
+    expect(screen.documents.map((d) => [d.key, d.name, d.collector])).toEqual([
       ['order:d1', '00001', 'Иван Петров'],
     ])
-    expect(screen.total.value).toBe(2)
+    expect(screen.total).toBe(2)
     await screen.loadMore()
-    expect(screen.documents.value.map((d) => d.key)).toEqual(['order:d1', 'order:d2'])
+    expect(screen.documents.map((d) => d.key)).toEqual(['order:d1', 'order:d2'])
     await screen.loadMore()
     expect(service.received().filter((m) => m.c === 'workLogDocuments')).toHaveLength(2)
   })
@@ -78,20 +78,20 @@ describe('the work-output screen', () => {
     choice.choose('today')
     await screen.load()
     await first
-    expect(screen.rows.value.map((r) => r.employeeName)).toEqual(['Иван Петров'])
-    expect(screen.loading.value).toBe(false)
+    expect(screen.rows.map((r) => r.employeeName)).toEqual(['Иван Петров'])
+    expect(screen.loading).toBe(false)
   })
 
   it('tells a worker who is not an administrator, and loads nothing for an invalid period', async () => {
     service.desk({ worker: { admin: false } })
     const { choice, screen } = workLogScreen()
     await screen.load()
-    expect(screen.error.value).toBe('Отчеты доступны только администратору.')
+    expect(screen.error).toBe('Отчеты доступны только администратору.')
     choice.choose('custom')
     choice.setCustom('from', '2025-02-30')
     const sent = service.received().length
     await screen.load()
-    expect(screen.error.value).toBe('')
+    expect(screen.error).toBe('')
     expect(service.received()).toHaveLength(sent)
   })
 
@@ -116,17 +116,17 @@ describe('the work-output screen', () => {
     if (scripted) service.script('reportExport', [{ payload: scripted }])
     const open = vi.spyOn(globalThis, 'open').mockReturnValue(null)
     const { screen } = workLogScreen()
-    screen.tab.value = 'documents'
+    screen.tab = 'documents'
     await screen.exportShown()
-    expect(screen.error.value).toBe(error)
+    expect(screen.error).toBe(error)
     if (error) {
       expect(open).not.toHaveBeenCalled()
-      expect(screen.done.value).toBe('')
+      expect(screen.done).toBe('')
       return
     }
     expect(service.reportsState().exports.map((e) => e.report)).toEqual(['workLogDocuments'])
     expect(open).toHaveBeenCalledWith(service.reportsState().exports[0]!.url, '_blank', 'noopener')
-    expect(screen.done.value).toBe(
+    expect(screen.done).toBe(
       'Файл открывается в браузере. Если он не скачался — нажмите «Выгрузить» еще раз.',
     )
   })
@@ -137,30 +137,28 @@ describe('the timesheet screen', () => {
     await completeAs('w1', 'Иван Петров', 'd1', [1])
     const screen = useTimesheetScreen(usePeriodChoice())
     await screen.load()
-    expect(screen.rows.value).toHaveLength(1)
-    screen.openEdit(screen.rows.value[0]!)
-    Object.assign(screen.dialog.value!.form, { start: '9:05', end: '18:00', note: ' опоздал ' })
+    expect(screen.rows).toHaveLength(1)
+    screen.openEdit(screen.rows[0]!)
+    Object.assign(screen.dialog!.form, { start: '9:05', end: '18:00', note: ' опоздал ' })
     await screen.saveEdit()
-    expect(screen.dialog.value).toBeNull()
-    expect(screen.rows.value[0]).toMatchObject({
+    expect(screen.dialog).toBeNull()
+    expect(screen.rows[0]).toMatchObject({
       start: '09:05',
       end: '18:00',
       corrected: true,
       note: 'опоздал',
     })
-    expect(screen.rows.value[0]!.hours).toBeCloseTo(8 + 55 / 60)
+    expect(screen.rows[0]!.hours).toBeCloseTo(8 + 55 / 60)
   })
 
   it('keeps the dialog open with the messages of a wrong form, sending nothing', async () => {
     await completeAs('w1', 'Иван Петров', 'd1', [1])
     const screen = useTimesheetScreen(usePeriodChoice())
     await screen.load()
-    screen.openEdit(screen.rows.value[0]!)
-    Object.assign(screen.dialog.value!.form, { start: '18:00', end: '09:00' })
+    screen.openEdit(screen.rows[0]!)
+    Object.assign(screen.dialog!.form, { start: '18:00', end: '09:00' })
     await screen.saveEdit()
-    expect(screen.dialog.value!.messages).toEqual([
-      'Конец смены должен быть позже начала в пределах одного дня.',
-    ])
+    expect(screen.dialog!.messages).toEqual(['Конец смены должен быть позже начала в пределах одного дня.'])
     expect(service.received().some((m) => m.c === 'timesheetEdit')).toBe(false)
   })
 })

@@ -1,6 +1,6 @@
 // The timesheet screen's state: the shifts of the period and the correction
 // dialog of one shift.
-import { ref } from 'vue'
+import { reactive, ref } from 'vue'
 import { reportErrorText } from './errors'
 import { latestOnly, type PeriodChoice } from './periodChoice'
 import { useReportExport } from './reportExport'
@@ -83,7 +83,7 @@ export function useTimesheetScreen(choice: PeriodChoice) {
     }
   }
 
-  return {
+  return reactive({
     rows,
     loading,
     error,
@@ -95,5 +95,5 @@ export function useTimesheetScreen(choice: PeriodChoice) {
     closeEdit,
     saveEdit,
     exportTimesheet: () => exporter.run('timesheet', choice.period.value),
-  }
+  })
 }

@@ -1,6 +1,6 @@
 // The work-output screen's state: one load of both tabs per period, more
 // documents page by page, and answers of overtaken loads dropped.
-import { ref } from 'vue'
+import { reactive, ref } from 'vue'
 import { reportErrorText } from './errors'
 import { latestOnly, type PeriodChoice } from './periodChoice'
 import { useReportExport } from './reportExport'
@@ -71,7 +71,7 @@ export function useWorkLogScreen(choice: PeriodChoice) {
     return exporter.run(tab.value === 'employees' ? 'workLog' : 'workLogDocuments', choice.period.value)
   }
 
-  return {
+  return reactive({
     tab,
     rows,
     documents,
@@ -84,5 +84,5 @@ export function useWorkLogScreen(choice: PeriodChoice) {
     load,
     loadMore,
     exportShown,
-  }
+  })
 }
