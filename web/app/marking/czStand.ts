@@ -1,7 +1,7 @@
 // The marking-system stand the account works against: the real one or the
 // operator's test stand. The switch hides behind ten quick taps on the
 // section's title, since a wrong stand silently stops real withdrawals.
-import { RefusalError, command, isTimeout, type Reply } from '../realtime'
+import { command, isTimeout, refusalReply } from '../realtime'
 import { appendSignLog } from './signLog'
 import { messageOf } from '../words/messageOf'
 
@@ -55,11 +55,11 @@ const NOT_SWITCHED = '❌ Контур не переключен'
 
 /** Switches the account's stand; an ok answer leaves a sign-log entry with the stand's name. */
 export async function switchStand(stand: Stand, thumbprint: string | null): Promise<StandSwitchResult> {
-  let reply: Reply
+  let reply: Record<string, unknown>
   try {
-    reply = await command('czSetStand', { stand })
+    // A refusal is read below: its error says why the stand stayed.
+    reply = await command('czSetStand', { stand }).catch(refusalReply)
   } catch (e) {
-    if (e instanceof RefusalError) return notSwitched(e.reply)
     const error = isTimeout(e)
       ? 'сервер не ответил — проверьте, что он умеет команду czSetStand'
       : messageOf(e)
@@ -73,10 +73,6 @@ export async function switchStand(stand: Stand, thumbprint: string | null): Prom
       error: false,
     }
   }
-  return notSwitched(reply)
-}
-
-function notSwitched(reply: Readonly<Reply>): StandSwitchResult {
   const error = typeof reply.error === 'string' && reply.error !== '' ? reply.error : null
   return { text: error ? `${NOT_SWITCHED}: ${error}` : NOT_SWITCHED, error: true }
 }

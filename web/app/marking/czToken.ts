@@ -1,7 +1,7 @@
 // The account's marking-system token as the service holds it: its status
 // line, and getting a new one (the service then asks this computer to sign
 // an authorisation string).
-import { RefusalError, command, isTimeout, type Reply } from '../realtime'
+import { command, isTimeout, refusalReply } from '../realtime'
 import { appendSignLog, formatSignLogTime } from './signLog'
 import { messageOf } from '../words/messageOf'
 
@@ -34,22 +34,18 @@ const textOrNull = (value: unknown): string | null =>
 export async function fetchTokenStatus(online: boolean): Promise<TokenStatus> {
   if (!online) return noToken('Нет связи с сервером')
   try {
-    return tokenStatusOf(await command('czTokenStatus'))
-  } catch (e) {
-    // A refusal still reports the token: its error is the status line.
-    if (e instanceof RefusalError) return tokenStatusOf(e.reply)
+    // A refusal still reports on the token: its error is the status line.
+    const reply = await command('czTokenStatus').catch(refusalReply)
+    return {
+      hasToken: reply.hasToken === true,
+      expireDate: textOrNull(reply.expireDate),
+      inn: textOrNull(reply.inn),
+      stand: textOrNull(reply.stand),
+      thumbprint: textOrNull(reply.thumbprint),
+      error: textOrNull(reply.error),
+    }
+  } catch {
     return noToken('Сервер не ответил про токен')
-  }
-}
-
-function tokenStatusOf(reply: Readonly<Reply>): TokenStatus {
-  return {
-    hasToken: reply.hasToken === true,
-    expireDate: textOrNull(reply.expireDate),
-    inn: textOrNull(reply.inn),
-    stand: textOrNull(reply.stand),
-    thumbprint: textOrNull(reply.thumbprint),
-    error: textOrNull(reply.error),
   }
 }
 
@@ -86,11 +82,11 @@ const STAGE_TEXTS: Readonly<Record<string, string>> = {
 
 /** Asks the service for a token with the chosen certificate; answers the result line. */
 export async function requestToken(thumbprint: string, inn: string | null): Promise<string> {
-  let reply: Reply
+  let reply: Record<string, unknown>
   try {
-    reply = await command('czAuthCheck', { thumbprint, inn })
+    // A refusal is read below with the stage it failed at.
+    reply = await command('czAuthCheck', { thumbprint, inn }).catch(refusalReply)
   } catch (e) {
-    if (e instanceof RefusalError) return refusedText(thumbprint, e.reply)
     if (isTimeout(e)) return '❌ Сервер не ответил за минуту — проверьте, что он умеет команду czAuthCheck'
     return `❌ ${messageOf(e)}`
   }
@@ -105,11 +101,6 @@ export async function requestToken(thumbprint: string, inn: string | null): Prom
     }
     return `✅ Токен получен. ${tokenStatusText(status)}`
   }
-  return refusedText(thumbprint, reply)
-}
-
-/** A token request the service turned down, with the stage it failed at; left in the sign log. */
-function refusedText(thumbprint: string, reply: Readonly<Reply>): string {
   const error = textOrNull(reply.error)
   appendSignLog('refused', thumbprint, error ?? 'авторизация не прошла')
   const stage =

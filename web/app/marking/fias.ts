@@ -3,7 +3,7 @@
 // against the chosen product groups and reported to the service with the
 // device id on every save and every connection.
 import { getOrCreateDeviceId } from '../auth/deviceId'
-import { RefusalError, command, type Reply } from '../realtime'
+import { command, refusalReply, type Reply } from '../realtime'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
 import { productGroupLabel, productGroupsSummary } from './productGroups'
@@ -48,20 +48,19 @@ export function placeOfActivityCheck(groups: readonly string[], fiasId: string |
 export async function reportFias(fiasId: string): Promise<Reply | undefined> {
   const code = normalizeFias(fiasId)
   if (!isFiasId(code)) return undefined
-  let answer: Readonly<Reply>
   try {
-    answer = await command('reportWorkplace', { fiasId: code, deviceId: await getOrCreateDeviceId() })
-  } catch (e) {
-    if (!(e instanceof RefusalError)) {
-      const message = messageOf(e)
-      console.warn('[мод] код места деятельности не ушёл:', message)
-      return { error: message }
-    }
     // A refusal is the service's verdict on the code, shown as it came.
-    answer = e.reply
+    const answer = await command('reportWorkplace', {
+      fiasId: code,
+      deviceId: await getOrCreateDeviceId(),
+    }).catch(refusalReply)
+    console.log('[мод] передан код места деятельности:', JSON.stringify(answer))
+    return answer
+  } catch (e) {
+    const message = messageOf(e)
+    console.warn('[мод] код места деятельности не ушёл:', message)
+    return { error: message }
   }
-  console.log('[мод] передан код места деятельности:', JSON.stringify(answer))
-  return answer
 }
 
 /** On every connection: the stored code goes to the service again; the outcome is only logged. */
