@@ -3,8 +3,8 @@
 // What the service sends is kept only in bounded form, so that its pushes
 // cannot fill the page's storage; a durable copy beside localStorage keeps a
 // job printed just before a crash from printing again.
-import { durableRead, durableWrite } from '../storage/durableStore'
-import { setItemMakingRoom } from '../storage/roomMaking'
+import { keeper } from '../storage/keptRecords'
+import { workStorage } from '../storage/workStorage'
 
 export const JOURNAL_KEY = 'vn_print_jobs'
 export const JOURNAL_DAY_MS = 86_400_000
@@ -35,11 +35,14 @@ function isEntry(v: unknown): v is JournalEntry {
 }
 
 /** Reads the journal; a value that does not parse reads as empty, damaged entries are skipped. */
-export function readJournal(storage: Storage = localStorage): PrintJobJournal {
+export function readJournal(storage: Storage = workStorage()): PrintJobJournal {
+  return parseJournal(storage.getItem(JOURNAL_KEY))
+}
+
+function parseJournal(raw: string | null): PrintJobJournal {
   // A prototype-free record: a job number such as "__proto__" or
   // "constructor" is only ever an own key.
   const journal: PrintJobJournal = Object.create(null) as PrintJobJournal
-  const raw = storage.getItem(JOURNAL_KEY)
   if (raw === null) return journal
   let parsed: unknown
   try {
@@ -67,23 +70,32 @@ function bounded(entry: JournalEntry): JournalEntry {
   return { ok: entry.ok, error, at: entry.at }
 }
 
-/** The stored journal with its durable copy: an entry either holds counts, the later one winning. */
-export async function loadJournal(storage: Storage = localStorage): Promise<PrintJobJournal> {
-  let copy: unknown
-  try {
-    copy = await durableRead(JOURNAL_KEY)
-  } catch (e) {
-    console.warn(`${TAG} копия журнала заданий не прочитана:`, e)
-  }
-  // Read after the wait, so that a job that ended meanwhile is in it.
-  const journal = readJournal(storage)
-  if (copy === null || typeof copy !== 'object' || Array.isArray(copy)) return journal
+/** Adds the durable copy's entries to the stored journal: an entry either holds counts, the later one winning. */
+function withCopy(local: string | null, copy: unknown): string | undefined {
+  if (copy === null || typeof copy !== 'object' || Array.isArray(copy)) return undefined
+  const journal = parseJournal(local)
+  let added = false
   for (const [jobId, entry] of Object.entries(copy)) {
     if (!isEntry(entry) || !keepable(jobId)) continue
     const here = journalEntry(journal, jobId)
-    if (!here || here.at < entry.at) journal[jobId] = bounded(entry)
+    if (here && here.at >= entry.at) continue
+    journal[jobId] = bounded(entry)
+    added = true
   }
-  return journal
+  return added ? JSON.stringify(journal) : undefined
+}
+
+export const journalKeeper = keeper({
+  tag: TAG,
+  what: 'журнал заданий',
+  key: JOURNAL_KEY,
+  winner: withCopy,
+})
+
+/** The journal, once what a crash took from it is back. */
+export async function loadJournal(): Promise<PrintJobJournal> {
+  await journalKeeper.restored()
+  return readJournal()
 }
 
 export function journalEntry(journal: PrintJobJournal, jobId: string): JournalEntry | undefined {
@@ -103,7 +115,7 @@ export function pruneJournal(journal: PrintJobJournal, now: number, limit = MAX_
  * Makes room in a full store: keeps the newer half of the journal (a stored
  * journal from before the bounds loses its oversized entries as well).
  */
-export function makeJournalRoom(storage: Storage = localStorage, now = Date.now()): boolean {
+export function makeJournalRoom(storage: Storage = workStorage(), now = Date.now()): boolean {
   const raw = storage.getItem(JOURNAL_KEY)
   if (raw === null) return false
   const journal = readJournal(storage)
@@ -115,7 +127,7 @@ export function makeJournalRoom(storage: Storage = localStorage, now = Date.now(
 }
 
 /** Rewrites a stored journal that holds more than the bounds allow. */
-export function compactJournal(storage: Storage = localStorage, now = Date.now()): void {
+export function compactJournal(storage: Storage = workStorage(), now = Date.now()): void {
   try {
     const raw = storage.getItem(JOURNAL_KEY)
     if (raw === null) return
@@ -134,19 +146,13 @@ export async function writeJournal(
   jobId: string,
   outcome: { ok: boolean; error: string | null },
   now = Date.now(),
-  storage: Storage = localStorage,
 ): Promise<void> {
   if (!keepable(jobId)) return
   try {
-    const journal = await loadJournal(storage)
+    const journal = await loadJournal()
     journal[jobId] = bounded({ ok: outcome.ok, error: outcome.error, at: now })
     const kept = pruneJournal(journal, now)
-    try {
-      setItemMakingRoom(storage, JOURNAL_KEY, JSON.stringify(kept))
-    } catch (e) {
-      console.warn(`${TAG} не удалось сохранить журнал заданий:`, e)
-    }
-    await durableWrite(JOURNAL_KEY, { ...kept })
+    await journalKeeper.write(JOURNAL_KEY, JSON.stringify(kept), { ...kept })
   } catch (e) {
     console.warn(`${TAG} не удалось сохранить журнал заданий:`, e)
   }

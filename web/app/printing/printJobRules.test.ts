@@ -4,8 +4,7 @@ import { describe, expect, it, vi } from 'vitest'
 import type { RegisteredPrinter } from '../settings/model'
 import { checkLabelUrl } from './labelUrl'
 import { decidePrintJob, type PrintCommand } from './printJobDecision'
-import { JOURNAL_KEY, loadJournal, readJournal, writeJournal, type PrintJobJournal } from './printJobJournal'
-import { keepWorkInMemory } from '../storage/workStorage'
+import { JOURNAL_KEY, readJournal, writeJournal, type PrintJobJournal } from './printJobJournal'
 
 const registered: RegisteredPrinter = { printerId: 'pp-1', name: 'Zebra', comment: 'упаковка' }
 const job = (change: PrintCommand = {}): PrintCommand => ({
@@ -192,20 +191,6 @@ describe('the print job journal', () => {
     warn.mockRestore()
   })
 
-  it('answers a job from the durable copy when localStorage lost it in a crash', async () => {
-    keepWorkInMemory(true)
-    try {
-      await writeJournal('j1', { ok: true, error: null }, now)
-      localStorage.removeItem(JOURNAL_KEY)
-      expect(decidePrintJob(job(), await loadJournal(), registered, true)).toMatchObject({
-        action: 'repeat',
-        ok: true,
-      })
-    } finally {
-      keepWorkInMemory(false)
-    }
-  })
-
   it('keeps no job number longer than 128 characters and cuts long error texts', async () => {
     await writeJournal('x'.repeat(129), { ok: true, error: null }, now)
     await writeJournal('j2', { ok: false, error: 'ж'.repeat(5000) }, now)
@@ -225,8 +210,10 @@ describe('the print job journal', () => {
         throw new Error('quota')
       },
     } as unknown as Storage
-    await expect(writeJournal('j', { ok: true, error: null }, now, full)).resolves.toBeUndefined()
+    vi.stubGlobal('localStorage', full)
+    await expect(writeJournal('j', { ok: true, error: null }, now)).resolves.toBeUndefined()
     expect(String(warn.mock.calls[0]?.[0])).toContain('не удалось сохранить журнал заданий')
+    vi.unstubAllGlobals()
     warn.mockRestore()
   })
 })

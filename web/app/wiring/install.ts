@@ -1,8 +1,8 @@
 // Plugs every part of the application into the others. Each hook has one
 // owner and the steps several parts add are chore lists, so the order of
 // the installs does not matter. Resolves once the durable copies of the
-// send queue, scan progress and saved accounts are back in place, before
-// any screen reads them.
+// send queue, scan progress, saved accounts and print-job journal are back
+// in place, before any screen reads them.
 import { installAccounts } from './accounts'
 import { installAssortment } from './assortment'
 import { authRealtimeHooks } from './realtime'
@@ -15,11 +15,13 @@ import { installMarking } from './marking'
 import { installSigning } from './signing'
 import { installOzon } from './ozon'
 import { installPositionEdits } from './positions'
+import { journalKeeper } from '../printing/printJobJournal'
 import { installPrintJobJournal, startPrintJobs, stopPrintJobs } from '../printing/printJobService'
 import { installQueue } from './queue'
 import { restoreQueue } from '../queue/restoration'
 import { configureRealtime } from '../realtime'
 import { installScenarios } from './scenarios'
+import { restoreKeptRecords } from '../storage/keptRecords'
 import { installWorkplace } from './workplace'
 
 export async function installApplication(replaceRoute: (route: string) => void): Promise<void> {
@@ -37,5 +39,10 @@ export async function installApplication(replaceRoute: (route: string) => void):
   installDemo()
   installOzon()
   installQueue()
-  await Promise.all([restoreQueue(), installWorkplace(), installAccounts()])
+  await Promise.all([
+    restoreKeptRecords([journalKeeper]),
+    restoreQueue(),
+    installWorkplace(),
+    installAccounts(),
+  ])
 }

@@ -1,0 +1,92 @@
+// @vitest-environment happy-dom
+// What a kill leaves of a kept record, keeper by keeper, and which copy the
+// start puts back: localStorage lost its last batch, the durable copy is
+// newer, there is no durable copy, or both hold something of their own.
+import 'fake-indexeddb/auto'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { journalKeeper } from '../printing/printJobJournal'
+import { closeDurableStore, durableRead, durableWrite } from './durableStore'
+import { keeper, restoreKeptRecords, type Keeper } from './keptRecords'
+import { keepWorkInMemory } from './workStorage'
+
+beforeEach(() => {
+  localStorage.clear()
+  closeDurableStore()
+  indexedDB.deleteDatabase('varnoket_durable')
+})
+afterEach(() => keepWorkInMemory(false))
+
+const job = (at: number, ok = true) => ({ ok, error: ok ? null : 'бумага кончилась', at })
+const text = (value: unknown) => JSON.stringify(value)
+
+interface KillCase {
+  keeper: Keeper
+  key: string
+  /** What localStorage holds after the kill; null: nothing. */
+  local: string | null
+  /** The durable copy as stored; undefined: none. */
+  copy: unknown
+  /** What localStorage holds once the start restored it. */
+  after: string | null
+}
+
+const cases: Record<string, KillCase> = {
+  'print-job journal, localStorage lost': {
+    keeper: journalKeeper,
+    key: 'vn_print_jobs',
+    local: null,
+    copy: { j1: job(5) },
+    after: text({ j1: job(5) }),
+  },
+  'print-job journal, durable newer': {
+    keeper: journalKeeper,
+    key: 'vn_print_jobs',
+    local: text({ j1: job(1, false) }),
+    copy: { j1: job(5) },
+    after: text({ j1: job(5) }),
+  },
+  'print-job journal, durable missing': {
+    keeper: journalKeeper,
+    key: 'vn_print_jobs',
+    local: text({ j1: job(1) }),
+    copy: undefined,
+    after: text({ j1: job(1) }),
+  },
+  'print-job journal, both hold jobs of their own: the later of each job': {
+    keeper: journalKeeper,
+    key: 'vn_print_jobs',
+    local: text({ j1: job(5), j3: job(3) }),
+    copy: { j1: job(1, false), j2: job(2) },
+    after: text({ j1: job(5), j3: job(3), j2: job(2) }),
+  },
+}
+
+describe('the start after a kill', () => {
+  it.each(Object.entries(cases))('%s', async (_, { keeper, key, local, copy, after }) => {
+    if (copy !== undefined) await durableWrite(key, copy)
+    if (local !== null) localStorage.setItem(key, local)
+    await restoreKeptRecords([keeper])
+    await keeper.restored()
+    expect(localStorage.getItem(key)).toBe(after)
+  })
+})
+
+describe('a kept record', () => {
+  const plain = keeper({ tag: '[тест]', what: 'запись', key: 'k', winner: (_, copy) => String(copy) })
+
+  it('is durable once its write resolves, the later write of a key landing last', async () => {
+    const first = plain.write('k', 'один', 'один')
+    await expect(plain.write('k', 'два', 'два')).resolves.toBe(true)
+    await expect(first).resolves.toBe(true)
+    expect(localStorage.getItem('k')).toBe('два')
+    expect(await durableRead('k')).toBe('два')
+  })
+
+  it('lives in memory while a demo plays', async () => {
+    keepWorkInMemory(true)
+    await plain.write('k', 'демо', 'демо')
+    keepWorkInMemory(false)
+    expect(localStorage.getItem('k')).toBeNull()
+    expect(await durableRead('k')).toBeUndefined()
+  })
+})
