@@ -2,9 +2,8 @@
 // storage key vn_accounts (oldest first; the last entry is the newest). An
 // activation spends a one-time PIN, so the list has a durable copy too: this
 // engine writes localStorage to disk only in delayed batches.
-import { durableRead, durableWrite } from '../storage/durableStore'
 import type { LogoutTarget } from '../realtime'
-import { setItemMakingRoom } from '../storage/roomMaking'
+import { keeper } from '../storage/keptRecords'
 import { isRecord } from '../wire/fields'
 
 const ACCOUNTS_KEY = 'vn_accounts'
@@ -57,30 +56,27 @@ export function loadAccounts(): SavedAccount[] {
   }
 }
 
+export const accountsKeeper = keeper({
+  tag: '[accounts]',
+  what: 'сохраненные входы',
+  key: ACCOUNTS_KEY,
+  // Not the work storage: a demo does not replace the workers who activated this computer.
+  storage: () => globalThis.localStorage,
+  unsavedUnlessLocal: true,
+  // The durable copy is the last list written in full, so it replaces what a crash left in localStorage.
+  winner: (_, copy) => (typeof copy === 'string' ? copy : undefined),
+})
+
 let kept: Promise<void> = Promise.resolve()
 
 function storeAccounts(list: SavedAccount[]): void {
   const text = JSON.stringify(list)
-  setItemMakingRoom(globalThis.localStorage, ACCOUNTS_KEY, text)
-  kept = durableWrite(ACCOUNTS_KEY, text).then(
-    () => undefined,
-    (e: unknown) => console.warn('[accounts] копия сохраненных входов не записана:', e),
-  )
+  kept = accountsKeeper.write(ACCOUNTS_KEY, text, text).then(() => undefined)
 }
 
 /** Resolves once every change so far has reached the durable copy (or failed to). */
 export function accountsKept(): Promise<void> {
   return kept
-}
-
-/**
- * At start, before any screen: the durable copy is the last list written
- * in full, so it replaces what a crash left in localStorage.
- */
-export async function restoreAccounts(): Promise<void> {
-  const saved = await durableRead(ACCOUNTS_KEY)
-  if (typeof saved !== 'string' || saved === globalThis.localStorage.getItem(ACCOUNTS_KEY)) return
-  globalThis.localStorage.setItem(ACCOUNTS_KEY, saved)
 }
 
 export function addAccount(given: NewAccount): SavedAccount {

@@ -4,6 +4,7 @@
 // newer, there is no durable copy, or both hold something of their own.
 import 'fake-indexeddb/auto'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { accountsKeeper } from '../accounts/savedAccounts'
 import { journalKeeper } from '../printing/printJobJournal'
 import { closeDurableStore, durableRead, durableWrite } from './durableStore'
 import { keeper, restoreKeptRecords, type Keeper } from './keptRecords'
@@ -18,6 +19,8 @@ afterEach(() => keepWorkInMemory(false))
 
 const job = (at: number, ok = true) => ({ ok, error: ok ? null : 'бумага кончилась', at })
 const text = (value: unknown) => JSON.stringify(value)
+const anna = { id: 'a', addedAt: 1, name: 'Анна', pin: '111111', deviceJwt: 'jwt-a', refreshToken: 'r-a' }
+const boris = { id: 'b', addedAt: 2, name: 'Борис', pin: '222222', deviceJwt: 'jwt-b', refreshToken: 'r-b' }
 
 interface KillCase {
   keeper: Keeper
@@ -58,6 +61,34 @@ const cases: Record<string, KillCase> = {
     local: text({ j1: job(5), j3: job(3) }),
     copy: { j1: job(1, false), j2: job(2) },
     after: text({ j1: job(5), j3: job(3), j2: job(2) }),
+  },
+  'saved accounts, localStorage lost': {
+    keeper: accountsKeeper,
+    key: 'vn_accounts',
+    local: null,
+    copy: text([anna]),
+    after: text([anna]),
+  },
+  'saved accounts, durable newer: the list last written in full': {
+    keeper: accountsKeeper,
+    key: 'vn_accounts',
+    local: text([anna, boris]),
+    copy: text([boris]),
+    after: text([boris]),
+  },
+  'saved accounts, durable missing': {
+    keeper: accountsKeeper,
+    key: 'vn_accounts',
+    local: text([anna]),
+    copy: undefined,
+    after: text([anna]),
+  },
+  'saved accounts, both present and alike': {
+    keeper: accountsKeeper,
+    key: 'vn_accounts',
+    local: text([anna, boris]),
+    copy: text([anna, boris]),
+    after: text([anna, boris]),
   },
 }
 

@@ -3,7 +3,7 @@
 // the installs does not matter. Resolves once the durable copies of the
 // send queue, scan progress, saved accounts and print-job journal are back
 // in place, before any screen reads them.
-import { installAccounts } from './accounts'
+import { accountsKeeper } from '../accounts/savedAccounts'
 import { installAssortment } from './assortment'
 import { authRealtimeHooks } from './realtime'
 import { installDemo } from './demo'
@@ -39,10 +39,5 @@ export async function installApplication(replaceRoute: (route: string) => void):
   installDemo()
   installOzon()
   installQueue()
-  await Promise.all([
-    restoreKeptRecords([journalKeeper]),
-    restoreQueue(),
-    installWorkplace(),
-    installAccounts(),
-  ])
+  await Promise.all([restoreKeptRecords([journalKeeper, accountsKeeper]), restoreQueue(), installWorkplace()])
 }
