@@ -6,6 +6,7 @@ import 'fake-indexeddb/auto'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { accountsKeeper } from '../accounts/savedAccounts'
 import { journalKeeper } from '../printing/printJobJournal'
+import { scanStateKeeper } from '../workplace/scanState'
 import { closeDurableStore, durableRead, durableWrite } from './durableStore'
 import { keeper, restoreKeptRecords, type Keeper } from './keptRecords'
 import { keepWorkInMemory } from './workStorage'
@@ -20,6 +21,7 @@ afterEach(() => keepWorkInMemory(false))
 const job = (at: number, ok = true) => ({ ok, error: ok ? null : 'бумага кончилась', at })
 const text = (value: unknown) => JSON.stringify(value)
 const anna = { id: 'a', addedAt: 1, name: 'Анна', pin: '111111', deviceJwt: 'jwt-a', refreshToken: 'r-a' }
+const progress = (updatedAt: number) => text({ checked: { cup: updatedAt }, marks: {}, updatedAt })
 const boris = { id: 'b', addedAt: 2, name: 'Борис', pin: '222222', deviceJwt: 'jwt-b', refreshToken: 'r-b' }
 
 interface KillCase {
@@ -89,6 +91,41 @@ const cases: Record<string, KillCase> = {
     local: text([anna, boris]),
     copy: text([anna, boris]),
     after: text([anna, boris]),
+  },
+  'scan progress, localStorage lost': {
+    keeper: scanStateKeeper,
+    key: 'vn_scan_state:d1',
+    local: null,
+    copy: progress(5),
+    after: progress(5),
+  },
+  'scan progress, durable newer': {
+    keeper: scanStateKeeper,
+    key: 'vn_scan_state:d1',
+    local: progress(1),
+    copy: progress(5),
+    after: progress(5),
+  },
+  'scan progress, durable missing': {
+    keeper: scanStateKeeper,
+    key: 'vn_scan_state:d1',
+    local: progress(1),
+    copy: undefined,
+    after: progress(1),
+  },
+  'scan progress, both present, localStorage newer': {
+    keeper: scanStateKeeper,
+    key: 'vn_scan_state:d1',
+    local: progress(7),
+    copy: progress(5),
+    after: progress(7),
+  },
+  'scan progress cleared after its last save, the removal lost': {
+    keeper: scanStateKeeper,
+    key: 'vn_scan_state:d1',
+    local: progress(1),
+    copy: text({ clearedAt: 5 }),
+    after: null,
   },
 }
 

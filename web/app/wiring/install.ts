@@ -23,6 +23,7 @@ import { configureRealtime } from '../realtime'
 import { installScenarios } from './scenarios'
 import { restoreKeptRecords } from '../storage/keptRecords'
 import { installWorkplace } from './workplace'
+import { scanStateKeeper } from '../workplace/scanState'
 
 export async function installApplication(replaceRoute: (route: string) => void): Promise<void> {
   configureRealtime(authRealtimeHooks(replaceRoute))
@@ -39,5 +40,6 @@ export async function installApplication(replaceRoute: (route: string) => void):
   installDemo()
   installOzon()
   installQueue()
-  await Promise.all([restoreKeptRecords([journalKeeper, accountsKeeper]), restoreQueue(), installWorkplace()])
+  installWorkplace()
+  await Promise.all([restoreKeptRecords([journalKeeper, accountsKeeper, scanStateKeeper]), restoreQueue()])
 }

@@ -4,7 +4,7 @@
 // written after each burst of scans, since this engine writes localStorage
 // to disk only in delayed batches.
 import { isRecord } from '../wire/fields'
-import { durableDelete, durableEntries, durableWrite } from '../storage/durableStore'
+import { keeper } from '../storage/keptRecords'
 import { workStorage } from '../storage/workStorage'
 
 export const SCAN_STATE_PREFIX = 'vn_scan_state:'
@@ -50,16 +50,10 @@ export function loadScanState(documentId: string, now = Date.now()): ScanState |
   return state
 }
 
-// Durable writes of one key never overlap; a newer state waits for the one
-// in flight and then only the newest is written. The copy is the JSON text
-// already made for localStorage, so it is not serialised twice. A clearing
-// is written too, as its time: localStorage may lose the removal to a crash
-// and keep the old progress, which the durable side then outranks.
-const pending = new Map<string, string>()
-const writing = new Set<string>()
-const settled: (() => void)[] = []
-const keyWritten = new Map<string, (() => void)[]>()
-
+// The durable copy is the JSON text already made for localStorage, so it is
+// not serialised twice. A clearing is written too, as its time: localStorage
+// may lose the removal to a crash and keep the old progress, which the
+// durable side then outranks.
 function clearedText(at: number): string {
   return JSON.stringify({ clearedAt: at })
 }
@@ -76,61 +70,48 @@ function clearedAt(value: unknown): number | null {
   return isRecord(record) && typeof record.clearedAt === 'number' ? record.clearedAt : null
 }
 
-function writeDurably(key: string): void {
-  if (writing.has(key)) return
-  const text = pending.get(key)
-  if (text === undefined) {
-    keyWritten.get(key)?.forEach((resolve) => resolve())
-    keyWritten.delete(key)
-    if (writing.size === 0) settled.splice(0).forEach((resolve) => resolve())
-    return
-  }
-  pending.delete(key)
-  writing.add(key)
-  void durableWrite(key, text)
-    .catch((e: unknown) => console.warn('[scanState] не удалось сохранить состояние:', e))
-    .finally(() => {
-      writing.delete(key)
-      writeDurably(key)
-    })
+/**
+ * A durable state newer than what localStorage holds (a crash took the
+ * latter) is put back, and progress cleared after its last save (the crash
+ * took the removal) goes again.
+ */
+function newerOfTwo(local: string | null, copy: unknown): string | null | undefined {
+  const here = parse(local)
+  const cleared = clearedAt(copy)
+  if (cleared !== null) return here && here.updatedAt <= cleared ? null : undefined
+  const saved = typeof copy === 'string' ? parse(copy) : readState(copy)
+  if (!saved || (here && here.updatedAt >= saved.updatedAt)) return undefined
+  return JSON.stringify(saved)
 }
 
-/** Resolves once the newest durable write of the key asked for so far has ended. */
-function keySettled(key: string): Promise<void> {
-  if (!writing.has(key) && !pending.has(key)) return Promise.resolve()
-  return new Promise((resolve) => {
-    const waiting = keyWritten.get(key) ?? []
-    waiting.push(resolve)
-    keyWritten.set(key, waiting)
-  })
-}
+export const scanStateKeeper = keeper({
+  tag: '[scanState]',
+  what: 'состояние',
+  key: SCAN_STATE_PREFIX,
+  prefix: true,
+  winner: newerOfTwo,
+  outlived: (copy) => {
+    const cleared = clearedAt(copy)
+    return cleared !== null && Date.now() - cleared > SCAN_STATE_LIFETIME_MS
+  },
+})
 
 /** Resolves when every durable write asked for so far has finished. */
 export function scanStatesSettled(): Promise<void> {
-  if (writing.size === 0 && pending.size === 0) return Promise.resolve()
-  return new Promise((resolve) => settled.push(resolve))
+  return scanStateKeeper.settled()
 }
 
 export function saveScanState(documentId: string, progress: ScanProgress): void {
   const key = SCAN_STATE_PREFIX + documentId
   const state: ScanState = { checked: progress.checked, marks: progress.marks, updatedAt: Date.now() }
   const text = JSON.stringify(state)
-  try {
-    workStorage().setItem(key, text)
-  } catch (e) {
-    console.warn('[scanState] не удалось сохранить состояние:', e)
-  }
-  pending.set(key, text)
-  writeDurably(key)
+  void scanStateKeeper.write(key, text, text)
 }
 
 /** Forgets the progress; resolves once the clearing is durable (or could not be made so). */
 export function clearScanState(documentId: string): Promise<void> {
   const key = SCAN_STATE_PREFIX + documentId
-  forget(key)
-  pending.set(key, clearedText(Date.now()))
-  writeDurably(key)
-  return keySettled(key)
+  return scanStateKeeper.write(key, null, clearedText(Date.now())).then(() => undefined)
 }
 
 /** At start: drops unreadable and expired states; returns how many went. */
@@ -148,37 +129,4 @@ export function purgeStaleScanStates(now = Date.now()): number {
   }
   if (removed > 0) console.log(`[scanState] удалено протухших записей: ${removed}`)
   return removed
-}
-
-function forget(key: string): void {
-  try {
-    workStorage().removeItem(key)
-  } catch {
-    // Nothing to keep.
-  }
-}
-
-/**
- * At start, before any screen: a durable state newer than what localStorage
- * holds (a crash took the latter) is put back, and progress cleared after
- * its last save (the crash took the removal) goes again.
- */
-export async function restoreScanStates(now = Date.now()): Promise<void> {
-  for (const [key, value] of await durableEntries(SCAN_STATE_PREFIX)) {
-    const local = parse(workStorage().getItem(key))
-    const cleared = clearedAt(value)
-    if (cleared !== null) {
-      if (local && local.updatedAt <= cleared) forget(key)
-      if (now - cleared > SCAN_STATE_LIFETIME_MS) await durableDelete(key)
-      continue
-    }
-    const saved = typeof value === 'string' ? parse(value) : readState(value)
-    if (!saved) continue
-    if (local && local.updatedAt >= saved.updatedAt) continue
-    try {
-      workStorage().setItem(key, JSON.stringify(saved))
-    } catch (e) {
-      console.warn('[scanState] не удалось восстановить состояние:', e)
-    }
-  }
 }

@@ -10,7 +10,7 @@ import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { GS } from '../scanning/markCode'
 import { configureWorkplace, resetWorkplaceHooks, workplaceHooks } from './hooks'
 import { purgeStaleMarkHistory, recordSentMarks } from './markHistory'
-import { loadScanState, purgeStaleScanStates, restoreScanStates, scanStatesSettled } from './scanState'
+import { loadScanState, purgeStaleScanStates, scanStateKeeper, scanStatesSettled } from './scanState'
 import { WorkSession, droppedPositionsText } from './workSession'
 
 const DAY = 24 * 60 * 60 * 1000
@@ -226,7 +226,7 @@ describe('progress kept on the device', () => {
     await waitFor(() => localStorage.getItem('vn_scan_state:order-1') !== null)
     await scanStatesSettled()
     localStorage.clear()
-    await restoreScanStates()
+    await scanStateKeeper.restore()
     expect(loadScanState('order-1')?.checked.cup).toBe(1)
   })
 
@@ -240,7 +240,7 @@ describe('progress kept on the device', () => {
     await session.forgetProgress()
     // The engine's delayed localStorage batch never held the removal.
     localStorage.setItem('vn_scan_state:order-1', before)
-    await restoreScanStates()
+    await scanStateKeeper.restore()
     expect(loadScanState('order-1')).toBeNull()
   })
 
