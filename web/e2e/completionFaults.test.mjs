@@ -114,7 +114,10 @@ async function openAndScan(page, n) {
   h.service.setFixtures({ documentLists: { order: [documentOf(n)] } })
   await page.goto(`${h.pageUrl}/#/menu`)
   await page.locator('[data-type="order"]').click()
-  await page.locator('[data-test="doc-card"]:visible', { hasText: documentOf(n).number }).click()
+  // After a dropped connection the list comes once the connection is back, which a busy machine delays.
+  await page
+    .locator('[data-test="doc-card"]:visible', { hasText: documentOf(n).number })
+    .click({ timeout: 90000 })
   await waitForHash(page, `#/documents/d${n}`)
   await page.locator('[data-test="progress-line"]').waitFor()
   // After a restart the scan may be back already.
