@@ -342,8 +342,8 @@ export interface StandInService {
   endConnections(): void
   setOffline(offline: boolean): void
   refuseHandshakes(options: { texts?: string[]; always?: string | null }): void
-  /** The next GET /get-token requests get these answers in turn. */
-  answerTokenRequests(answers: TokenAnswer[]): void
+  /** The next GET /get-token requests get these answers in turn, then every one gets `always` until a call without it. */
+  answerTokenRequests(answers: TokenAnswer[], options?: { always?: TokenAnswer | null }): void
   configure(change: Partial<ServiceConfig>): void
   setFixtures(change: Partial<Fixtures>): void
   /** Changes the state of document work; worker and controlSettings are merged field by field. */

@@ -77,6 +77,7 @@ export async function startService({
   let refuseAlways = null
   let offline = false
   let tokenAnswers = []
+  let tokenAnswerAlways = null
   const desk = createDesk()
   const assortment = createAssortment()
   const marking = createMarking()
@@ -395,8 +396,9 @@ export async function startService({
       refusals = [...refusals, ...texts]
       refuseAlways = always
     },
-    answerTokenRequests(answers = []) {
+    answerTokenRequests(answers = [], { always = null } = {}) {
       tokenAnswers = [...tokenAnswers, ...answers]
+      tokenAnswerAlways = always
     },
     configure(change) {
       config = { ...config, ...change }
@@ -432,6 +434,7 @@ export async function startService({
       refuseAlways = null
       offline = false
       tokenAnswers = []
+      tokenAnswerAlways = null
       desk.reset()
       assortment.reset()
       marking.reset()
@@ -448,7 +451,7 @@ export async function startService({
     const url = new URL(req.url ?? '/', `http://${HOST}`)
     if (req.method === 'OPTIONS') return reply(res, 204)
     if (url.pathname === '/get-token' && req.method === 'GET') {
-      const scripted = tokenAnswers.shift()
+      const scripted = tokenAnswers.shift() ?? tokenAnswerAlways
       if (scripted) return reply(res, scripted.status ?? 200, scripted.body)
       return reply(res, 200, { token: issueToken({ kind: 'anon' }) })
     }
@@ -512,7 +515,7 @@ export async function startService({
         return reply(res, 200, { token: issueToken(body) })
       case 'get-token':
         if (!Array.isArray(body.answers)) return reply(res, 400, { error: 'answers are required' })
-        control.answerTokenRequests(body.answers)
+        control.answerTokenRequests(body.answers, { always: body.always ?? null })
         break
       case 'config':
         control.configure(body)

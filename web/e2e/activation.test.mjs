@@ -91,7 +91,8 @@ describe('activation by PIN', () => {
   })
 
   test('without an anonymous token the PIN waits for the connection, then goes through once', async () => {
-    h.service.answerTokenRequests([{ status: 503, body: { error: 'down' } }, { status: 503 }])
+    // Token requests fail until the test lets them through, however slowly it gets there.
+    h.service.answerTokenRequests([{ status: 503, body: { error: 'down' } }], { always: { status: 503 } })
     const { page, context } = await openActivation()
     const waiting = page.locator('[data-test="waiting-connection"]')
     await waiting.waitFor()
@@ -109,8 +110,9 @@ describe('activation by PIN', () => {
     await page.locator('[data-test="privacy"]').check()
     assert.ok(await page.locator('[data-test="send-code"]').isDisabled())
     await page.getByRole('button', { name: '🔢 Пин-код' }).click()
-    // The third token request, a few seconds later, succeeds.
-    await waiting.waitFor({ state: 'detached', timeout: 15000 })
+    h.service.answerTokenRequests([])
+    // The page asks again less and less often: up to half a minute apart.
+    await waiting.waitFor({ state: 'detached', timeout: 90000 })
     assert.deepEqual(
       h.service.received().filter((m) => m.c === 'deviceAuth'),
       [],
