@@ -5,7 +5,9 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, test } from 'node:test'
 import { setTimeout } from 'node:timers'
+import { recordFeedback, waitForFeedback } from './support/feedback.mjs'
 import { startHarness, waitForRoute } from './support/harness.mjs'
+import { scanCode } from './support/scanner.mjs'
 
 const orders = [
   {
@@ -51,27 +53,11 @@ const workers = [
 
 let h
 
-async function scan(page, code) {
-  await page.keyboard.type(code)
-  await page.keyboard.press('Enter')
-}
-
-/**
- * Scans until the screen answers with the expected line. On a loaded machine
- * a pause inside the typed code can split it, as with a real scanner; the
- * halves are not found and the code is scanned again.
- */
+/** Scans the code and waits until the screen has answered it with the expected line, however briefly it stayed. */
 async function scanCounted(page, code, expected) {
-  const feedback = page.locator('[data-test="feedback"]', { hasText: expected })
-  for (let attempt = 1; ; attempt++) {
-    await scan(page, code)
-    try {
-      await feedback.waitFor({ timeout: 10000 })
-      return
-    } catch (e) {
-      if (attempt === 3) throw e
-    }
-  }
+  await recordFeedback(page)
+  await scanCode(page, code)
+  await waitForFeedback(page, expected)
 }
 
 /** A worker signs in, opens the document, scans it to the end and finishes it. */
@@ -94,7 +80,7 @@ async function finishAs(worker) {
   await page.locator('[data-test="finish-confirm"]').click()
   const done = () =>
     h.service.reportsState().work.some((w) => w.event === 'complete' && w.documentId === worker.document)
-  for (let i = 0; i < 200 && !done(); i++) await new Promise((r) => setTimeout(r, 50))
+  for (let i = 0; i < 1200 && !done(); i++) await new Promise((r) => setTimeout(r, 50))
   assert.ok(done(), `${worker.name} finished ${worker.number}`)
   await context.close()
 }

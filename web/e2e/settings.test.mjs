@@ -3,7 +3,9 @@
 // assortment copy downloaded from the settings answering a scan offline.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, describe, test } from 'node:test'
+import { recordFeedback, waitForFeedback } from './support/feedback.mjs'
 import { startHarness, waitForRoute } from './support/harness.mjs'
+import { scanCode } from './support/scanner.mjs'
 
 let h
 
@@ -140,9 +142,9 @@ describe('the on-device assortment copy', () => {
       await page.locator('[data-test="progress-line"]').waitFor()
       h.service.setOffline(true)
       await page.getByText('Нет связи — работаем офлайн').waitFor({ timeout: 20000 })
-      await page.keyboard.type('4607000000005')
-      await page.keyboard.press('Enter')
-      await page.getByText('Нет в документе, но в номенклатуре есть: Молоко 1л (MLK-1)').waitFor()
+      await recordFeedback(page)
+      await scanCode(page, '4607000000005')
+      await waitForFeedback(page, 'Нет в документе, но в номенклатуре есть: Молоко 1л (MLK-1)')
       assert.equal(h.service.received().filter((m) => m.c === 'barcodeCheck').length, 0)
     } finally {
       h.service.setOffline(false)

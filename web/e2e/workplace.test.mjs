@@ -4,7 +4,9 @@
 import assert from 'node:assert/strict'
 import { after, afterEach, before, describe, test } from 'node:test'
 import { setTimeout } from 'node:timers'
+import { recordFeedback, waitForFeedback } from './support/feedback.mjs'
 import { startHarness, waitForReceived, waitForRoute } from './support/harness.mjs'
+import { scanCode } from './support/scanner.mjs'
 
 const GS = '\u001d'
 const GTIN = '04601234567890'
@@ -58,15 +60,6 @@ async function openDocument(page) {
   await page.locator('[data-test="loading"]').waitFor({ state: 'detached' })
 }
 
-/** Types a code and Enter, as a keyboard-wedge scanner does. */
-async function scan(page, code) {
-  for (const ch of code) {
-    if (ch === GS) await page.keyboard.press('Control+]')
-    else await page.keyboard.type(ch)
-  }
-  await page.keyboard.press('Enter')
-}
-
 const progress = (page) => page.locator('[data-test="progress-line"]').innerText()
 
 async function back(page) {
@@ -78,11 +71,13 @@ describe('the workplace', () => {
     fixtures()
     const { page, context } = await signIn()
     await openDocument(page)
-    await scan(page, '4600000000011')
-    await scan(page, mark('SERIAL0000001'))
-    await page.locator('[data-test="feedback"]', { hasText: '✅ Чай (1/1)' }).waitFor()
-    await scan(page, mark('SERIAL0000001'))
-    await page.locator('[data-test="feedback"]', { hasText: 'Этот код уже сканировали: Чай' }).waitFor()
+    await recordFeedback(page)
+    await scanCode(page, '4600000000011')
+    await scanCode(page, mark('SERIAL0000001'))
+    await waitForFeedback(page, '✅ Чай (1/1)')
+    await recordFeedback(page)
+    await scanCode(page, mark('SERIAL0000001'))
+    await waitForFeedback(page, 'Этот код уже сканировали: Чай')
     assert.equal(await progress(page), 'Собрано 1 из 2 позиций')
     await back(page)
     await waitForRoute(page, '/documents')
@@ -90,8 +85,9 @@ describe('the workplace', () => {
     await page.locator('[data-test="tab-list"]').click()
     const counts = await page.locator('[data-test="row-count"]:visible').allInnerTexts()
     assert.deepEqual(counts.sort(), ['1/1', '1/2'])
-    await scan(page, mark('SERIAL0000001'))
-    await page.locator('[data-test="feedback"]', { hasText: 'Этот код уже сканировали: Чай' }).waitFor()
+    await recordFeedback(page)
+    await scanCode(page, mark('SERIAL0000001'))
+    await waitForFeedback(page, 'Этот код уже сканировали: Чай')
     await context.close()
   })
 
@@ -105,9 +101,10 @@ describe('the workplace', () => {
     await page.waitForFunction(
       () => globalThis.document.activeElement?.closest('.document-work__manual') !== null,
     )
+    await recordFeedback(page)
     await page.keyboard.type(' 4600000000011 ')
     await page.keyboard.press('Enter')
-    await page.locator('[data-test="feedback"]', { hasText: '✅ Кружка (1/2)' }).waitFor()
+    await waitForFeedback(page, '✅ Кружка (1/2)')
     assert.equal(await field.inputValue(), '')
     assert.equal(await progress(page), 'Собрано 0 из 2 позиций')
     await context.close()
@@ -122,7 +119,7 @@ describe('the workplace', () => {
     h.service.setOffline(true)
     await openDocument(page)
     await page.getByText('Нет связи — работаем офлайн').waitFor({ timeout: 20000 })
-    for (const code of ['4600000000011', '4600000000011', mark('OFFLINE00001')]) await scan(page, code)
+    for (const code of ['4600000000011', '4600000000011', mark('OFFLINE00001')]) await scanCode(page, code)
     assert.equal(await progress(page), 'Собрано 2 из 2 позиций')
     await page.locator('[data-test="finish"]').click()
     await page.locator('[data-test="confirm-finish"] [data-test="finish-confirm"]').click()
@@ -191,8 +188,9 @@ describe('the workplace', () => {
     const { page, context } = await h.open({ stores: { 'credentials.dat': { device_jwt: token } } })
     await waitForRoute(page, '/menu')
     await openDocument(page)
-    await scan(page, '4610000000007')
-    await page.locator('[data-test="feedback"]', { hasText: 'Left behind 7' }).waitFor()
+    await recordFeedback(page)
+    await scanCode(page, '4610000000007')
+    await waitForFeedback(page, 'Left behind 7')
     // Back as the mouse's back button goes: the scanner field still has the focus.
     await page.goBack()
     await waitForRoute(page, '/documents')
@@ -215,7 +213,7 @@ describe('the workplace', () => {
     await back(page)
     await waitForRoute(page, '/documents')
     await openDocument(page)
-    await scan(page, '4600000000011')
+    await scanCode(page, '4600000000011')
     await back(page)
     const dialog = page.locator('[data-test="confirm-dialog"]')
     await dialog.getByText('Выйти без сохранения?').waitFor()
