@@ -9,6 +9,8 @@ import { startHarness, waitForReceived, waitForRoute } from './support/harness.m
 const EAN13 = '4006381333931'
 const DATAMATRIX = '0104601234567890215Ab1cD'
 const BADGE = '111111'
+/** How long the camera keeps a code it read from being taken again. */
+const SCAN_LOCK_MS = 1800
 
 let h
 const cameras = {}
@@ -42,6 +44,13 @@ async function scans(page) {
   return page
     .locator('[data-test="scans"] li')
     .evaluateAll((items) => items.map((li) => JSON.parse(li.textContent)))
+}
+
+/** The page's time (performance.now) each scan came at. */
+async function scanTimes(page) {
+  return page
+    .locator('[data-test="scans"] li')
+    .evaluateAll((items) => items.map((li) => Number(li.dataset.at)))
 }
 
 async function waitForScans(page, count, timeout = 15000) {
@@ -84,12 +93,25 @@ describe('camera scanner', () => {
         path: fixture('mode=camera'),
       })
       await page.locator('[data-test="camera-open"]').click()
-      assert.deepEqual(await waitForScans(page, 1), [code])
+      assert.equal((await waitForScans(page, 1))[0], code)
       const shown = code.length > 20 ? `${code.slice(0, 20)}…` : code
       assert.equal(await page.locator('[data-test="camera-status"]').innerText(), shown)
-      // The code stays in front of the lens: the lock keeps it from being taken again at once.
-      await page.waitForTimeout(800)
-      assert.equal((await scans(page)).length, 1)
+      // The code stays in front of the lens: the lock keeps it from being taken
+      // again before its time is up. The times are the page's own, so a busy
+      // machine that runs this test slowly sees the same.
+      const [first] = await scanTimes(page)
+      await page.waitForFunction((at) => globalThis.performance.now() > at, first + 800)
+      const times = await scanTimes(page)
+      assert.deepEqual(
+        await scans(page),
+        times.map(() => code),
+      )
+      // The page's clock is coarsened to a fraction of a millisecond.
+      const gaps = times.slice(1).map((at, i) => at - times[i])
+      assert.ok(
+        gaps.every((gap) => gap >= SCAN_LOCK_MS - 1),
+        `taken again after ${gaps.join(', ')} ms`,
+      )
       await context.close()
     })
   }
