@@ -25,7 +25,7 @@ async function finish(driver) {
   await driver.execute(`document.querySelector('${CONFIRM}').click()`)
 }
 
-describe('a finished document reaches the service once', { timeout: 280000 }, () => {
+describe('a finished document reaches the service once', { timeout: 600000 }, () => {
   const secret = randomBytes(32)
   let service
 

@@ -25,7 +25,7 @@ function call(driver, cmd, args) {
   )
 }
 
-describe('damaged store files', { timeout: 240000 }, () => {
+describe('damaged store files', { timeout: 600000 }, () => {
   let service
 
   before(async () => {

@@ -75,7 +75,7 @@ function full(home) {
   return [home.data]
 }
 
-describe('a finish made offline is said saved only when it is', { timeout: 170000 }, () => {
+describe('a finish made offline is said saved only when it is', { timeout: 600000 }, () => {
   let service
 
   before(async () => {

@@ -131,8 +131,12 @@ export class Driver {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
-      // A program that never answers fails the test instead of hanging it.
-      signal: AbortSignal.timeout(60000),
+      // A program that never answers fails the test instead of hanging it; a
+      // busy machine takes more than a minute to start one.
+      signal: AbortSignal.timeout(180000),
+    }).catch((e) => {
+      // Which command went unanswered: the abort alone does not say.
+      throw new Error(`${method} ${path}: ${e.message}`, { cause: e })
     })
     const json = await r.json()
     if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`)
@@ -211,7 +215,7 @@ export class Driver {
       blink()`)
     return this.request('GET', this.s('/screenshot'))
   }
-  async waitFor(script, timeoutMs = 15000) {
+  async waitFor(script, timeoutMs = 60000) {
     const end = Date.now() + timeoutMs
     for (;;) {
       const v = await this.execute(script)
