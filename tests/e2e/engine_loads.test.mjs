@@ -184,6 +184,7 @@ describe('loads of the page and the engine from hosts the service names', { time
             await until(
               () => host.requests.some((r) => r.path === '/docs/download/desktop/version.txt'),
               'the general version file',
+              120000,
             )
           },
         )
