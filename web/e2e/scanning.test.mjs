@@ -46,11 +46,13 @@ async function scans(page) {
     .evaluateAll((items) => items.map((li) => JSON.parse(li.textContent)))
 }
 
-/** The page's time (performance.now) each scan came at. */
-async function scanTimes(page) {
+/** Each scan's code and the page's time (performance.now) it came at, read at one moment. */
+async function timedScans(page) {
   return page
     .locator('[data-test="scans"] li')
-    .evaluateAll((items) => items.map((li) => Number(li.dataset.at)))
+    .evaluateAll((items) =>
+      items.map((li) => ({ code: JSON.parse(li.textContent), at: Number(li.dataset.at) })),
+    )
 }
 
 async function waitForScans(page, count, timeout = 15000) {
@@ -99,13 +101,14 @@ describe('camera scanner', () => {
       // The code stays in front of the lens: the lock keeps it from being taken
       // again before its time is up. The times are the page's own, so a busy
       // machine that runs this test slowly sees the same.
-      const [first] = await scanTimes(page)
-      await page.waitForFunction((at) => globalThis.performance.now() > at, first + 800)
-      const times = await scanTimes(page)
+      const [first] = await timedScans(page)
+      await page.waitForFunction((at) => globalThis.performance.now() > at, first.at + 800)
+      const read = await timedScans(page)
       assert.deepEqual(
-        await scans(page),
-        times.map(() => code),
+        read.map((scan) => scan.code),
+        read.map(() => code),
       )
+      const times = read.map((scan) => scan.at)
       // The page's clock is coarsened to a fraction of a millisecond.
       const gaps = times.slice(1).map((at, i) => at - times[i])
       assert.ok(
