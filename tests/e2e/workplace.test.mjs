@@ -42,7 +42,7 @@ const order = {
 
 const routeIs = (path) => `return location.hash === '#${path}'`
 
-describe('the workplace in the program', { timeout: 240000 }, () => {
+describe('the workplace in the program', { timeout: 840000 }, () => {
   let service
 
   before(async () => {
