@@ -5,10 +5,10 @@
 // the same document is still held here: the service would carry it out twice.
 import { COMPLETED_KEY, completedMap, type CompletionRole } from '../documents/completedDocs'
 import { durableRead } from '../storage/durableStore'
+import { FIRST_SCREEN_WAIT_MS } from '../storage/keptRecords'
 import { QUEUE_KEY, readQueue } from './sendQueue'
 import { recoverSending, sendingFinishTime } from './sendingRecord'
 
-const FIRST_SCREEN_WAIT_MS = 2000
 // A storage that never answers must not keep the worker from work for good.
 const GIVE_UP_MS = 20_000
 
