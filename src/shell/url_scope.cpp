@@ -9,6 +9,7 @@
 namespace varnoket::shell {
 namespace {
 
+constexpr int kHttpPort = 80;
 constexpr int kHttpsPort = 443;
 
 std::string lower(std::string_view s) {
@@ -39,7 +40,14 @@ bool on_origin(std::string_view uri, std::string_view origin) {
 HttpScope::HttpScope(const std::vector<std::string>& hosts) {
   for (const auto& h : hosts) {
     if (h.empty()) continue;
-    Host host{lower(h), kHttpsPort};
+    Host host{"https", lower(h), kHttpsPort};
+    if (host.name.starts_with("http://") || host.name.starts_with("https://")) {
+      const auto end = host.name.find("://");
+      host.scheme = host.name.substr(0, end);
+      if (host.scheme == "http") host.port = kHttpPort;
+      host.name.erase(0, end + 3);
+      if (!host.name.empty() && host.name.back() == '/') host.name.pop_back();
+    }
     if (auto colon = host.name.rfind(':'); colon != std::string::npos && host.name.find(']') == std::string::npos) {
       int port = 0;
       const char* first = host.name.data() + colon + 1;
@@ -63,10 +71,15 @@ bool is_plain_https(GUri* uri) {
 }
 
 bool HttpScope::allows(GUri* uri) const {
-  if (!is_plain_https(uri)) return false;
-  const std::string name = lower(g_uri_get_host(uri));
-  const int port = g_uri_get_port(uri) == -1 ? kHttpsPort : g_uri_get_port(uri);
-  return std::any_of(hosts_.begin(), hosts_.end(), [&](const Host& h) { return h.name == name && h.port == port; });
+  if (!uri || g_uri_get_userinfo(uri) || g_uri_get_user(uri) || g_uri_get_password(uri)) return false;
+  const char* scheme = g_uri_get_scheme(uri);
+  const char* host = g_uri_get_host(uri);
+  if (!scheme || !host || !*host) return false;
+  const std::string s = lower(scheme);
+  const std::string name = lower(host);
+  const int port = g_uri_get_port(uri) != -1 ? g_uri_get_port(uri) : s == "http" ? kHttpPort : kHttpsPort;
+  return std::any_of(hosts_.begin(), hosts_.end(),
+                     [&](const Host& h) { return h.scheme == s && h.name == name && h.port == port; });
 }
 
 Result<void> HttpScope::check(std::string_view url) const {

@@ -26,7 +26,9 @@ bool is_plain_https(GUri* uri);
 
 // Allowed hosts, each "host" (port 443) or "host:port"; an address matches
 // "https://" + host + "/*": https, no user name or password, exactly the
-// host (any letter case) and its port.
+// host (any letter case) and its port. A host configured with its scheme
+// ("http://127.0.0.1:8080", a local stand-in of the service) is reached by
+// that scheme only.
 class HttpScope {
  public:
   HttpScope() = default;
@@ -38,6 +40,7 @@ class HttpScope {
 
  private:
   struct Host {
+    std::string scheme;
     std::string name;
     int port;
   };

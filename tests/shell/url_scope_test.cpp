@@ -6,7 +6,8 @@
 namespace varnoket::shell {
 namespace {
 
-const HttpScope kScope({"files.example.com", "app.example.com", "shop.example.net", "localhost:8443"});
+const HttpScope kScope({"files.example.com", "app.example.com", "shop.example.net", "localhost:8443",
+                        "http://127.0.0.1:8080"});
 
 TEST(OnOriginTest, OnlyTheOwnPagesAreOnTheOrigin) {
   struct Case {
@@ -54,7 +55,7 @@ TEST(PlainHttpsTest, AcceptsHttpsToAnyHostWithoutAUserPart) {
   EXPECT_FALSE(is_plain_https(nullptr));
 }
 
-TEST(HttpScopeTest, AllowsHttpsOnTheConfiguredHostsOnly) {
+TEST(HttpScopeTest, AllowsHttpsOrTheConfiguredSchemeOnTheConfiguredHostsOnly) {
   struct Case {
     const char* url;
     bool allowed;
@@ -77,6 +78,11 @@ TEST(HttpScopeTest, AllowsHttpsOnTheConfiguredHostsOnly) {
       {"https://@files.example.com/x", false},
       {"https://files.example.com:8443/x", false},
       {"https://localhost/x", false},
+      {"http://localhost:8443/x", false},
+      {"http://127.0.0.1:8080/get-token", true},
+      {"https://127.0.0.1:8080/get-token", false},
+      {"http://127.0.0.1/get-token", false},
+      {"http://user@127.0.0.1:8080/get-token", false},
       {"https://files.example.com\\@evil.example/x", false},
       {"https://files.example.com /x", false},
       {"//files.example.com/x", false},

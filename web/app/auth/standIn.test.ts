@@ -13,6 +13,7 @@ import {
 } from '../realtime'
 import { standInForFile, waitFor } from '../../test-support/standIn'
 import { fakeHostForEachTest } from '../../test-support/fakeHost'
+import { shellHttp } from '../../test-support/shellHttp'
 import { clearAnonJwt, fetchInitialJwt, serverBaseUrl } from './anonToken'
 import { useAuthStore } from './authStore'
 import { loadDeviceJwt, saveDeviceJwt, saveRefreshToken } from './credentials'
@@ -33,7 +34,7 @@ beforeAll(async () => {
   deployment.serviceUrl = service.url
   deployment.webHost = `${service.url}/`
 })
-fakeHostForEachTest(undefined, (line) => logs.push(line))
+fakeHostForEachTest(shellHttp(), (line) => logs.push(line))
 beforeEach(() => {
   routes = []
   logs = []

@@ -7,6 +7,8 @@ export interface HttpFetchOptions {
   method?: 'GET'
   /** Time allowed to connect, in ms. */
   connectTimeout?: number
+  /** The most bytes the body may hold (the shell's own limit when not given). */
+  maxBytes?: number
   signal?: AbortSignal
 }
 
@@ -35,6 +37,7 @@ export async function httpSend(url: string, options: HttpFetchOptions = {}): Pro
     url,
     method: options.method ?? 'GET',
     ...(options.connectTimeout === undefined ? {} : { connectTimeout: options.connectTimeout }),
+    ...(options.maxBytes === undefined ? {} : { maxBytes: options.maxBytes }),
   })
   const cancel = () => void invoke('plugin:http|fetch_cancel', { rid }).catch(() => {})
   const { signal } = options

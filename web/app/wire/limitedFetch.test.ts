@@ -4,7 +4,9 @@
 // aborted, and the server sees its connection closed.
 import { createServer, type ServerResponse } from 'node:http'
 import type { AddressInfo } from 'node:net'
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { installFakeShell, removeFakeShell } from '../../test-support/fakeShell'
+import { shellHttp } from '../../test-support/shellHttp'
 import { fetchLimitedText, LoadRefused } from './limitedFetch'
 
 const closedEarly: string[] = []
@@ -53,7 +55,13 @@ afterAll(async () => {
 // Long enough for any machine: only the stalled body should run into it.
 const LIMITS = { maxBytes: 4096, timeoutMs: 60_000 }
 
-describe('a load within limits', () => {
+describe.each([
+  ['in a browser', () => {}],
+  ['inside the program, through the shell', () => installFakeShell(shellHttp())],
+])('a load %s', (_where, enter) => {
+  beforeEach(enter)
+  afterEach(removeFakeShell)
+
   it('reads a small body whole', async () => {
     expect(await fetchLimitedText(`${origin}/small`, LIMITS)).toEqual({
       ok: true,

@@ -1,8 +1,13 @@
-// A small text of the service (a token, a version file) read with the page's
-// own fetch. The engine would read whatever an answer holds, endless or not,
-// into the page's memory; so the body is read piece by piece against a byte
-// limit and the whole load against a time limit, and past either the load is
-// aborted rather than read to the end.
+// A small text of the service (a token, a version file). The engine would
+// read whatever an answer holds, endless or not, into the page's memory; so
+// the body is read piece by piece against a byte limit and the whole load
+// against a time limit, and past either the load is aborted rather than read
+// to the end. Inside the program the shell's HTTP client loads it: the
+// engine's network process, told to stop, still reads a body with a length
+// to its end to keep the connection, and holds one without a length open.
+import { httpSend } from '../shell/http'
+import { insideShell } from '../shell/invoke'
+import { messageOf } from '../words/messageOf'
 
 export interface LoadLimits {
   /** The most bytes the body may hold. */
@@ -28,9 +33,12 @@ function declaredLength(answer: Response): number | null {
   return Number.isFinite(length) ? length : null
 }
 
+function tooLarge(maxBytes: number): LoadRefused {
+  return new LoadRefused(`ответ больше ${maxBytes} байт — дочитывать не стали`)
+}
+
 async function readLimited(answer: Response, maxBytes: number, giveUp: AbortController): Promise<string> {
-  const tooLarge = () => new LoadRefused(`ответ больше ${maxBytes} байт — дочитывать не стали`)
-  if ((declaredLength(answer) ?? 0) > maxBytes) throw tooLarge()
+  if ((declaredLength(answer) ?? 0) > maxBytes) throw tooLarge(maxBytes)
   if (!answer.body) return ''
   const reader = answer.body.getReader()
   const decoder = new TextDecoder()
@@ -41,11 +49,28 @@ async function readLimited(answer: Response, maxBytes: number, giveUp: AbortCont
     if (done) return text + decoder.decode()
     received += value.byteLength
     if (received > maxBytes) {
-      const refusal = tooLarge()
+      const refusal = tooLarge(maxBytes)
       giveUp.abort(refusal)
       throw refusal
     }
     text += decoder.decode(value, { stream: true })
+  }
+}
+
+async function throughShell(url: string, maxBytes: number, giveUp: AbortController): Promise<LimitedAnswer> {
+  const head = await httpSend(url, { maxBytes, signal: giveUp.signal })
+  try {
+    if (!head.ok) {
+      head.cancel()
+      return { ok: false, status: head.status, text: '' }
+    }
+    // A body past the limit is refused by the shell, which drops its connection.
+    const body = await head.readBody().catch((e: unknown) => {
+      throw messageOf(e).includes('larger than') ? tooLarge(maxBytes) : e
+    })
+    return { ok: true, status: head.status, text: new TextDecoder().decode(body) }
+  } finally {
+    giveUp.signal.removeEventListener('abort', head.cancel)
   }
 }
 
@@ -61,6 +86,7 @@ export async function fetchLimitedText(
     limits.timeoutMs,
   )
   try {
+    if (insideShell()) return await throughShell(url, limits.maxBytes, giveUp)
     const answer = await fetch(url, { ...init, signal: giveUp.signal })
     if (!answer.ok) return { ok: false, status: answer.status, text: '' }
     return { ok: true, status: answer.status, text: await readLimited(answer, limits.maxBytes, giveUp) }

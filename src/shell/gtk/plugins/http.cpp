@@ -20,8 +20,8 @@ constexpr int kMaxRedirects = 20;
 constexpr gsize kMaxBodyBytes = gsize{20} * 1024 * 1024;
 constexpr gsize kReadChunk = gsize{64} * 1024;
 
-std::string body_too_large_text() {
-  return "the response body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+std::string body_too_large_text(gsize limit) {
+  return "the response body is larger than " + std::to_string(limit) + " bytes";
 }
 
 std::string uri_text(GUri* uri) {
@@ -41,6 +41,7 @@ struct HttpPlugin::State {
     std::int64_t id = 0;
     GUriPtr uri;
     guint connect_timeout_ms = 0;
+    gsize max_bytes = kMaxBodyBytes;
     GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
     GObjectPtr<SoupMessage> message;
     GObjectPtr<GInputStream> body;
@@ -98,6 +99,15 @@ struct HttpPlugin::State {
         return reply->error("the argument connectTimeout must be a whole number of ms");
       timeout_ms = *t;
     }
+    // A small text (a token, a version file) has a limit of its own, so
+    // that a body past it is given up at once instead of 20 MB later.
+    gsize max_bytes = kMaxBodyBytes;
+    if (args.has("maxBytes")) {
+      auto m = args.integer("maxBytes");
+      if (!m || *m < 1 || *m > static_cast<std::int64_t>(kMaxBodyBytes))
+        return reply->error("the argument maxBytes must be a whole number from 1 to " + std::to_string(kMaxBodyBytes));
+      max_bytes = static_cast<gsize>(*m);
+    }
     GUriPtr uri(g_uri_parse(url->c_str(), kHttpUriFlags, nullptr));
     if (!scope.allows(uri.get())) return reply->error(http_scope_refusal(*url));
     auto r = std::make_shared<Request>();
@@ -105,6 +115,7 @@ struct HttpPlugin::State {
     r->id = next_id++;
     r->uri = std::move(uri);
     r->connect_timeout_ms = static_cast<guint>(timeout_ms);
+    r->max_bytes = max_bytes;
     requests[r->id] = r;
     reply->value_json(std::to_string(r->id));
   }
@@ -196,7 +207,7 @@ struct HttpPlugin::State {
     r->waiting = reply;
     SoupMessageHeaders* headers = soup_message_get_response_headers(r->message.get());
     if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
-        soup_message_headers_get_content_length(headers) > static_cast<goffset>(kMaxBodyBytes)) {
+        soup_message_headers_get_content_length(headers) > static_cast<goffset>(r->max_bytes)) {
       return refuse_large_body(r);
     }
     read_next_chunk(r);
@@ -210,7 +221,7 @@ struct HttpPlugin::State {
   void refuse_large_body(const RequestPtr& r) {
     g_cancellable_cancel(r->cancellable.get());
     r->received = {};
-    finish_with_error(r, body_too_large_text());
+    finish_with_error(r, body_too_large_text(r->max_bytes));
   }
 
   static void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
@@ -228,7 +239,7 @@ struct HttpPlugin::State {
       if (auto reply = std::move(r->waiting)) reply->bytes(body);
       return;
     }
-    if (r->received.size() + size > kMaxBodyBytes) {
+    if (r->received.size() + size > r->max_bytes) {
       return self->refuse_large_body(r);
     }
     r->received.insert(r->received.end(), bytes, bytes + size);
