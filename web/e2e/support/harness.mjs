@@ -109,6 +109,9 @@ export function installFakeShell(options) {
   const calls = []
   w.__fakeShell = { files, calls }
   const sleep = (ms) => new Promise((r) => w.setTimeout(r, ms))
+  // The shell's HTTP client, by the page's own fetch: registered, sent, its
+  // body refused past its byte limit, or cancelled.
+  const requests = []
   w.webkit = {
     messageHandlers: {
       varnoket: {
@@ -149,6 +152,32 @@ export function installFakeShell(options) {
               return 'test-computer'
             case 'running_translated':
               return false
+            case 'plugin:http|fetch':
+              requests.push({
+                url: args.url,
+                maxBytes: args.maxBytes ?? 20 * 1024 * 1024,
+                abort: new w.AbortController(),
+              })
+              return requests.length - 1
+            case 'plugin:http|fetch_send': {
+              const request = requests[args.rid]
+              request.answer = await w.fetch(request.url, { signal: request.abort.signal })
+              return {
+                status: request.answer.status,
+                statusText: request.answer.statusText,
+                url: request.url,
+              }
+            }
+            case 'plugin:http|fetch_read_body': {
+              const request = requests[args.rid]
+              const body = await request.answer.arrayBuffer()
+              if (body.byteLength > request.maxBytes)
+                throw `the response body is larger than ${request.maxBytes} bytes`
+              return body
+            }
+            case 'plugin:http|fetch_cancel':
+              requests[args.rid]?.abort.abort()
+              return null
             default:
               throw `not allowed: ${cmd}`
           }
