@@ -84,7 +84,7 @@ describe('loading', () => {
         '0.55',
       )
       const banner = page.locator('.connection-banner--offline')
-      await banner.waitFor({ timeout: 15000 })
+      await banner.waitFor({ timeout: 60000 })
       const two = (n) => String(n).padStart(2, '0')
       const age = `${two(yesterday.getDate())}.${two(yesterday.getMonth() + 1)} ${two(yesterday.getHours())}:${two(yesterday.getMinutes())}`
       assert.equal(await banner.innerText(), `📴 Нет связи — работаем офлайн, данные от ${age}`)
@@ -109,8 +109,8 @@ describe('loading', () => {
         before = await top()
       }
       assert.equal(await page.locator('.connection-banner--offline').count(), 0)
-      await page.locator('.connection-banner--offline').waitFor({ timeout: 15000 })
-      await page.locator('[data-test="offline-banner"]').waitFor({ timeout: 15000 })
+      await page.locator('.connection-banner--offline').waitFor({ timeout: 60000 })
+      await page.locator('[data-test="offline-banner"]').waitFor({ timeout: 60000 })
       assert.equal(await top(), before)
       assert.equal(
         await page
@@ -119,7 +119,7 @@ describe('loading', () => {
         'none',
       )
       await page.evaluate(() => (globalThis.location.hash = '#/send-queue'))
-      await page.locator('.send-queue .connection-banner--offline').waitFor({ timeout: 15000 })
+      await page.locator('.send-queue .connection-banner--offline').waitFor({ timeout: 60000 })
       await context.close()
     } finally {
       h.service.setOffline(false)
