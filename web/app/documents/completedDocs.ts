@@ -4,7 +4,7 @@
 import { isRecord, own } from '../wire/fields'
 import { currentAccountKey } from '../accounts/currentAccount'
 import { type StockDocument } from './records'
-import { durableWrite } from '../storage/durableStore'
+import { keeper } from '../storage/keptRecords'
 import { workStorage } from '../storage/workStorage'
 
 export const COMPLETED_KEY = 'vn_completed_docs'
@@ -95,18 +95,19 @@ export function completedIds(now = Date.now()): Set<string> {
   return new Set(completedMap(now).keys())
 }
 
+// The durable copy is what survives a crash of the program: where it holds
+// the marks, they are the last ones written; localStorage may have lost them.
+export const completedKeeper = keeper({
+  tag: '[completedDocs]',
+  what: 'отметки о завершении',
+  key: COMPLETED_KEY,
+  winner: (_, copy) => (copy === undefined ? undefined : JSON.stringify(copy)),
+})
+
+/** Resolves once the marks are durable (or could not be made so). */
 export function writeAllCompleted(entries: Map<string, CompletedEntry>): Promise<void> {
   const plain = Object.fromEntries(entries)
-  try {
-    workStorage().setItem(COMPLETED_KEY, JSON.stringify(plain))
-  } catch (e) {
-    console.warn('[completedDocs] не удалось сохранить:', e)
-  }
-  // The durable copy is what survives a crash of the program.
-  return durableWrite(COMPLETED_KEY, plain).then(
-    () => {},
-    (e: unknown) => console.warn('[completedDocs] не удалось сохранить:', e),
-  )
+  return completedKeeper.write(COMPLETED_KEY, JSON.stringify(plain), plain).then(() => undefined)
 }
 
 /** Records a finished document; resolves once the mark is durable. */

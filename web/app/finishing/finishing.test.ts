@@ -10,8 +10,8 @@ import { installDocuments } from '../wiring/documents'
 import { toListDocument } from '../documents/records'
 import { completedMap, markCompleted, summaryOf } from '../documents/completedDocs'
 import { completeDocument } from '../documents/completeDocument'
-import { noteSending } from '../queue/sendingRecord'
-import { restoreQueue } from '../queue/restoration'
+import { noteSending, sendingKeeper } from '../queue/sendingRecord'
+import { restoreKeptRecords } from '../storage/keptRecords'
 import * as durable from '../storage/durableStore'
 import { flushSendQueue } from '../queue/flush'
 import { readQueue } from '../queue/sendQueue'
@@ -232,7 +232,8 @@ describe('finishing', () => {
       return entries(prefix)
     })
     try {
-      await restoreQueue()
+      // The start waits for the first screen only a short while.
+      await restoreKeptRecords([sendingKeeper])
       const { session, flow } = await workplace()
       session.handleScan('4600000000011')
       const finishing = flow.complete()
@@ -266,7 +267,8 @@ describe('finishing', () => {
       summary: summaryOf(toListDocument({ id: 'order-1' })),
     })
     await completeDocument({ documentId: 'order-1', type: 'order', items: [], timeline: cut.timeline })
-    await restoreQueue()
+    await restoreKeptRecords([sendingKeeper])
+    await sendingKeeper.restored()
     await flushSendQueue()
     expect(readQueue()).toEqual([])
     const { session, flow } = await workplace()

@@ -11,7 +11,8 @@ import { finishingHooks } from '../finishing/hooks'
 import { frameServices } from '../frame/services'
 import { markCompleted } from '../documents/completedDocs'
 import { installQueue } from '../wiring/queue'
-import { restoreQueue } from '../queue/restoration'
+import { sendingKeeper } from '../queue/sendingRecord'
+import { restoreKeptRecords } from '../storage/keptRecords'
 import { flushSendQueue } from '../queue/flush'
 import { enqueueDocument } from '../queue/sendQueue'
 import { getServiceSocket } from '../realtime'
@@ -41,7 +42,7 @@ beforeAll(async () => {
   installDocuments()
   installMarking()
   installQueue()
-  await restoreQueue()
+  await restoreKeptRecords([sendingKeeper])
 })
 beforeEach(async () => {
   localStorage.clear()

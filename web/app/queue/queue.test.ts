@@ -7,9 +7,10 @@ import { setCurrentAccount } from '../accounts/currentAccount'
 import { connectTo, freshState, standInForFile, waitFor } from '../../test-support/standIn'
 import { completedIds, completedMap, markCompleted } from '../documents/completedDocs'
 import { closeDurableStore, durableEntries, durableRead } from '../storage/durableStore'
-import { markFinished, noteSending } from './sendingRecord'
+import { markFinished, noteSending, sendingKeeper } from './sendingRecord'
 import { installQueue } from '../wiring/queue'
-import { earlierFinishTime, restoreQueue } from './restoration'
+import { earlierFinishTime, finishesRestored } from './restoration'
+import { restoreKeptRecords } from '../storage/keptRecords'
 import { loadScanState } from '../workplace/scanState'
 import { setAnonJwt, useSocketStore } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
@@ -48,6 +49,12 @@ function completions(): string[] {
     .map((m) => String(m.p.documentId))
 }
 
+/** The start of the program: the kept finishes come back. */
+async function restart(): Promise<void> {
+  await restoreKeptRecords([sendingKeeper])
+  await finishesRestored()
+}
+
 const service = await standInForFile()
 beforeAll(() => {
   installQueue()
@@ -56,7 +63,7 @@ beforeEach(async () => {
   localStorage.clear()
   indexedDB.deleteDatabase('varnoket_durable')
   closeDurableStore()
-  await restoreQueue()
+  await restart()
   await connectAs('acc-1')
 })
 afterEach(() => {
@@ -262,7 +269,7 @@ describe('the durable copy', () => {
     localStorage.clear()
     localStorage.setItem('vn_accounts', accounts)
     setCurrentAccount({ id: 'acc-1', name: 'Иван' })
-    await restoreQueue()
+    await restart()
     expect(readQueue().map((e) => e.documentId)).toEqual(['a'])
     expect(completedIds().has('a')).toBe(true)
   })
@@ -275,11 +282,13 @@ describe('the durable copy', () => {
       'vn_send_queue',
       JSON.stringify([{ ...entry('a'), id: 'a-1', queuedAt: Date.now(), attempts: 0 }]),
     )
-    await restoreQueue()
+    await restart()
     expect(readQueue()).toEqual([])
   })
 
-  it('queues and marks a completion cut off on its way, which then goes out once', async () => {
+  it('queues and marks a completion cut off on its way, after the queue it joins is back, and it goes out once', async () => {
+    await enqueueDocument(entry('b'))
+    await markCompleted('b', 'Иван')
     const cut = entry('a', { timeline: { startedAt: 1, completedAt: 5000 } })
     const summary = { type: 'order', number: 'A', counterparty: '', date: '', positions: 1 }
     await noteSending({ entry: cut, by: 'Иван', summary })
@@ -289,12 +298,17 @@ describe('the durable copy', () => {
     localStorage.clear()
     localStorage.setItem('vn_accounts', accounts)
     setCurrentAccount({ id: 'acc-1', name: 'Иван' })
-    await restoreQueue()
-    expect(readQueue()).toMatchObject([{ documentId: 'a', timeline: { completedAt: 5000 } }])
+    await restart()
+    expect(readQueue()).toMatchObject([
+      { documentId: 'b' },
+      { documentId: 'a', timeline: { completedAt: 5000 } },
+    ])
+    expect(await durableRead('vn_send_queue')).toMatchObject([{ documentId: 'b' }, { documentId: 'a' }])
+    expect([...completedIds()].sort()).toEqual(['a', 'b'])
     expect(completedMap().get('a')).toMatchObject({ by: 'Иван', doc: { number: 'A' } })
     expect(await durableEntries('sending:')).toEqual([])
-    expect(await flushSendQueue()).toEqual({ sent: 1, failed: 0 })
-    expect(service.completionsState()).toMatchObject({ completed: { a: 1 }, repeated: { a: 1 } })
+    expect(await flushSendQueue()).toEqual({ sent: 2, failed: 0 })
+    expect(service.completionsState()).toMatchObject({ completed: { a: 1, b: 1 }, repeated: { a: 1 } })
   })
 
   it.each([

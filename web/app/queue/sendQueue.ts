@@ -5,7 +5,7 @@ import { isRecord } from '../wire/fields'
 import { currentAccountKey } from '../accounts/currentAccount'
 import type { CompletedPosition } from '../documents/completion'
 import { evictDocumentEntries } from '../documents/dataCache'
-import { durableWrite } from '../storage/durableStore'
+import { keeper } from '../storage/keptRecords'
 import { workStorage } from '../storage/workStorage'
 
 export const QUEUE_KEY = 'vn_send_queue'
@@ -55,22 +55,19 @@ function readStored(): SendQueueEntry[] {
   }
 }
 
-function store(text: string): boolean {
-  try {
-    workStorage().setItem(QUEUE_KEY, text)
-    return true
-  } catch {
-    // A finished document outweighs any cached copy.
-    evictDocumentEntries(0)
-  }
-  try {
-    workStorage().setItem(QUEUE_KEY, text)
-    return true
-  } catch (e) {
-    console.warn('[sendQueue] не удалось сохранить очередь:', e)
-    return false
-  }
-}
+// The durable copy is written after localStorage and only completed writes
+// count, so where it holds a queue that queue is the last one the worker was
+// told about; localStorage may have lost it to a crash.
+export const queueKeeper = keeper({
+  tag: '[sendQueue]',
+  what: 'очередь',
+  key: QUEUE_KEY,
+  winner: (_, copy) => (copy === undefined ? undefined : JSON.stringify(copy)),
+  // A queue the page cannot read back would not go out.
+  unsavedUnlessLocal: true,
+  // A finished document outweighs any cached copy.
+  makeRoom: () => evictDocumentEntries(0) > 0,
+})
 
 /**
  * Writes to both stores; true once the queue is durable. A localStorage write
@@ -78,9 +75,8 @@ function store(text: string): boolean {
  * word when its own disk write fails.
  */
 async function write(entries: SendQueueEntry[]): Promise<boolean> {
-  if (!store(JSON.stringify(entries))) return false
   try {
-    if (!(await durableWrite(QUEUE_KEY, entries))) throw new Error('no durable storage')
+    if (!(await queueKeeper.write(QUEUE_KEY, JSON.stringify(entries), entries))) return false
   } catch (e) {
     console.warn('[sendQueue] не удалось сохранить очередь:', e)
     return false

@@ -4,9 +4,15 @@
 // again and the service would do it twice. At the next start such a
 // completion joins the send queue instead, and goes again as the same
 // delivery (same finish time), which the service answers as it did before.
-import { markCompleted, type CompletedSummary, type CompletionRole } from '../documents/completedDocs'
-import { durableDelete, durableEntries, durableRead, durableWrite } from '../storage/durableStore'
-import { enqueueDocument, type NewQueueEntry } from './sendQueue'
+import {
+  completedKeeper,
+  markCompleted,
+  type CompletedSummary,
+  type CompletionRole,
+} from '../documents/completedDocs'
+import { durableRead } from '../storage/durableStore'
+import { keeper } from '../storage/keptRecords'
+import { enqueueDocument, queueKeeper, type NewQueueEntry } from './sendQueue'
 
 const PREFIX = 'sending:'
 
@@ -28,24 +34,6 @@ export function markFinished({ entry, by, summary, role }: SendingCompletion): P
   return markCompleted(entry.documentId, by, summary, role, finishTimeOf(entry))
 }
 
-/** Resolves once the record is durable; without durable storage the send goes on unrecorded. */
-export async function noteSending(sending: SendingCompletion): Promise<void> {
-  try {
-    await durableWrite(PREFIX + sending.entry.documentId, sending)
-  } catch (e) {
-    console.warn('[sendQueue] не удалось записать отправку:', e)
-  }
-}
-
-/** The send ended and its outcome is written down where it belongs. */
-export async function sendingSettled(documentId: string): Promise<void> {
-  try {
-    await durableDelete(PREFIX + documentId)
-  } catch (e) {
-    console.warn('[sendQueue] не удалось записать отправку:', e)
-  }
-}
-
 function isSending(value: unknown): value is SendingCompletion {
   if (value === null || typeof value !== 'object') return false
   const { entry, by, summary } = value as Record<string, unknown>
@@ -60,16 +48,37 @@ function isSending(value: unknown): value is SendingCompletion {
   )
 }
 
-/** Completions a crash cut off: queued and marked completed, as a failed send would have left them. */
-export async function recoverSending(): Promise<void> {
-  for (const [key, value] of await durableEntries(PREFIX)) {
-    if (isSending(value)) {
-      // Kept for the next start when the queue cannot take it now.
-      if (!(await enqueueDocument(value.entry))) continue
-      await markFinished(value)
-    }
-    await durableDelete(key)
-  }
+/**
+ * A completion a crash cut off is queued and marked completed, as a failed
+ * send would have left it, and its record goes; one the queue cannot take
+ * now is kept for the next start.
+ */
+async function handedOn(copy: unknown): Promise<boolean> {
+  if (!isSending(copy)) return true
+  if (!(await enqueueDocument(copy.entry))) return false
+  await markFinished(copy)
+  return true
+}
+
+export const sendingKeeper = keeper({
+  tag: '[sendQueue]',
+  what: 'отправка',
+  key: PREFIX,
+  prefix: true,
+  // Only the durable copy holds the record: localStorage has nothing to put back.
+  winner: () => undefined,
+  outlived: handedOn,
+  after: [queueKeeper, completedKeeper],
+})
+
+/** Resolves once the record is durable; without durable storage the send goes on unrecorded. */
+export async function noteSending(sending: SendingCompletion): Promise<void> {
+  await sendingKeeper.write(PREFIX + sending.entry.documentId, null, sending)
+}
+
+/** The send ended and its outcome is written down where it belongs. */
+export async function sendingSettled(documentId: string): Promise<void> {
+  await sendingKeeper.write(PREFIX + documentId, null, undefined)
 }
 
 /** The finish time of a completion of the document in the role still on its way, or cut off on it. */

@@ -4,7 +4,7 @@
 // start each keeper's own rule decides, key by key, which of the two copies
 // a kill left wins. While a demo plays both live in memory (workStorage).
 import { durableDelete, durableEntries, durableRead, durableWrite } from './durableStore'
-import { setItemMakingRoom } from './roomMaking'
+import { isQuotaError, setItemMakingRoom, type RoomMaker } from './roomMaking'
 import { workStorage } from './workStorage'
 
 /**
@@ -22,8 +22,18 @@ export interface KeeperRules {
   key: string
   prefix?: boolean
   winner: Winner
-  /** A durable copy the keeper no longer needs once restored, which goes. */
-  outlived?: (copy: unknown) => boolean
+  /**
+   * A durable copy the keeper no longer needs once restored, which goes. It
+   * may first hand its record on to the keepers it restores after.
+   */
+  outlived?: (copy: unknown) => boolean | Promise<boolean>
+  /**
+   * Keepers whose records this one's restore hands its own on to: they are
+   * restored first, and this one only where their copies could be read.
+   */
+  after?: Keeper[]
+  /** Frees room for the record when localStorage is full, before any other keeper is asked. */
+  makeRoom?: RoomMaker
   /** Where its localStorage side lives; the work storage unless told. */
   storage?: () => Storage
   /**
@@ -35,16 +45,26 @@ export interface KeeperRules {
 }
 
 export interface Keeper {
+  readonly after: readonly Keeper[]
   /**
-   * Writes the text to localStorage (null: removes it) and the copy durably;
-   * true once the copy, or a later one of the key, is on disk, false where it
-   * could not be made (told in the log).
+   * Writes the text to localStorage (null: removes it) and the copy durably
+   * (undefined: the durable copy goes); true once the copy, or a later one of
+   * the key, is on disk, false where it could not be made (told in the log).
    */
   write(key: string, text: string | null, copy: unknown): Promise<boolean>
-  /** Puts back what a kill took, by the keeper's rule. */
-  restore(): Promise<void>
+  /**
+   * Puts back what a kill took, by the keeper's rule, once `first` (the
+   * keepers it comes after) says their copies were read; true when its own were.
+   */
+  restore(first?: Promise<boolean>): Promise<boolean>
   /** Resolves once the restore at start has ended (at once before it began). */
   restored(): Promise<void>
+  /**
+   * Resolves once the restore at start has ended, or when it has been waited
+   * for as long as a worker can be kept from work: a storage that never
+   * answers must not stop the screens that need the record for good.
+   */
+  restoredInTime(): Promise<void>
   /** Resolves once every write asked for so far has ended. */
   settled(): Promise<void>
 }
@@ -54,9 +74,13 @@ interface Pending {
   done: ((ok: boolean) => void)[]
 }
 
+/** How long a screen waits at most for the kept records it needs. */
+export const RESTORE_GIVE_UP_MS = 20_000
+
 export function keeper(rules: KeeperRules): Keeper {
   const storage = rules.storage ?? workStorage
-  let restoring: Promise<void> = Promise.resolve()
+  let restoring: Promise<boolean> = Promise.resolve(true)
+  let inTime: Promise<void> = Promise.resolve()
   // One durable write of a key at a time; a newer copy waits for the one in
   // flight and replaces any that has not started, so a burst of changes
   // makes two writes and the last one lands last.
@@ -73,7 +97,9 @@ export function keeper(rules: KeeperRules): Keeper {
     }
     waiting.delete(key)
     writing.add(key)
-    void durableWrite(key, next.copy)
+    const landing =
+      next.copy === undefined ? durableDelete(key).then(() => true) : durableWrite(key, next.copy)
+    void landing
       .catch((e: unknown) => {
         console.warn(`${rules.tag} копия не записана — ${rules.what}:`, e)
         return false
@@ -93,25 +119,41 @@ export function keeper(rules: KeeperRules): Keeper {
     else storage().setItem(key, text)
   }
 
-  async function restoreAll(): Promise<void> {
+  function store(key: string, text: string): void {
+    const { makeRoom } = rules
+    if (makeRoom) {
+      try {
+        storage().setItem(key, text)
+        return
+      } catch (e) {
+        if (!isQuotaError(e)) throw e
+        makeRoom(storage())
+      }
+    }
+    setItemMakingRoom(storage(), key, text)
+  }
+
+  async function restoreAll(): Promise<boolean> {
     const copies = rules.prefix
       ? await durableEntries(rules.key)
       : [[rules.key, await durableRead(rules.key)] as const]
     for (const [key, copy] of copies) {
       try {
         putBack(key, copy)
-        if (rules.outlived?.(copy)) await durableDelete(key)
+        if (await rules.outlived?.(copy)) await durableDelete(key)
       } catch (e) {
         console.warn(`${rules.tag} не удалось восстановить ${rules.what}:`, key, e)
       }
     }
+    return true
   }
 
   return {
+    after: rules.after ?? [],
     write(key, text, copy) {
       try {
         if (text === null) storage().removeItem(key)
-        else setItemMakingRoom(storage(), key, text)
+        else store(key, text)
       } catch (e) {
         if (rules.unsavedUnlessLocal) throw e
         console.warn(`${rules.tag} не удалось сохранить ${rules.what}:`, e)
@@ -124,13 +166,32 @@ export function keeper(rules: KeeperRules): Keeper {
         writeNext(key)
       })
     },
-    restore() {
-      restoring = restoreAll().catch((e: unknown) =>
-        console.warn(`${rules.tag} копия не прочитана — ${rules.what}:`, e),
-      )
-      return restoring
+    restore(first = Promise.resolve(true)) {
+      const run = first
+        .then((read) => {
+          if (read) return restoreAll()
+          console.warn(`${rules.tag} не восстановлено — ${rules.what}: прежние копии не прочитаны`)
+          return false
+        })
+        .catch((e: unknown) => {
+          console.warn(`${rules.tag} копия не прочитана — ${rules.what}:`, e)
+          return false
+        })
+      restoring = run
+      let giveUp: ReturnType<typeof setTimeout> | undefined
+      inTime = Promise.race([
+        run.then(() => clearTimeout(giveUp)),
+        new Promise<void>((resolve) => {
+          giveUp = setTimeout(() => {
+            console.warn(`${rules.tag} копия не отвечает — работаем без нее: ${rules.what}`)
+            resolve()
+          }, RESTORE_GIVE_UP_MS)
+        }),
+      ])
+      return run
     },
-    restored: () => restoring,
+    restored: () => restoring.then(() => undefined),
+    restoredInTime: () => inTime,
     settled() {
       if (writing.size === 0 && waiting.size === 0) return Promise.resolve()
       return new Promise((resolve) => idle.push(resolve))
@@ -142,11 +203,21 @@ export function keeper(rules: KeeperRules): Keeper {
 export const FIRST_SCREEN_WAIT_MS = 2000
 
 /**
- * At start, before any screen: every keeper restores, and the first screen
- * waits for them at most a short while, so that it comes.
+ * At start, before any screen: every keeper restores, each after the ones it
+ * names, and the first screen waits for them at most a short while, so that
+ * it comes.
  */
 export async function restoreKeptRecords(keepers: Keeper[]): Promise<void> {
-  const all = Promise.all(keepers.map((k) => k.restore()))
+  const started = new Map<Keeper, Promise<boolean>>()
+  const start = (k: Keeper): Promise<boolean> => {
+    let run = started.get(k)
+    if (!run) {
+      run = k.restore(Promise.all(k.after.map(start)).then((read) => read.every(Boolean)))
+      started.set(k, run)
+    }
+    return run
+  }
+  const all = Promise.all(keepers.map(start))
   let timer: ReturnType<typeof setTimeout> | undefined
   await Promise.race([all, new Promise((resolve) => (timer = setTimeout(resolve, FIRST_SCREEN_WAIT_MS)))])
   clearTimeout(timer)

@@ -1,9 +1,11 @@
 // Plugs every part of the application into the others. Each hook has one
 // owner and the steps several parts add are chore lists, so the order of
 // the installs does not matter. Resolves once the durable copies of the
-// send queue, scan progress, saved accounts and print-job journal are back
-// in place, before any screen reads them.
+// send queue, completed marks, cut-off completions, scan progress, saved
+// accounts and print-job journal are back in place, before any screen reads
+// them.
 import { accountsKeeper } from '../accounts/savedAccounts'
+import { completedKeeper } from '../documents/completedDocs'
 import { installAssortment } from './assortment'
 import { authRealtimeHooks } from './realtime'
 import { installDemo } from './demo'
@@ -18,7 +20,8 @@ import { installPositionEdits } from './positions'
 import { journalKeeper } from '../printing/printJobJournal'
 import { installPrintJobJournal, startPrintJobs, stopPrintJobs } from '../printing/printJobService'
 import { installQueue } from './queue'
-import { restoreQueue } from '../queue/restoration'
+import { queueKeeper } from '../queue/sendQueue'
+import { sendingKeeper } from '../queue/sendingRecord'
 import { configureRealtime } from '../realtime'
 import { installScenarios } from './scenarios'
 import { restoreKeptRecords } from '../storage/keptRecords'
@@ -41,5 +44,12 @@ export async function installApplication(replaceRoute: (route: string) => void):
   installOzon()
   installQueue()
   installWorkplace()
-  await Promise.all([restoreKeptRecords([journalKeeper, accountsKeeper, scanStateKeeper]), restoreQueue()])
+  await restoreKeptRecords([
+    journalKeeper,
+    accountsKeeper,
+    scanStateKeeper,
+    queueKeeper,
+    completedKeeper,
+    sendingKeeper,
+  ])
 }
