@@ -207,7 +207,7 @@ describe('finishing', () => {
     expect(completions()).toHaveLength(1)
   })
 
-  it('finishes again with the first finish time while a finish cut off by a crash waits to be restored', async () => {
+  it('finishes again with the first finish time while a finish cut off by a crash waits to be restored (seed 184924350)', async () => {
     // The program died waiting for the answer of a finish the service carried
     // out; at the next start the durable copies are slow to come back, and the
     // worker finishes the document again meanwhile.
