@@ -1,6 +1,6 @@
 // The state behind the print-point blocks of the print section: the
 // registration form, this workplace's status and the service's registry.
-import { computed, ref } from 'vue'
+import { computed, reactive, ref } from 'vue'
 import { DEMO_NO_PRINTER_REGISTRY } from '../demo/limits'
 import { frameServices } from '../frame/services'
 import { useSocketStore } from '../realtime'
@@ -13,7 +13,10 @@ export const REGISTRY_OFFLINE_TEXT =
   'Нет связи с сервером — список принтеров из МоегоСклада сейчас не получить. Попробуйте, когда связь вернется.'
 
 /** systemPrinters: the names of the printers the host lists now. */
-export function usePrintPointPanel(systemPrinters: () => readonly string[], now: () => number = Date.now) {
+export function usePrintPointBlocksScreen(
+  systemPrinters: () => readonly string[],
+  now: () => number = Date.now,
+) {
   const settings = useSettingsStore()
   const socket = useSocketStore()
   const comment = ref('')
@@ -94,7 +97,7 @@ export function usePrintPointPanel(systemPrinters: () => readonly string[], now:
     }
   }
 
-  return {
+  return reactive({
     comment,
     busy,
     message,
@@ -110,5 +113,5 @@ export function usePrintPointPanel(systemPrinters: () => readonly string[], now:
     register,
     forget,
     remove,
-  }
+  })
 }

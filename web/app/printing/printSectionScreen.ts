@@ -1,7 +1,7 @@
 // The state behind the print section of the settings: the system's printers,
 // the chosen printer's page size, the label settings and the check buttons.
 // Every change goes straight into the print settings and is saved.
-import { computed, ref } from 'vue'
+import { computed, reactive, ref } from 'vue'
 import { serverBaseUrl } from '../auth/anonToken'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
@@ -18,14 +18,18 @@ import {
   setPageSize,
 } from './gateway'
 import { loadPrintCommands } from './printJobService'
+import { printerPurposes } from './printPoints'
 import {
   DEFAULT_HEIGHT_MM,
   DEFAULT_WIDTH_MM,
   clampSize,
+  currentSizeText,
   labelFormatOf,
+  labelPresets,
   nextRotation,
   normalizeOffset,
   pageSizeAdvice,
+  profileSummary,
   storeProfile,
   switchPrinterProfile,
 } from './printSettingsRules'
@@ -47,7 +51,7 @@ function releaseUrl(url: string | null): void {
   if (url) URL.revokeObjectURL(url.split('#')[0]!)
 }
 
-export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | void }) {
+export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<void> | void }) {
   const settings = useSettingsStore()
   const print = computed(() => settings.print)
 
@@ -80,6 +84,23 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
       : null,
   )
   const systemPrinterNames = computed(() => printers.value.map((p) => p.name))
+  const sizeText = computed(() => currentSizeText(print.value))
+  const purposeHint = computed(() => printerPurposes.find((p) => p.value === print.value.purpose)?.hint ?? '')
+  const currentPreset = computed(
+    () =>
+      labelPresets.find(
+        (p) =>
+          Math.round(p.widthMm) === Math.round(print.value.widthMm) &&
+          Math.round(p.heightMm) === Math.round(print.value.heightMm),
+      )?.label ?? null,
+  )
+
+  function printerLine(name: string, isDefault: boolean, isOnline: boolean): string {
+    const summary = profileSummary(print.value.profiles[name])
+    const line = summary || (isDefault ? 'системный по умолчанию' : '')
+    if (isOnline) return line
+    return line ? `${line} · не в сети` : 'не в сети'
+  }
 
   function fillFields() {
     const p = print.value
@@ -158,6 +179,11 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
     fields.value.height = String(heightMm)
     saveLabelSettings()
     void readPageSize()
+  }
+
+  function choosePreset(label: string) {
+    const preset = labelPresets.find((p) => p.label === label)
+    if (preset) setSize(preset.widthMm, preset.heightMm)
   }
 
   function sizeFieldsChanged() {
@@ -297,13 +323,17 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
     }
   }
 
-  return {
+  return reactive({
     print,
     printers,
     loadingPrinters,
     listError,
     chosenMissing,
     systemPrinterNames,
+    sizeText,
+    purposeHint,
+    currentPreset,
+    printerLine,
     pageSize,
     advice,
     applying,
@@ -322,6 +352,7 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
     loadPrinters,
     choosePrinter,
     setSize,
+    choosePreset,
     sizeFieldsChanged,
     offsetFieldsChanged,
     choosePurpose,
@@ -334,5 +365,5 @@ export function usePrintSection(hooks: { refreshRegistry: () => Promise<void> | 
     printTest,
     checkEngine,
     printByLink,
-  }
+  })
 }

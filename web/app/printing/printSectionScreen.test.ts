@@ -25,7 +25,7 @@ vi.mock('./gateway', () => ({
   setPageSize: async () => host.driverSize,
 }))
 
-const { NO_PRINTER_TEXT, usePrintSection } = await import('./printSection')
+const { NO_PRINTER_TEXT, usePrintSectionScreen } = await import('./printSectionScreen')
 
 const zebra = (isDefault: boolean): Printer => ({
   name: 'Zebra',
@@ -50,22 +50,22 @@ describe('the readiness check', () => {
   ])('%s', async (_what, chosen, printers, text) => {
     useSettingsStore().print.printerName = chosen
     host.printers = printers
-    const section = usePrintSection({ refreshRegistry: () => {} })
+    const section = usePrintSectionScreen({ refreshRegistry: () => {} })
     await section.checkEngine()
-    expect(section.checkResult.value?.text).toBe(text)
+    expect(section.checkResult?.text).toBe(text)
     expect(host.engineAsked).toEqual(text === NO_PRINTER_TEXT ? [] : [chosen])
   })
 
   it('shows only the newest answer of the check block', async () => {
     useSettingsStore().print.printerName = 'Zebra'
-    const section = usePrintSection({ refreshRegistry: () => {} })
+    const section = usePrintSectionScreen({ refreshRegistry: () => {} })
     await section.printTest()
-    expect(section.testResult.value?.text).toBe('Отправлено на печать')
+    expect(section.testResult?.text).toBe('Отправлено на печать')
     await section.checkEngine()
-    expect(section.testResult.value).toBeNull()
-    expect(section.checkResult.value?.text).toBe('Всё готово к печати.')
+    expect(section.testResult).toBeNull()
+    expect(section.checkResult?.text).toBe('Всё готово к печати.')
     await section.printTest()
-    expect(section.checkResult.value).toBeNull()
+    expect(section.checkResult).toBeNull()
   })
 })
 
@@ -82,13 +82,13 @@ describe('the size advice after writing the size to the printer', () => {
       supportsCustom: true,
       media: null,
     }
-    const section = usePrintSection({ refreshRegistry: () => {} })
+    const section = usePrintSectionScreen({ refreshRegistry: () => {} })
     await section.applyPageSize()
-    expect(section.advice.value?.text).toContain('Драйвер оставил свой размер')
+    expect(section.advice?.text).toContain('Драйвер оставил свой размер')
     section.setSize(75, 120)
-    await vi.waitFor(() => expect(section.pageSize.value).not.toBeNull())
+    await vi.waitFor(() => expect(section.pageSize).not.toBeNull())
     await nextTick()
-    expect(section.advice.value?.text).not.toContain('Драйвер оставил')
-    expect(section.advice.value?.showApply).toBe(true)
+    expect(section.advice?.text).not.toContain('Драйвер оставил')
+    expect(section.advice?.showApply).toBe(true)
   })
 })
