@@ -1,0 +1,87 @@
+// The state of the screen of rules per inventory document type: the rules
+// being edited, the reference lists they choose from, and the tab shown.
+import { computed, reactive, ref } from 'vue'
+import { appSettingsErrorText, loadAppSettings } from './appSettings'
+import { useCheckRulesForm } from './checkRulesForm'
+import { orphanFieldIds, typePools, withLinkChoice, withPopupShare, withoutIds } from './docTypePools'
+import { MS_DOC_TYPES, type MsDocType } from './msDocTypes'
+import { popupAttributeTypes, refItemsOfTypes, type MsReference } from './reference'
+import { loadReference, refreshReference } from './referenceCache'
+
+const KINDS = ['states', 'attributes'] as const
+
+export function useAccountDocumentsScreen() {
+  const reference = ref<MsReference>({})
+  const referenceError = ref('')
+  const refreshing = ref(false)
+  const tab = ref<MsDocType>('demand')
+
+  const form = useCheckRulesForm(async () => {
+    const answer = await loadAppSettings()
+    if (answer.msConnected) await fetchReference(loadReference)
+    return answer
+  })
+  const model = form.edited
+  const pools = computed(() => typePools(reference.value, tab.value))
+  const popupItems = computed(() => refItemsOfTypes(pools.value.attributes, popupAttributeTypes))
+  const fieldsOf = (type: string) => refItemsOfTypes(pools.value.attributes, [type])
+  const orphanFields = computed(() => (model.value ? orphanFieldIds(model.value, reference.value) : []))
+
+  async function fetchReference(how: typeof loadReference) {
+    referenceError.value = ''
+    try {
+      reference.value = await how(KINDS, MS_DOC_TYPES)
+    } catch (e) {
+      referenceError.value = appSettingsErrorText(e)
+    }
+  }
+
+  async function refresh() {
+    refreshing.value = true
+    await fetchReference(refreshReference)
+    refreshing.value = false
+  }
+
+  function setPopupShare(chosen: string[]) {
+    if (!model.value) return
+    model.value.popupAttributeIds = withPopupShare(
+      model.value.popupAttributeIds,
+      pools.value.popupPool,
+      chosen,
+    )
+  }
+
+  function setLinkChoice(chosen: string) {
+    if (!model.value) return
+    model.value.linkAttributeIds = withLinkChoice(model.value.linkAttributeIds, pools.value.linkPool, chosen)
+  }
+
+  function dropOrphanFields() {
+    if (model.value) model.value = withoutIds(model.value, orphanFields.value)
+  }
+
+  return reactive({
+    model,
+    dirty: form.dirty,
+    loading: form.loading,
+    loadError: form.loadError,
+    saving: form.saving,
+    saved: form.saved,
+    saveError: form.saveError,
+    msConnected: form.msConnected,
+    reference,
+    referenceError,
+    refreshing,
+    tab,
+    pools,
+    popupItems,
+    orphanFields,
+    fieldsOf,
+    load: () => form.load(),
+    save: () => form.save(),
+    refresh,
+    setPopupShare,
+    setLinkChoice,
+    dropOrphanFields,
+  })
+}

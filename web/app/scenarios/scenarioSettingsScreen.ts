@@ -1,0 +1,84 @@
+// The state of the scenario settings screen: the scenarios being edited per
+// finishing event, the reference lists their choices come from, and the
+// edits that move actions and add or remove questions.
+import { computed, reactive, ref } from 'vue'
+import { useSettingsForm } from '../admin/settingsForm'
+import { plainCopy } from '../shell/plainCopy'
+import { newQuestion } from './editorChoices'
+import { moveAction, type FinishQuestion, type ScenarioEvent, type ScenarioSettings } from './model'
+import { NO_REFERENCE_TEXT, hasStates, loadScenarioReference, type ScenarioReference } from './reference'
+import { validateScenarioSettings } from './settingsRules'
+import { loadScenarioSettings, saveScenarioSettings, scenarioSettingsErrorText } from './settingsStore'
+
+export function useScenarioSettingsScreen() {
+  const form = useSettingsForm({
+    load: loadScenarioSettings,
+    edit: (loaded: ScenarioSettings) => plainCopy(loaded),
+    save: (next) => saveScenarioSettings(plainCopy(next)),
+    errorText: scenarioSettingsErrorText,
+    validate: validateScenarioSettings,
+  })
+  const { edited, saved } = form
+  const reference = ref<ScenarioReference>({ states: {}, attributes: {}, templates: {} })
+  const referenceLoading = ref(false)
+  const referenceError = ref('')
+
+  const referenceNote = computed(() =>
+    referenceError.value ? referenceError.value : hasStates(reference.value) ? '' : NO_REFERENCE_TEXT,
+  )
+
+  async function fetchReference(force: boolean) {
+    referenceLoading.value = true
+    referenceError.value = ''
+    try {
+      reference.value = await loadScenarioReference(force)
+    } catch (e) {
+      referenceError.value = scenarioSettingsErrorText(e)
+    } finally {
+      referenceLoading.value = false
+    }
+  }
+
+  async function load() {
+    if (await form.load()) await fetchReference(false)
+  }
+
+  function move(event: ScenarioEvent, index: number, by: -1 | 1) {
+    if (!edited.value) return
+    edited.value.events[event] = moveAction(edited.value.events[event], index, by)
+    saved.value = false
+  }
+
+  function addQuestion(event: ScenarioEvent, type: FinishQuestion['type']) {
+    if (!edited.value) return
+    const questions = edited.value.ask[event]
+    edited.value.ask[event] = [...questions, newQuestion(type, questions)]
+    saved.value = false
+  }
+
+  function removeQuestion(event: ScenarioEvent, index: number) {
+    if (!edited.value) return
+    edited.value.ask[event] = edited.value.ask[event].filter((_, i) => i !== index)
+    saved.value = false
+  }
+
+  return reactive({
+    edited,
+    loading: form.loading,
+    loadError: form.loadError,
+    saving: form.saving,
+    saved,
+    error: form.saveError,
+    messages: form.messages,
+    reference,
+    referenceLoading,
+    referenceError,
+    referenceNote,
+    load,
+    save: () => form.save(),
+    fetchReference,
+    move,
+    addQuestion,
+    removeQuestion,
+  })
+}
