@@ -1,7 +1,7 @@
 // The state behind the token and stand rows of the marking settings: the
 // last token status, the token and stand results, and the hidden stand
 // row's tap counter. The section makes one and hands it to both rows.
-import { computed, ref, watch } from 'vue'
+import { computed, reactive, ref, watch } from 'vue'
 import { useSocketStore } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import { czReadiness } from './czReadiness'
@@ -77,7 +77,8 @@ export function useCzPanel(hooks: CzPanelHooks) {
     await refreshTokenStatus()
   }
 
-  return {
+  return reactive({
+    thumbprint: computed(() => settings.crypto.thumbprint),
     tokenStatus,
     tokenResult,
     gettingToken,
@@ -90,7 +91,7 @@ export function useCzPanel(hooks: CzPanelHooks) {
     getToken,
     tapTitle,
     chooseStand,
-  }
+  })
 }
 
 export type CzPanel = ReturnType<typeof useCzPanel>

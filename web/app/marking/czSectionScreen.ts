@@ -2,7 +2,7 @@
 // certificates, the folder, the test signature, the signing tool's help,
 // the consent, the last sign-log entries and the withdrawal lines. Every
 // change of the crypto settings is saved at once.
-import { computed, ref } from 'vue'
+import { computed, reactive, ref } from 'vue'
 import { featuresState, getFeatures, loadCapabilities } from '../auth/capabilities'
 import { DEMO_NO_MARKING_SETTINGS } from '../demo/limits'
 import { frameServices } from '../frame/services'
@@ -47,7 +47,7 @@ export interface ResultLine {
   text: string
 }
 
-export function useCzSection(now: () => number = Date.now) {
+export function useCzSectionScreen(now: () => number = Date.now) {
   const settings = useSettingsStore()
   const status = ref<CryptoStatusView | null>(null)
   const certificates = ref<CertificateView[]>([])
@@ -76,11 +76,7 @@ export function useCzSection(now: () => number = Date.now) {
     tokenMismatchText(certificates.value, tokenThumbprint.value, settings.crypto.thumbprint),
   )
   const accountWarning = computed(() =>
-    accountMismatch(
-      certificates.value,
-      panel.tokenStatus.value?.thumbprint ?? null,
-      settings.crypto.thumbprint,
-    ),
+    accountMismatch(certificates.value, panel.tokenStatus?.thumbprint ?? null, settings.crypto.thumbprint),
   )
 
   const withdrawLines = computed<LevelledText[]>(() => {
@@ -197,7 +193,7 @@ export function useCzSection(now: () => number = Date.now) {
     rereadEntries()
     publishConsent()
     await save()
-    if (panel.readiness.value.ready) await panel.getToken()
+    if (panel.readiness.ready) await panel.getToken()
   }
 
   async function toggleDiagnose(): Promise<void> {
@@ -232,7 +228,7 @@ export function useCzSection(now: () => number = Date.now) {
     void panel.refreshTokenStatus()
   }
 
-  return {
+  return reactive({
     settings,
     panel,
     status,
@@ -261,7 +257,7 @@ export function useCzSection(now: () => number = Date.now) {
     withdrawConsent,
     toggleDiagnose,
     recheckWithdrawal,
-  }
+  })
 }
 
-export type CzSection = ReturnType<typeof useCzSection>
+export type CzSectionScreen = ReturnType<typeof useCzSectionScreen>
