@@ -1,7 +1,7 @@
 // The state of PIN creation after an activation: the worker's name asked for
 // over the activated connection, two matching entries of a PIN no other
 // saved account uses, and the first account's scanner mode.
-import { onBeforeUnmount, onMounted, ref, watch } from 'vue'
+import { onBeforeUnmount, onMounted, reactive, ref, watch } from 'vue'
 import { useRouter } from 'vue-router'
 import { accountsKept } from '../accounts/savedAccounts'
 import { useAuthStore } from '../auth/authStore'
@@ -95,5 +95,5 @@ export function useCreatePinScreen() {
     pin.value = ''
   })
 
-  return { pin, state, error }
+  return reactive({ pin, state, error })
 }
