@@ -1,6 +1,6 @@
 // The state of the report-links sheet. The created address lives only here,
 // in memory, until the worker says it is saved or leaves the screen.
-import { computed, ref } from 'vue'
+import { computed, reactive, ref } from 'vue'
 import { serverBaseUrl } from '../auth/anonToken'
 import type { ReportKey } from './exportReport'
 import {
@@ -35,7 +35,7 @@ async function copyText(value: string): Promise<boolean> {
   }
 }
 
-export function useReportLinksSheet(initial: ReportKey) {
+export function useReportLinksScreen(initial: ReportKey) {
   const open = ref(false)
   const list = ref<ReportLinkList | null>(null)
   const error = ref('')
@@ -116,7 +116,7 @@ export function useReportLinksSheet(initial: ReportKey) {
       : 'Не удалось скопировать: выделите формулу и скопируйте вручную.'
   }
 
-  return {
+  return reactive({
     open,
     list,
     error,
@@ -135,5 +135,5 @@ export function useReportLinksSheet(initial: ReportKey) {
     copyFormula,
     /** "Готово, я сохранил": the address is forgotten for good. */
     forget: () => (created.value = null),
-  }
+  })
 }
