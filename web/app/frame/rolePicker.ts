@@ -5,8 +5,8 @@ import {
   needsFirstRoleChoice,
   ROLE_LABELS,
   type RoleState,
-} from '../../app/documents/roles'
-import type { MenuRoles } from '../../app/frame/services'
+} from '../documents/roles'
+import type { MenuRoles } from './services'
 
 export type PickerMode = 'select' | 'active' | 'switch'
 

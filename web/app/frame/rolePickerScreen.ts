@@ -1,0 +1,46 @@
+// The role question of the start screen: the first choice of roles, the role
+// to work in now, or a change of it, sent to the service.
+import { computed, reactive, ref } from 'vue'
+import { RefusalError, refusalText } from '../realtime'
+import { pickerChoices, type PickerChoice, type PickerMode } from './rolePicker'
+import { frameServices, type MenuRoles } from './services'
+
+export const SAVE_FAILED_TEXT = 'Не удалось сохранить. Проверьте связь и повторите.'
+
+/** close: the question is answered; the menu takes the picker away. */
+export function useRolePickerScreen(
+  question: Readonly<{ mode: PickerMode; roles: MenuRoles }>,
+  close: () => void,
+) {
+  const busy = ref(false)
+  const error = ref<string | null>(null)
+  const choices = computed(() => pickerChoices(question.mode, question.roles))
+  const title = computed(() =>
+    question.mode === 'select'
+      ? 'Кто вы на складе?'
+      : question.mode === 'active'
+        ? 'Кем работаете сейчас?'
+        : 'Сменить роль',
+  )
+  const text = computed(() =>
+    question.mode === 'select'
+      ? 'Это нужно один раз. Администратор сможет изменить роль, если ошиблись.'
+      : 'Список документов и кнопки зависят от роли. Сменить ее можно в любой момент.',
+  )
+
+  async function choose(choice: PickerChoice) {
+    busy.value = true
+    error.value = null
+    try {
+      if (question.mode === 'select') await frameServices.selectRoles(choice.roles)
+      else await frameServices.switchRole(choice.roles[0] ?? '')
+      close()
+    } catch (e) {
+      error.value = e instanceof RefusalError ? refusalText(e.info) : SAVE_FAILED_TEXT
+    } finally {
+      busy.value = false
+    }
+  }
+
+  return reactive({ busy, error, choices, title, text, choose })
+}
