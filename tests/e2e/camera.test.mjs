@@ -3,11 +3,13 @@
 // button; with the engine's stand-in camera the application's own page gets
 // the camera and a page of another origin does not.
 import { describe, it } from 'node:test'
+import { execFileSync } from 'node:child_process'
 import assert from 'node:assert/strict'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { Driver, privateHome } from './lib/webdriver.mjs'
+import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
 import { routeIs, clickText, absentServiceUrl } from './lib/demoProgram.mjs'
+import { focusWindow } from './lib/wedge.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 
@@ -96,6 +98,34 @@ describe('the camera in the program', { timeout: 240000 }, () => {
       )
       assert.notEqual(away.ok, 'granted')
       assert.ok(away.ok !== undefined, JSON.stringify(away))
+    })
+  })
+
+  // Closing the camera stopped its stream under a picture still showing it,
+  // and the engine's web process locked up in about one close in ten.
+  it('opens and closes the camera again and again, while it starts and while it shows, and the page stays alive', async () => {
+    await withProgram({ VARNOKET_TEST_CAMERA: '1' }, async (driver) => {
+      await openSampleDocument(driver)
+      await collapseToolbar(driver)
+      for (let round = 0; round < 16; round++) {
+        const showing = round % 4 !== 3
+        await driver.waitFor(
+          // As a worker's press does, the button takes the focus.
+          `const b = document.querySelector('[data-test="camera"]'); b?.focus(); b?.click(); return !!document.querySelector('[data-test="camera-overlay"]')`,
+        )
+        if (showing) {
+          await driver.waitFor(
+            `const v = document.querySelector('[data-test="camera-overlay"] video'); return !!v && v.videoWidth > 0 && !v.paused`,
+            60000,
+          )
+          // A worker looks at the picture a moment before closing it.
+          await sleep(300)
+        }
+        focusWindow(driver)
+        execFileSync('xdotool', ['key', 'Escape'])
+        await driver.waitFor(`return !document.querySelector('[data-test="camera-overlay"]')`)
+      }
+      await driver.waitFor(`return !!document.querySelector('[data-test="progress-line"]')`)
     })
   })
 })

@@ -255,6 +255,42 @@ describe('decoder, switching and torch', () => {
     expect(session.torchOn).toBe(true)
   })
 
+  it.each([
+    ['closing a running camera', false],
+    ['a decoder attaching after the session closed', true],
+  ])('%s takes the stream off the picture before any of its tracks stops', async (_name, late) => {
+    const track = rear()
+    const shown: unknown[] = []
+    const picture = { srcObject: null } as HTMLVideoElement
+    track.stop = () => {
+      shown.push(picture.srcObject)
+      track.readyState = 'ended'
+    }
+    const { media } = fakeMedia([async () => streamOf(track)])
+    let attached: () => void = () => {}
+    // As the real decoder does: it shows the stream, and its stop ends the stream's tracks.
+    const decoder: Decoder = {
+      decodeFromStream: async (stream, v) => {
+        if (late) await new Promise<void>((resolve) => (attached = resolve))
+        v.srcObject = stream
+        return { stop: () => stream.getTracks().forEach((t) => t.stop()) }
+      },
+    }
+    const session = new CameraSession(media, decoder)
+    await session.open()
+    const attaching = session.attach(picture, () => {}).catch(() => {})
+    if (late) {
+      session.close()
+      attached()
+    } else {
+      await attaching
+      session.close()
+    }
+    await attaching
+    expect(shown.length).toBeGreaterThan(0)
+    expect(shown.every((s) => s === null)).toBe(true)
+  })
+
   it('a failed switch forgets the remembered camera and leaves no stream', async () => {
     localStorage.setItem('vn_camera_device', 'a')
     const a = new FakeTrack({ deviceId: 'a', facingMode: 'environment', width: 1920 })

@@ -76,6 +76,7 @@ export class CameraSession {
   torchSupported = false
   torchOn = false
   private controls: DecoderControls | null = null
+  private video: HTMLVideoElement | null = null
   private closed = false
 
   constructor(
@@ -212,10 +213,14 @@ export class CameraSession {
   /** Starts decoding into the video element; the decoder must attach within its wait. */
   async attach(video: HTMLVideoElement, onText: (text: string | null) => void): Promise<void> {
     if (!this.stream) throw new CameraFailure('lost')
+    this.video = video
     this.controls = await this.within(
       this.decoder.decodeFromStream(this.stream, video, onText),
       ATTACH_WAIT_MS,
-      (late) => late.stop(),
+      (late) => {
+        video.srcObject = null
+        late.stop()
+      },
       () => new CameraFailure('attach'),
     )
     const capabilities = this.track?.getCapabilities?.() as { torch?: boolean } | undefined
@@ -265,6 +270,12 @@ export class CameraSession {
   }
 
   private stopDecoding() {
+    // WebKitGTK's web process can deadlock when a track ends under a video
+    // element still playing it (its player takes a lock the frame thread
+    // holds while waiting for the main thread), so the picture lets go of
+    // the stream before the decoder or this session stops its tracks.
+    if (this.video) this.video.srcObject = null
+    this.video = null
     this.controls?.stop()
     this.controls = null
     stopStream(this.stream)
