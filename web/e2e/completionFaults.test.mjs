@@ -35,6 +35,10 @@ let h
 let profile
 let browser = null
 let shell
+// The page's warnings by document, printed with a failure: a storage that
+// refused a write or a read is the first thing to look for.
+let current = 0
+const warnings = new Map()
 
 before(async () => {
   h = await startHarness()
@@ -85,6 +89,10 @@ async function launch() {
   const context = cdp.contexts()[0]
   await context.addInitScript(installFakeShell, shell)
   const page = context.pages()[0] ?? (await context.newPage())
+  page.on('console', (message) => {
+    if (message.type() !== 'warning' && message.type() !== 'error') return
+    warnings.set(current, [...(warnings.get(current) ?? []), message.text()])
+  })
   browser = { child, exited, cdp, page }
   await page.goto(`${h.pageUrl}/#/`)
   await waitForHash(page, '#/menu')
@@ -198,6 +206,7 @@ test(`${CYCLES} finishes cut by dropped connections and killed browsers: each do
   let page = await launch()
   let redone = 0
   for (let n = 1; n <= CYCLES; n++) {
+    current = n
     await openAndScan(page, n)
     const after = await finishWithFault(page, n)
     page = after.page
@@ -207,7 +216,7 @@ test(`${CYCLES} finishes cut by dropped connections and killed browsers: each do
       redone += 1
       const carried = h.service.completionsState().finishes[`d${n}`] ?? []
       console.log(
-        `# ${after.what}: finished again by hand, the service had carried it out ${carried.length} times`,
+        `# ${after.what}: finished again by hand, the service had carried it out ${carried.length} times; the page warned: ${JSON.stringify(warnings.get(n) ?? [])}`,
       )
       await openAndScan(page, n)
       await page.locator('[data-test="finish"]').click()
@@ -223,6 +232,11 @@ test(`${CYCLES} finishes cut by dropped connections and killed browsers: each do
   console.log(
     `seed ${SEED}: ${CYCLES} documents, lost ${missing.length}, completed twice ${wrong.length}, raw repeats ${repeats}, finished again by hand ${redone}`,
   )
-  const times = wrong.map(([id]) => `${id}: ${finishes[id].join(', ')}`).join('; ')
+  const times = wrong
+    .map(
+      ([id]) =>
+        `${id}: ${finishes[id].join(', ')}, warned ${JSON.stringify(warnings.get(Number(id.slice(1))) ?? [])}`,
+    )
+    .join('; ')
   assert.deepEqual({ lost: missing, doubled: wrong }, { lost: [], doubled: [] }, `seed ${SEED} ${times}`)
 })
