@@ -2,6 +2,13 @@ import js from '@eslint/js'
 import tseslint from 'typescript-eslint'
 import vue from 'eslint-plugin-vue'
 
+// Whether the page answers its own requests is the connection's affair.
+const answeringIsTheConnections = {
+  regex: '(^|/)realtime(/(index|localAnswering))?$',
+  importNames: ['answersLocally'],
+  message: 'Ask reachable about the wire and isDemoMode() about the rest.',
+}
+
 export default [
   { ignores: ['dist/**', 'node_modules/**', 'test-results/**'] },
   js.configs.recommended,
@@ -36,10 +43,15 @@ export default [
         {
           patterns: [
             { regex: '(^|/)views(/|$)', message: 'app/ holds rules and state; only views/ builds screens.' },
+            answeringIsTheConnections,
           ],
         },
       ],
     },
+  },
+  {
+    files: ['views/**'],
+    rules: { 'no-restricted-imports': ['error', { patterns: [answeringIsTheConnections] }] },
   },
   {
     files: ['**/*.js', '**/*.mjs', 'e2e/**'],

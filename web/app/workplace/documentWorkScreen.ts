@@ -2,7 +2,6 @@
 // tabs, the toolbar and its manual entry, the start and release of the
 // document when the account works with roles, and the way back. The parts
 // of the screen it talks to (the scanner, the camera, the list) are handed in.
-import { answersLocally } from '../realtime'
 import {
   computed,
   nextTick,
@@ -23,6 +22,7 @@ import { useDocumentTaking } from '../documents/documentTaking'
 import type { DocumentPosition } from '../documents/records'
 import { useRolesStore } from '../documents/rolesStore'
 import { useOfflineState } from '../frame/offlineState'
+import { frameServices } from '../frame/services'
 import { photoSizePixels } from '../settings/model'
 import { useSettingsStore } from '../settings/settingsStore'
 import { prepareSound } from '../sounds/soundEngine'
@@ -226,8 +226,8 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
   })
 
   onBeforeUnmount(() => {
-    // A page that answers itself keeps the positions worked on: loaded afresh they would be the samples again.
-    session.value?.close({ keepPositions: answersLocally() })
+    // The demo keeps the positions worked on: loaded afresh they would be the samples again.
+    session.value?.close({ keepPositions: frameServices.isDemoMode() })
   })
 
   return reactive({
