@@ -137,8 +137,13 @@ describe('frame', () => {
     const consoleBox = page.locator('[data-test="debug-console"]')
     await consoleBox.waitFor()
     assert.match(await consoleBox.innerText(), /\[app\] v0\.18\.0 target=desktop/)
+    // It follows the page's lines while open, and counts errors once closed.
+    await page.evaluate(() => console.log('[probe] a line while it is open'))
+    await consoleBox.getByText('[probe] a line while it is open').waitFor()
     await page.locator('.debug-console__close').click()
     assert.equal(await consoleBox.count(), 0)
+    await page.evaluate(() => console.error('[probe] an error once it is closed'))
+    await page.locator('[data-test="debug-badge"]').waitFor()
     await context.close()
   })
 })

@@ -1,5 +1,5 @@
 // Every console line of the page is also kept for the hidden debug console.
-import { shallowReactive } from 'vue'
+import { shallowRef } from 'vue'
 
 export type ConsoleLevel = 'log' | 'warn' | 'error'
 
@@ -11,7 +11,11 @@ export interface ConsoleEntry {
 
 export const MAX_ENTRIES = 300
 
-export const consoleEntries = shallowReactive<ConsoleEntry[]>([])
+// A plain array, and a counter the console's screen follows: a wedge scanner
+// logs every key, and as a reactive array of 300 each line shifted every
+// entry through the reactivity layer, a few milliseconds of each code's keys.
+export const consoleEntries: ConsoleEntry[] = []
+export const consoleChanges = shallowRef(0)
 
 const two = (n: number) => String(n).padStart(2, '0')
 
@@ -45,10 +49,12 @@ export function recordConsoleEntry(
 ): void {
   consoleEntries.push({ level, msg: formatConsoleArgs(args), time: clockTime(at) })
   if (consoleEntries.length > MAX_ENTRIES) consoleEntries.splice(0, consoleEntries.length - MAX_ENTRIES)
+  consoleChanges.value++
 }
 
 export function clearConsoleEntries(): void {
   consoleEntries.splice(0, consoleEntries.length)
+  consoleChanges.value++
 }
 
 /** One line per entry: "[12:00:01] WARN text". */
