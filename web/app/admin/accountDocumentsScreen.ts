@@ -1,24 +1,25 @@
 // The state of the screen of rules per inventory document type: the rules
 // being edited, the reference lists they choose from, and the tab shown.
 import { computed, reactive, ref } from 'vue'
-import { appSettingsErrorText, loadAppSettings } from './appSettings'
+import { loadAppSettings } from './appSettings'
 import { useCheckRulesForm } from './checkRulesForm'
 import { orphanFieldIds, typePools, withLinkChoice, withPopupShare, withoutIds } from './docTypePools'
 import { MS_DOC_TYPES, type MsDocType } from './msDocTypes'
-import { popupAttributeTypes, refItemsOfTypes, type MsReference } from './reference'
-import { loadReference, refreshReference } from './referenceCache'
+import { popupAttributeTypes, refItemsOfTypes } from './reference'
+import { useReferenceLists } from './referenceLists'
 
 const KINDS = ['states', 'attributes'] as const
 
 export function useAccountDocumentsScreen() {
-  const reference = ref<MsReference>({})
-  const referenceError = ref('')
-  const refreshing = ref(false)
+  const { reference, referenceError, refreshing, fetchReference, refresh } = useReferenceLists(
+    KINDS,
+    MS_DOC_TYPES,
+  )
   const tab = ref<MsDocType>('demand')
 
   const form = useCheckRulesForm(async () => {
     const answer = await loadAppSettings()
-    if (answer.msConnected) await fetchReference(loadReference)
+    if (answer.msConnected) await fetchReference()
     return answer
   })
   const model = form.edited
@@ -26,21 +27,6 @@ export function useAccountDocumentsScreen() {
   const popupItems = computed(() => refItemsOfTypes(pools.value.attributes, popupAttributeTypes))
   const fieldsOf = (type: string) => refItemsOfTypes(pools.value.attributes, [type])
   const orphanFields = computed(() => (model.value ? orphanFieldIds(model.value, reference.value) : []))
-
-  async function fetchReference(how: typeof loadReference) {
-    referenceError.value = ''
-    try {
-      reference.value = await how(KINDS, MS_DOC_TYPES)
-    } catch (e) {
-      referenceError.value = appSettingsErrorText(e)
-    }
-  }
-
-  async function refresh() {
-    refreshing.value = true
-    await fetchReference(refreshReference)
-    refreshing.value = false
-  }
 
   function setPopupShare(chosen: string[]) {
     if (!model.value) return

@@ -12,17 +12,15 @@ import {
 } from './accountOptions'
 import { appSettingsErrorText } from './appSettings'
 import { useCheckRulesForm } from './checkRulesForm'
-import { FLAT_KINDS, type MsReference } from './reference'
-import { loadReference, refreshReference } from './referenceCache'
+import { FLAT_KINDS } from './reference'
+import { useReferenceLists } from './referenceLists'
 import { sectionsByConnection } from './rulesSections'
 
 export function useAccountGeneralScreen() {
   const form = useCheckRulesForm()
   const { msConnected } = form
 
-  const reference = ref<MsReference>({})
-  const referenceError = ref('')
-  const refreshing = ref(false)
+  const { reference, referenceError, refreshing, fetchReference, refresh } = useReferenceLists(FLAT_KINDS)
 
   const options = ref<AccountOptions | null>(null)
   const optionsFailed = ref(false)
@@ -40,7 +38,7 @@ export function useAccountGeneralScreen() {
   async function load() {
     if (!(await form.load())) return
     void loadOptions()
-    if (msConnected.value) void loadPickers(loadReference)
+    if (msConnected.value) void fetchReference()
   }
 
   async function loadOptions() {
@@ -51,21 +49,6 @@ export function useAccountGeneralScreen() {
       optionsFailed.value = true
       console.warn('[настройки аккаунта] галочки не получены:', e)
     }
-  }
-
-  async function loadPickers(how: typeof loadReference) {
-    referenceError.value = ''
-    try {
-      reference.value = await how(FLAT_KINDS)
-    } catch (e) {
-      referenceError.value = appSettingsErrorText(e)
-    }
-  }
-
-  async function refresh() {
-    refreshing.value = true
-    await loadPickers(refreshReference)
-    refreshing.value = false
   }
 
   async function switchOption(key: SwitchableOption) {

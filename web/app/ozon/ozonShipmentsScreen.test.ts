@@ -1,9 +1,9 @@
 // The Ozon shipments screen against the stand-in service over the real wire:
 // what a load leaves on the screen and in the kept postings, the pause
 // between automatic loads, and the worker's own refresh.
-import { enableAutoUnmount, mount } from '@vue/test-utils'
+import { enableAutoUnmount } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { anyPathRouter } from '../../test-support/screenMount'
+import { anyPathRouter, mountedScreen } from '../../test-support/screenMount'
 import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 import { writeAccountMode } from '../documents/accountMode'
 import { useDocumentStore } from '../documents/documentStore'
@@ -23,19 +23,7 @@ beforeEach(async () => {
 const sent = (name: string) => service.received().filter((m) => m.c === name)
 const KEPT = toListDocument({ id: 'ozon:1:kept', type: 'shipment', number: 'kept', source: 'ozon' })
 
-function openShipments() {
-  let screen!: ReturnType<typeof useOzonShipmentsScreen>
-  mount(
-    {
-      setup() {
-        screen = useOzonShipmentsScreen()
-        return () => null
-      },
-    },
-    { global: { plugins: [anyPathRouter()] } },
-  )
-  return screen
-}
+const openShipments = () => mountedScreen(useOzonShipmentsScreen, { global: { plugins: [anyPathRouter()] } })
 
 describe('a load', () => {
   it.each([

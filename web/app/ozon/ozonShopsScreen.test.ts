@@ -1,7 +1,8 @@
 // The Ozon shops block against the stand-in service over the real wire:
 // what a save, a check and a removal leave in the form, the list and the
 // account's "shop connected" flag.
-import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
+import { mountedScreen } from '../../test-support/screenMount'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { writeAccountMode } from '../documents/accountMode'
 import { useDocumentStore } from '../documents/documentStore'
@@ -21,13 +22,7 @@ const sent = (name: string) => service.received().filter((m) => m.c === name)
 
 /** The block as the settings show it: its list asked for once it appears. */
 async function openShops() {
-  let screen!: ReturnType<typeof useOzonShopsScreen>
-  mount({
-    setup() {
-      screen = useOzonShopsScreen()
-      return () => null
-    },
-  })
+  const screen = mountedScreen(useOzonShopsScreen)
   await waitFor(() => !screen.listLoading, 'the shops list')
   return screen
 }

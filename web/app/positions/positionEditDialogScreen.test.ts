@@ -1,7 +1,8 @@
 // The position edit dialog against the stand-in service over the real wire:
 // which step a typed quantity leads to, what is sent, and what the part that
 // opened the dialog is told.
-import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
+import { mountedScreen } from '../../test-support/screenMount'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { ref } from 'vue'
 import { connectTo, standInForFile } from '../../test-support/standIn'
@@ -36,16 +37,12 @@ const sentQuantities = () =>
 
 function openDialog() {
   const told: { changed: [string, QuantityResult][]; deleted: string[] } = { changed: [], deleted: [] }
-  let screen!: ReturnType<typeof usePositionEditDialogScreen>
-  mount({
-    setup() {
-      screen = usePositionEditDialogScreen({ product: CUP }, ref(null), {
-        changed: (id, result) => told.changed.push([id, result]),
-        deleted: (id) => told.deleted.push(id),
-      })
-      return () => null
-    },
-  })
+  const screen = mountedScreen(() =>
+    usePositionEditDialogScreen({ product: CUP }, ref(null), {
+      changed: (id, result) => told.changed.push([id, result]),
+      deleted: (id) => told.deleted.push(id),
+    }),
+  )
   return { screen, told }
 }
 
