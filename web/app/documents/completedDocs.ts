@@ -104,21 +104,21 @@ export const completedKeeper = keeper({
   winner: (_, copy) => (copy === undefined ? undefined : JSON.stringify(copy)),
 })
 
-/** Resolves once the marks are durable (or could not be made so). */
-export function writeAllCompleted(entries: Map<string, CompletedEntry>): Promise<void> {
+/** Resolves true once the marks are durable, false where they could not be made so. */
+export function writeAllCompleted(entries: Map<string, CompletedEntry>): Promise<boolean> {
   const plain = Object.fromEntries(entries)
-  return completedKeeper.write(COMPLETED_KEY, JSON.stringify(plain), plain).then(() => undefined)
+  return completedKeeper.write(COMPLETED_KEY, JSON.stringify(plain), plain)
 }
 
-/** Records a finished document; resolves once the mark is durable. */
+/** Records a finished document; true once the mark is durable. */
 export function markCompleted(
   documentId: string,
   by = '',
   summary?: CompletedSummary,
   role?: CompletionRole,
   finishedAt?: number,
-): Promise<void> {
-  if (!documentId) return Promise.resolve()
+): Promise<boolean> {
+  if (!documentId) return Promise.resolve(true)
   const entries = readAllCompleted()
   const entry: CompletedEntry = { at: Date.now(), by: by.trim(), account: currentAccountKey() }
   if (summary) entry.doc = summary
@@ -128,8 +128,8 @@ export function markCompleted(
   return writeAllCompleted(entries)
 }
 
-export function unmarkCompleted(documentId: string): Promise<void> {
+export function unmarkCompleted(documentId: string): Promise<boolean> {
   const entries = readAllCompleted()
-  if (!entries.delete(documentId)) return Promise.resolve()
+  if (!entries.delete(documentId)) return Promise.resolve(true)
   return writeAllCompleted(entries)
 }

@@ -8,13 +8,13 @@ import { setCurrentAccount } from '../accounts/currentAccount'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../wiring/documents'
 import { toListDocument } from '../documents/records'
-import { completedMap, markCompleted, summaryOf } from '../documents/completedDocs'
+import { COMPLETED_KEY, completedMap, markCompleted, summaryOf } from '../documents/completedDocs'
 import { completeDocument } from '../documents/completeDocument'
 import { noteSending, sendingKeeper } from '../queue/sendingRecord'
 import { restoreKeptRecords } from '../storage/keptRecords'
 import * as durable from '../storage/durableStore'
 import { flushSendQueue } from '../queue/flush'
-import { readQueue } from '../queue/sendQueue'
+import { QUEUE_KEY, readQueue } from '../queue/sendQueue'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { useSettingsStore } from '../settings/settingsStore'
 import { resetWorkplaceHooks } from '../workplace/hooks'
@@ -278,6 +278,60 @@ describe('finishing', () => {
     expect(new Set(times)).toEqual(new Set([5000]))
     expect(service.completionsState().completed).toEqual({ 'order-1': 1 })
   }, 20_000)
+
+  // A kill leaves what localStorage had not yet written lost; only the durable
+  // copies come back. Where one of them was refused on the way, the record
+  // of the finish on its way must not have gone.
+  it.each([
+    { refused: COMPLETED_KEY, answer: 'given', queueSentFirst: false },
+    { refused: QUEUE_KEY, answer: 'lost', queueSentFirst: false },
+    { refused: COMPLETED_KEY, answer: 'lost', queueSentFirst: true },
+  ])(
+    'a kill after $refused was refused on disk (answer $answer, queue sent first: $queueSentFirst) leaves the document finished with its finish time',
+    async ({ refused, answer, queueSentFirst }) => {
+      const { session, flow } = await workplace()
+      session.handleScan('4600000000011')
+      const write = durable.durableWrite
+      const spy = vi
+        .spyOn(durable, 'durableWrite')
+        .mockImplementation((key, value) =>
+          key === refused
+            ? Promise.reject(new DOMException('disk full', 'QuotaExceededError'))
+            : write(key, value),
+        )
+      try {
+        if (answer === 'lost') service.timeAnswers('completeDocument', [{ withhold: true }])
+        const finishing = flow.complete()
+        await waitFor(() => completions().length === 1, 'the completion')
+        if (answer === 'lost') service.setOffline(true)
+        await finishing
+        if (queueSentFirst) {
+          service.setOffline(false)
+          await waitFor(() => useSocketStore().isConnected, 'reconnect')
+          await flushSendQueue()
+          expect(readQueue()).toEqual([])
+        }
+        await sendingKeeper.settled()
+      } finally {
+        spy.mockRestore()
+      }
+      const finishedAt = (completions()[0]!.p.timeline as { completedAt: number }).completedAt
+
+      localStorage.removeItem(COMPLETED_KEY)
+      localStorage.removeItem(QUEUE_KEY)
+      await restoreKeptRecords([sendingKeeper])
+      await sendingKeeper.restored()
+      expect(completedMap().get('order-1')?.finishedAt).toBe(finishedAt)
+
+      service.setOffline(false)
+      await waitFor(() => useSocketStore().isConnected, 'reconnect')
+      await flushSendQueue()
+      const times = completions().map((m) => (m.p.timeline as { completedAt: number }).completedAt)
+      expect(new Set(times)).toEqual(new Set([finishedAt]))
+      expect(service.completionsState().completed).toEqual({ 'order-1': 1 })
+    },
+    20_000,
+  )
 
   it('opens a document this device finished with its finish button off', async () => {
     await markCompleted('order-1', 'Иван Петров')

@@ -13,7 +13,7 @@ import {
 import { recordSentMarks } from '../workplace/markHistory'
 import { clearScanState } from '../workplace/scanState'
 import { dropQueuedFinish, type NewQueueEntry } from './sendQueue'
-import { markFinished, sendingSettled, type SendingCompletion } from './sendingRecord'
+import { markFinished, sendingOf, sendingSettled, type SendingCompletion } from './sendingRecord'
 
 type DeliveredHook = (entry: NewQueueEntry, answer: CompletionAnswer) => void
 
@@ -88,11 +88,16 @@ export async function deliver(entry: NewQueueEntry, mark?: SendingCompletion): P
 async function send(entry: NewQueueEntry, mark?: SendingCompletion): Promise<CompletionAnswer> {
   const answer = await completeDocument(requestOf(entry))
   // Written down before anything else, so that a crash from here on cannot
-  // make the worker finish again a document the service has done.
-  if (mark) await markFinished(mark)
+  // make the worker finish again a document the service has done. A queued
+  // finish whose record on its way is still kept was never marked durably.
+  const record = mark ?? (await sendingOf(entry))
+  const marked = record ? await markFinished(record) : true
   recordSentMarks(entry.markIdentities)
   await Promise.all([clearScanState(entry.documentId), dropQueuedFinish(entry)])
-  await sendingSettled(entry.documentId)
+  // Where the mark did not reach the disk, the record of the finish on its
+  // way stays: the next start sends it again with its finish time, which the
+  // service answers as it did, instead of the worker finishing it anew.
+  if (marked) await sendingSettled(entry.documentId)
   for (const hook of deliveredHooks) {
     try {
       hook(entry, answer)

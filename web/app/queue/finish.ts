@@ -36,8 +36,10 @@ export async function finishDocument(finish: Finish, online: boolean): Promise<F
 async function queueFinish(finish: Finish, error: unknown): Promise<FinishOutcome> {
   const { entry } = finish
   const queued = await enqueueDocument(entry)
-  if (queued) await markFinished(finish)
-  await sendingSettled(entry.documentId)
+  // The record of the finish on its way goes only once the queue and the
+  // mark hold it on disk: a kill would leave nothing else with its finish
+  // time, and the worker would finish the document again with a new one.
+  if (queued && (await markFinished(finish))) await sendingSettled(entry.documentId)
   if (!queued) return { kind: 'unsaved', error }
   // Queued while the connection is up with its answer lost: it goes now, not
   // at the next reconnect. A page the service turned down waits for the

@@ -29,8 +29,8 @@ const finishTimeOf = (entry: NewQueueEntry): number | undefined => {
   return typeof at === 'number' ? at : undefined
 }
 
-/** The completed mark of a finish, with its finish time; resolves once the mark is durable. */
-export function markFinished({ entry, by, summary, role }: SendingCompletion): Promise<void> {
+/** The completed mark of a finish, with its finish time; true once the mark is durable. */
+export function markFinished({ entry, by, summary, role }: SendingCompletion): Promise<boolean> {
   return markCompleted(entry.documentId, by, summary, role, finishTimeOf(entry))
 }
 
@@ -50,14 +50,13 @@ function isSending(value: unknown): value is SendingCompletion {
 
 /**
  * A completion a crash cut off is queued and marked completed, as a failed
- * send would have left it, and its record goes; one the queue cannot take
- * now is kept for the next start.
+ * send would have left it, and its record goes; one the queue or the marks
+ * cannot durably take now is kept for the next start.
  */
 async function handedOn(copy: unknown): Promise<boolean> {
   if (!isSending(copy)) return true
   if (!(await enqueueDocument(copy.entry))) return false
-  await markFinished(copy)
-  return true
+  return markFinished(copy)
 }
 
 export const sendingKeeper = keeper({
@@ -81,16 +80,29 @@ export async function sendingSettled(documentId: string): Promise<void> {
   await sendingKeeper.write(PREFIX + documentId, null, undefined)
 }
 
+async function recordOf(documentId: string): Promise<SendingCompletion | undefined> {
+  try {
+    const value = await durableRead(PREFIX + documentId)
+    return isSending(value) ? value : undefined
+  } catch (e) {
+    console.warn('[sendQueue] не удалось прочитать отправку:', e)
+    return undefined
+  }
+}
+
 /** The finish time of a completion of the document in the role still on its way, or cut off on it. */
 export async function sendingFinishTime(
   documentId: string,
   role?: CompletionRole,
 ): Promise<number | undefined> {
-  try {
-    const value = await durableRead(PREFIX + documentId)
-    return isSending(value) && value.entry.role === role ? finishTimeOf(value.entry) : undefined
-  } catch (e) {
-    console.warn('[sendQueue] не удалось прочитать отправку:', e)
-    return undefined
-  }
+  const record = await recordOf(documentId)
+  return record && record.entry.role === role ? finishTimeOf(record.entry) : undefined
+}
+
+/** The kept record of this very finish on its way (same role, same finish time), if any. */
+export async function sendingOf(entry: NewQueueEntry): Promise<SendingCompletion | undefined> {
+  const record = await recordOf(entry.documentId)
+  const same =
+    record && record.entry.role === entry.role && finishTimeOf(record.entry) === finishTimeOf(entry)
+  return same ? record : undefined
 }
