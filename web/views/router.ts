@@ -1,5 +1,5 @@
 import { createRouter, createWebHashHistory, type RouteRecordRaw } from 'vue-router'
-import { ADMIN_SCREENS, type AdminFrame, type AdminScreenName } from '../app/admin/adminArea'
+import { ADMIN_SCREENS, type AdminScreenName } from '../app/admin/adminArea'
 import { hasSavedAccounts } from '../app/accounts/savedAccounts'
 import { useAuthStore } from '../app/auth/authStore'
 import { useFrameStore } from '../app/frame/frameStore'
@@ -20,12 +20,6 @@ const adminScreens = {
   AccountGeneral: () => import('./admin/AccountGeneral.vue'),
   AccountDevices: () => import('./admin/AccountDevices.vue'),
 } satisfies Record<AdminScreenName, unknown>
-
-declare module 'vue-router' {
-  interface RouteMeta {
-    adminFrame?: AdminFrame
-  }
-}
 
 const routes: RouteRecordRaw[] = [
   {

@@ -9,6 +9,13 @@ export interface AdminFrame {
   refusal: string
 }
 
+// Each administration route carries its frame, which the frame's screen reads.
+declare module 'vue-router' {
+  interface RouteMeta {
+    adminFrame?: AdminFrame
+  }
+}
+
 const ONLY_ADMIN = 'Этот раздел доступен только администратору аккаунта.'
 const ADMIN = 'Этот раздел доступен администратору аккаунта.'
 const REPORTS_ADMIN = 'Этот раздел доступен администратору.'
