@@ -174,6 +174,30 @@ describe('the workplace', () => {
     await context.close()
   })
 
+  test('in the list, a scanned position far down is brought into view', async () => {
+    const many = Array.from({ length: 80 }, (_, i) => ({
+      id: `p${i}`,
+      name: `Товар ${i}`,
+      code: `C-${i}`,
+      barcodes: [String(4600000001000 + i)],
+      quantity: 2,
+    }))
+    h.service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: many } })
+    const { page, context } = await signIn()
+    await openDocument(page)
+    await page.locator('[data-test="tab-list"]').click()
+    await page.locator('.document-work__list').waitFor()
+    await scanCode(page, '4600000001060')
+    await page.locator('[data-test="feedback"]', { hasText: 'Товар 60 (1/2)' }).waitFor()
+    await page.waitForFunction(() => {
+      const list = globalThis.document.querySelector('.document-work__list')?.getBoundingClientRect()
+      const row = globalThis.document.querySelector('[data-test="product-row"][data-id="p60"]')
+      const at = row?.getBoundingClientRect()
+      return !!list && !!at && at.top >= list.top - 1 && at.bottom <= list.bottom + 1
+    })
+    await context.close()
+  })
+
   test('leaving a document lets its positions go', async () => {
     const many = Array.from({ length: 300 }, (_, i) => ({
       id: `p${i}`,
