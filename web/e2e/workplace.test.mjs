@@ -34,8 +34,21 @@ after(async () => {
 })
 afterEach(() => h.service.reset())
 
-function fixtures() {
-  h.service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: items } })
+function fixtures(contents = items) {
+  h.service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: contents } })
+}
+
+/** A long order: positions named and coded by their number, one barcode each from the first on. */
+function longOrder(count, { name = 'Товар', code = 'C', firstBarcode = 4600000001000, quantity = 1 } = {}) {
+  fixtures(
+    Array.from({ length: count }, (_, i) => ({
+      id: `p${i}`,
+      name: `${name} ${i}`,
+      code: `${code}-${i}`,
+      barcodes: [String(firstBarcode + i)],
+      quantity,
+    })),
+  )
 }
 
 // A hand scanner typing as a keyboard; the work settings add to it.
@@ -149,14 +162,7 @@ describe('the workplace', () => {
   })
 
   test('coming back to a long document shows the list where it was left', async () => {
-    const many = Array.from({ length: 80 }, (_, i) => ({
-      id: `p${i}`,
-      name: `Товар ${i}`,
-      code: `C-${i}`,
-      barcodes: [String(4600000001000 + i)],
-      quantity: 1,
-    }))
-    h.service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: many } })
+    longOrder(80)
     const { page, context } = await signIn()
     await openDocument(page)
     const list = page.locator('.document-work__list')
@@ -175,14 +181,7 @@ describe('the workplace', () => {
   })
 
   test('in the list, a scanned position far down is brought into view', async () => {
-    const many = Array.from({ length: 80 }, (_, i) => ({
-      id: `p${i}`,
-      name: `Товар ${i}`,
-      code: `C-${i}`,
-      barcodes: [String(4600000001000 + i)],
-      quantity: 2,
-    }))
-    h.service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: many } })
+    longOrder(80, { quantity: 2 })
     const { page, context } = await signIn()
     await openDocument(page)
     await page.locator('[data-test="tab-list"]').click()
@@ -199,14 +198,7 @@ describe('the workplace', () => {
   })
 
   test('leaving a document lets its positions go', async () => {
-    const many = Array.from({ length: 300 }, (_, i) => ({
-      id: `p${i}`,
-      name: `Left behind ${i}`,
-      code: `L-${i}`,
-      barcodes: [String(4610000000000 + i)],
-      quantity: 2,
-    }))
-    h.service.setFixtures({ pageSize: 50, documentLists: { order: [order] }, documents: { o1: many } })
+    longOrder(300, { name: 'Left behind', code: 'L', firstBarcode: 4610000000000, quantity: 2 })
     // The scanner as a new workplace has it, with no settings of its own.
     const token = h.service.issueToken({ sub: 'workplace' })
     const { page, context } = await h.open({ stores: { 'credentials.dat': { device_jwt: token } } })
