@@ -206,6 +206,57 @@ describe('a first instance that does not answer', { timeout: 120000 }, () => {
   })
 })
 
+// A copy killed or closing still holds the folder and its bus name for a
+// moment, longer on a busy computer; a worker who starts the program again
+// in that moment gets it, not a refusal.
+describe('a start while the copy before is still ending', { timeout: 120000 }, () => {
+  it('without a bus: waits for the folder the ending copy still holds, then runs', async () => {
+    const home = privateHome()
+    const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+    mkdirSync(data, { recursive: true })
+    // Holds the folder's lock as a killed copy's last moment does.
+    const ending = spawn('flock', ['--exclusive', join(data, '.varnoket.lock'), 'sleep', '1.5'], {
+      stdio: 'ignore',
+    })
+    await sleep(200)
+    const p = start(home.env)
+    try {
+      await until(() => windowsOf(p).length > 0, 'the window', 30000)
+      assert.equal(await endsWithin(p, 1000), null)
+      assert.doesNotMatch(p.stderrText, /уже открыт/)
+    } finally {
+      ending.kill()
+      await stop(p)
+      await home.remove()
+    }
+  })
+
+  it('on the bus: a copy killed while a start hands over to it is waited out, and the start runs', async () => {
+    const home = privateHome()
+    const { bus, address } = await startBus()
+    const env = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address }
+    const first = start(env)
+    let second
+    try {
+      await until(() => nameOwned(address), 'the bus name', 30000)
+      // Stopped, it owns the name and answers nothing, as a copy being killed does.
+      first.kill('SIGSTOP')
+      second = start(env)
+      await sleep(1000)
+      first.kill('SIGKILL')
+      await until(() => windowsOf(second).length > 0, "the second start's window", 30000)
+      assert.equal(await endsWithin(second, 1000), null)
+      assert.ok(nameOwned(address), 'the start that ran owns the bus name')
+      assert.doesNotMatch(second.stderrText, /уже открыт/)
+    } finally {
+      await stop(second)
+      await stop(first)
+      await stop(bus)
+      await home.remove()
+    }
+  })
+})
+
 describe('start-up failures', { timeout: 120000 }, () => {
   it('ends with status 101 and one line on standard error when no display can be opened', async () => {
     const home = privateHome()

@@ -2,7 +2,7 @@
 // One running instance per user: a second start hands its command line to
 // the running one over the session bus and ends. A lock on the data folder
 // keeps a second program off it even without a bus; a start that cannot
-// hand over says so and fails.
+// hand over says so and fails, after waiting out a copy that is ending.
 
 #include <functional>
 #include <optional>
@@ -34,6 +34,9 @@ class SingleInstancePlugin final : public Plugin {
 
  private:
   struct Bus;
+  // Gives this start's command line to the running instance.
+  bool hand_over(Bus& bus) const;
+
   Callback callback_;
   std::vector<std::string> args_;
   std::unique_ptr<Bus> bus_;
