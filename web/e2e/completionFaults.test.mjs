@@ -118,14 +118,36 @@ async function waitForHash(page, hash, timeout = 20000) {
 const stored = (page, key) =>
   page.evaluate((k) => JSON.parse(globalThis.localStorage.getItem(k) ?? 'null'), key).catch(() => null)
 
+/**
+ * Opens the document from its list. A list opened while the connection was
+ * still coming back asks once: when that answer is late (a busy machine),
+ * the list stays as it was and the worker opens it again.
+ */
+async function openFromList(page, n) {
+  const card = page.locator('[data-test="doc-card"]:visible', { hasText: documentOf(n).number })
+  for (let attempt = 1; ; attempt++) {
+    await page.goto(`${h.pageUrl}/#/menu`)
+    await page.locator('[data-type="order"]').click()
+    try {
+      await card.click({ timeout: 30000 })
+      return
+    } catch (e) {
+      if (attempt === 4) {
+        const shown = await page
+          .locator('main')
+          .innerText()
+          .catch(() => '')
+        throw new Error(`document ${n} never showed in its list, which showed: ${shown} (seed ${SEED})`, {
+          cause: e,
+        })
+      }
+    }
+  }
+}
+
 async function openAndScan(page, n) {
   h.service.setFixtures({ documentLists: { order: [documentOf(n)] } })
-  await page.goto(`${h.pageUrl}/#/menu`)
-  await page.locator('[data-type="order"]').click()
-  // After a dropped connection the list comes once the connection is back, which a busy machine delays.
-  await page
-    .locator('[data-test="doc-card"]:visible', { hasText: documentOf(n).number })
-    .click({ timeout: 90000 })
+  await openFromList(page, n)
   await waitForHash(page, `#/documents/d${n}`)
   await page.locator('[data-test="progress-line"]').waitFor()
   // After a restart the scan may be back already.
