@@ -283,11 +283,12 @@ function printScans(label, ours, bare) {
 }
 
 /**
- * The engine's collection of what a left screen held runs a second after
- * the page's address changed. Measured on leaving the large document: the
- * longest pause of the page (a timer's gap) from half a second to four
- * seconds after leaving, with the list idle; then a scan typed into the
- * small document opened at once, as that second ends.
+ * The engine's collection of what a left screen held comes some seconds
+ * after the page's address changed, brought on from a second after it.
+ * Measured on leaving the large document: the longest pause of the page (a
+ * timer's gap) from half a second to fifteen seconds after leaving, with the
+ * list idle; then a scan typed into the small document opened at once, as
+ * that first second ends.
  */
 const PAUSE_PROBE = `
   const out = (globalThis.__pauses = [])
@@ -297,7 +298,7 @@ const PAUSE_PROBE = `
     const now = performance.now()
     if (now - start > 500) out.push(now - last)
     last = now
-    if (now - start < 4000) setTimeout(tick, 0)
+    if (now - start < 15000) setTimeout(tick, 0)
   }
   setTimeout(tick, 0)`
 
@@ -309,7 +310,7 @@ async function collectionAfterLeaving(driver) {
     await sleep(2000)
     await driver.execute(`${PAUSE_PROBE}; history.back()`)
     await driver.waitFor(routeIs('/documents'), 30000)
-    await sleep(4500)
+    await sleep(15500)
     pauses.push(Math.max(...(await driver.execute(`return globalThis.__pauses`))))
 
     await openDocument(driver, 'big', 5000)

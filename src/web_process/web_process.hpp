@@ -4,7 +4,7 @@
 
 #include <webkit2/webkit-web-extension.h>
 
-// A full collection once the page has settled on a new screen and the keyboard is quiet.
+// The engine brought to collect a left screen once the page has settled on a new one.
 void collect_after_navigation(WebKitWebExtension* extension);
 
 // Memory the page freed stays with it while the worker is at work.

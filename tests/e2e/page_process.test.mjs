@@ -19,7 +19,7 @@ function kill(pid) {
   }
 }
 
-describe('the page and its window', { timeout: 240000 }, () => {
+describe('the page and its window', { timeout: 480000 }, () => {
   let service
 
   before(async () => {
@@ -91,8 +91,10 @@ describe('the page and its window', { timeout: 240000 }, () => {
 
   // The collector reads the native stack conservatively: a stale word there
   // may keep one or two.
+  // The engine's own collection comes some seconds after leaving, later on a
+  // busy machine; the fault is a left screen kept for minutes.
   const collected = (driver) =>
-    until(async () => (await rowsLeft(driver)) <= 2, "the left workplace's rows to be collected", 8000)
+    until(async () => (await rowsLeft(driver)) <= 2, "the left workplace's rows to be collected", 90000)
 
   // A left workplace must not stay in memory until the page next works hard:
   // once the engine has collected during the work, an idle list gives it no
@@ -105,8 +107,8 @@ describe('the page and its window', { timeout: 240000 }, () => {
     })
   })
 
-  // The collection holds the page for several frames: not while a scanner types.
-  it("the collection waits while a scanner's keys arrive, and comes when they stop", async () => {
+  // A worker scanning on at once in the next document still gets the memory back.
+  it("a left workplace's rows are collected while a scanner's keys keep arriving", async () => {
     await withActivatedProgram(async (driver) => {
       await openWorkplace(driver)
       focusWindow(driver)
@@ -117,14 +119,13 @@ describe('the page and its window', { timeout: 240000 }, () => {
           await sleep(200)
         }
       })()
-      await leave(driver)
-      // Well past the second after leaving that the collection would wait otherwise.
-      await sleep(3000)
-      const left = await rowsLeft(driver)
-      typing = false
-      await typed
-      assert.ok(left > 2, 'the rows were collected while keys arrived')
-      await collected(driver)
+      try {
+        await leave(driver)
+        await collected(driver)
+      } finally {
+        typing = false
+        await typed
+      }
     })
   })
 
