@@ -184,25 +184,34 @@ describe('single instance without a session bus', { timeout: 120000 }, () => {
   })
 })
 
+/**
+ * A first instance on a private bus, stopped once it owns the name: it holds
+ * the name and answers nothing. A second start is made against it and given
+ * to `body`.
+ */
+async function withStoppedFirst(body) {
+  const home = privateHome()
+  const { bus, address } = await startBus()
+  const env = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address }
+  const first = start(env)
+  let second
+  try {
+    await until(() => nameOwned(address), 'the bus name', 30000)
+    first.kill('SIGSTOP')
+    second = start(env)
+    await body({ first, second, address })
+  } finally {
+    first.kill('SIGCONT')
+    await stop(second)
+    await stop(first)
+    await stop(bus)
+    await home.remove()
+  }
+}
+
 describe('a first instance that does not answer', { timeout: 120000 }, () => {
   it('a second start says the hand-over failed and ends with a failure status', async () => {
-    const home = privateHome()
-    const { bus, address } = await startBus()
-    const env = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address }
-    const first = start(env)
-    let second
-    try {
-      await until(() => nameOwned(address), 'the bus name', 30000)
-      first.kill('SIGSTOP')
-      second = start(env)
-      await failsSaying(second, 'не отвечает')
-    } finally {
-      first.kill('SIGCONT')
-      await stop(second)
-      await stop(first)
-      await stop(bus)
-      await home.remove()
-    }
+    await withStoppedFirst(({ second }) => failsSaying(second, 'не отвечает'))
   })
 })
 
@@ -232,28 +241,15 @@ describe('a start while the copy before is still ending', { timeout: 120000 }, (
   })
 
   it('on the bus: a copy killed while a start hands over to it is waited out, and the start runs', async () => {
-    const home = privateHome()
-    const { bus, address } = await startBus()
-    const env = { ...home.env, DBUS_SESSION_BUS_ADDRESS: address }
-    const first = start(env)
-    let second
-    try {
-      await until(() => nameOwned(address), 'the bus name', 30000)
-      // Stopped, it owns the name and answers nothing, as a copy being killed does.
-      first.kill('SIGSTOP')
-      second = start(env)
+    // Stopped, the first answers nothing, as a copy being killed does.
+    await withStoppedFirst(async ({ first, second, address }) => {
       await sleep(1000)
       first.kill('SIGKILL')
       await until(() => windowsOf(second).length > 0, "the second start's window", 30000)
       assert.equal(await endsWithin(second, 1000), null)
       assert.ok(nameOwned(address), 'the start that ran owns the bus name')
       assert.doesNotMatch(second.stderrText, /уже открыт/)
-    } finally {
-      await stop(second)
-      await stop(first)
-      await stop(bus)
-      await home.remove()
-    }
+    })
   })
 })
 
