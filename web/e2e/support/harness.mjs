@@ -260,13 +260,18 @@ export function routeOf(page) {
   return new URL(page.url()).hash.replace(/^#/, '').split('?')[0]
 }
 
+/**
+ * Waits for the route with the start-up behind it. Behind the splash the
+ * first screen's address is already there, and the start's own move to "/"
+ * comes later and would undo a route a test sets meanwhile.
+ */
 export async function waitForRoute(page, route, timeout = 15000) {
   await page.waitForFunction(
-    (want) => globalThis.location.hash.replace(/^#/, '').split('?')[0] === want,
+    (want) =>
+      globalThis.location.hash.replace(/^#/, '').split('?')[0] === want &&
+      !globalThis.document.querySelector('[data-test="splash"]'),
     route,
-    {
-      timeout,
-    },
+    { timeout },
   )
 }
 
