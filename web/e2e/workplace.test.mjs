@@ -197,6 +197,35 @@ describe('the workplace', () => {
     await context.close()
   })
 
+  test('after a jump to a scanned position the list stays still: no row is moved or added once it shows', async () => {
+    longOrder(300, { quantity: 2 })
+    const { page, context } = await signIn()
+    await openDocument(page)
+    await page.locator('[data-test="tab-list"]').click()
+    await page.locator('.document-work__list').waitFor()
+    await scanCode(page, '4600000001250')
+    await page.locator('[data-test="feedback"]', { hasText: 'Товар 250 (1/2)' }).waitFor()
+    await page.locator('[data-test="product-row"][data-id="p250"]').waitFor()
+    // Work on the list's rows after the scan is shown holds the page while
+    // the next code's keys come in.
+    const moved = await page.evaluate(async () => {
+      const list = globalThis.document.querySelector('.document-work__list')
+      let rows = 0
+      const watch = new globalThis.MutationObserver((records) => {
+        for (const r of records)
+          for (const node of r.addedNodes)
+            if (node.nodeType === 1 && node.querySelector('[data-test="product-row"]')) rows++
+      })
+      await new Promise((r) => globalThis.requestAnimationFrame(() => globalThis.requestAnimationFrame(r)))
+      watch.observe(list, { childList: true, subtree: true })
+      await new Promise((r) => setTimeout(r, 800))
+      watch.disconnect()
+      return rows
+    })
+    assert.equal(moved, 0)
+    await context.close()
+  })
+
   test('leaving a document lets its positions go', async () => {
     longOrder(300, { name: 'Left behind', code: 'L', firstBarcode: 4610000000000, quantity: 2 })
     // The scanner as a new workplace has it, with no settings of its own.

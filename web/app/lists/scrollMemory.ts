@@ -5,7 +5,7 @@ import { useRoute } from 'vue-router'
 
 export const SCROLL_MEMORY_MAX = 30
 export const SCROLL_RESTORE_MS = 1000
-const VIRTUAL_SCROLLER = '.vue-recycle-scroller'
+const VIRTUAL_SCROLLER = '.vue-recycle-scroller, .fixed-row-list'
 
 const offsets = new Map<string, number>()
 
