@@ -180,14 +180,20 @@ describe('the workplace', () => {
     await context.close()
   })
 
+  /** A long order open on its list, and position n scanned there once. */
+  async function scanInList(count, n) {
+    longOrder(count, { quantity: 2 })
+    const opened = await signIn()
+    await openDocument(opened.page)
+    await opened.page.locator('[data-test="tab-list"]').click()
+    await opened.page.locator('.document-work__list').waitFor()
+    await scanCode(opened.page, String(4600000001000 + n))
+    await opened.page.locator('[data-test="feedback"]', { hasText: `Товар ${n} (1/2)` }).waitFor()
+    return opened
+  }
+
   test('in the list, a scanned position far down is brought into view', async () => {
-    longOrder(80, { quantity: 2 })
-    const { page, context } = await signIn()
-    await openDocument(page)
-    await page.locator('[data-test="tab-list"]').click()
-    await page.locator('.document-work__list').waitFor()
-    await scanCode(page, '4600000001060')
-    await page.locator('[data-test="feedback"]', { hasText: 'Товар 60 (1/2)' }).waitFor()
+    const { page, context } = await scanInList(80, 60)
     await page.waitForFunction(() => {
       const list = globalThis.document.querySelector('.document-work__list')?.getBoundingClientRect()
       const row = globalThis.document.querySelector('[data-test="product-row"][data-id="p60"]')
@@ -198,13 +204,7 @@ describe('the workplace', () => {
   })
 
   test('after a jump to a scanned position the list stays still: no row is moved or added once it shows', async () => {
-    longOrder(300, { quantity: 2 })
-    const { page, context } = await signIn()
-    await openDocument(page)
-    await page.locator('[data-test="tab-list"]').click()
-    await page.locator('.document-work__list').waitFor()
-    await scanCode(page, '4600000001250')
-    await page.locator('[data-test="feedback"]', { hasText: 'Товар 250 (1/2)' }).waitFor()
+    const { page, context } = await scanInList(300, 250)
     await page.locator('[data-test="product-row"][data-id="p250"]').waitFor()
     // Work on the list's rows after the scan is shown holds the page while
     // the next code's keys come in.
