@@ -6,8 +6,10 @@ export function typeCode(code) {
   // At a high priority: a scanner keeps its own pace however busy the
   // computer is, and the page is judged by the keys' time stamps, which a
   // typist starved between keys would space out.
-  execFileSync('nice', ['-n', '-19', 'xdotool', 'type', '--delay', '5', '--', code])
-  execFileSync('nice', ['-n', '-19', 'xdotool', 'key', 'Return'])
+  // The Enter comes in the same stream at the same pace, as a scanner sends
+  // it: a second xdotool started for it came 50-100 ms late on a busy
+  // computer, long enough for the field to take the pause for a hand's.
+  execFileSync('nice', ['-n', '-19', 'xdotool', 'type', '--delay', '5', '--', `${code}\r`])
 }
 
 /** Gives the keyboard to this driver's program, not to a window an earlier one left. */
