@@ -276,9 +276,9 @@ const cpuPerCode = (by) =>
     .map((k) => `${k} ${fmt(by[k], 0)}`)
     .join(', ')})`
 
-function printScans(label, ours, bare) {
+function printScans(label, ours, bare, floor) {
   console.log(
-    `scan at 5,000 positions${label}, ${SCANS} codes typed as a wedge scanner types: ${scanFigures(ours)}; CPU per code ${cpuPerCode(ours.cpu)}; pieces of cut codes ${ours.pieces}, codes never counted ${ours.lost}. A bare page in MiniBrowser: ${scanFigures(bare)}, CPU per code ${fmt(bare.cpu, 0)} ms, lost ${bare.lost} (goals: Enter to frame p95 at most the bare page's + 15 ms = ${fmt(percentile(bare.frames, 0.95) + 15)} ms; lag per key p95 at most 2 ms; CPU per code at most 30 ms; nothing cut or lost)`,
+    `scan at 5,000 positions${label}, ${SCANS} codes typed as a wedge scanner types: ${scanFigures(ours)}; CPU per code ${cpuPerCode(ours.cpu)}; pieces of cut codes ${ours.pieces}, codes never counted ${ours.lost}. A bare page in MiniBrowser: ${scanFigures(bare)}, CPU per code ${fmt(bare.cpu, 0)} ms, lost ${bare.lost}. The program's own window with a page that only counts each Enter: CPU per code ${fmt(floor.cpu, 0)} ms, lag per key p95 ${fmt(percentile(floor.lags, 0.95))} ms (goals: Enter to frame p95 at most the bare page's + 15 ms = ${fmt(percentile(bare.frames, 0.95) + 15)} ms; lag per key p95 at most 2 ms; CPU per code at most 30 ms; nothing cut or lost)`,
   )
 }
 
@@ -459,6 +459,41 @@ async function bareScan(count) {
   }
 }
 
+/**
+ * The floor under CPU per code: the same series typed into the program's
+ * own window, its page replaced by one that draws nothing per key and only
+ * counts each Enter. What keys cost the window, the engine and their
+ * messages on this computer, with no application behind them.
+ */
+async function hostFloorScan(service, count) {
+  const home = prepareHome(service)
+  const driver = await Driver.start(home.env)
+  try {
+    await driver.newSession()
+    await driver.waitFor(routeIs('/menu'), 60000)
+    await driver.execute(`document.open(); document.write(arguments[0]); document.close(); return true`, [
+      `<input id=f style="position:absolute;opacity:0;width:1px;height:1px"><div id=c>0</div><script>
+        f.addEventListener('keydown', (e) => { if (e.key === 'Enter') c.textContent = Number(c.textContent) + 1; e.preventDefault() })
+      </script>`,
+    ])
+    focusWindow(driver)
+    await driver.execute(`document.getElementById('f').focus()`)
+    await sleep(1000)
+    const pids = tree(programPid(driver))
+    const c0 = cpuSeconds(pids)
+    const series = await scanSeries(
+      driver,
+      '#c',
+      Array.from({ length: count }, (_, i) => String(FIRST_CODE + i)),
+      (i) => `return Number(document.querySelector('#c').textContent) > ${i}`,
+    )
+    return { ...series, cpu: ((cpuSeconds(pids).total - c0.total) * 1000) / count }
+  } finally {
+    await driver.stop()
+    await home.remove()
+  }
+}
+
 function programPidOf(binary) {
   return Number(execFileSync('pgrep', ['-n', '-f', '--', binary], { encoding: 'utf8' }).trim())
 }
@@ -549,16 +584,17 @@ try {
     await home.remove()
   }
   // The bare page after the program has gone, so the keyboard has one window to go to.
-  printScans('', quiet, await bareScan(SCANS))
+  printScans('', quiet, await bareScan(SCANS), await hostFloorScan(service, SCANS))
   const load = startLoad()
   try {
+    const floor = await hostFloorScan(service, SCANS)
     // On a computer already busy with other work, MiniBrowser may not even
     // start beside the load: the program's figures are printed all the same.
     const bare = await bareScan(SCANS).catch((error) => {
       console.log(`the bare page beside the load: ${error.message}`)
       return { frames: [NaN], lags: [NaN], lost: NaN, cpu: NaN }
     })
-    printScans(` beside ${load.length} busy processes`, loaded, bare)
+    printScans(` beside ${load.length} busy processes`, loaded, bare, floor)
   } finally {
     for (const busy of load) busy.kill()
   }
