@@ -21,8 +21,11 @@ export type FinishOutcome =
 
 /** Sends a finish the worker made; what cannot go now is queued, while the worker watches. */
 export async function finishDocument(finish: Finish, online: boolean): Promise<FinishOutcome> {
-  if (!online) return queueFinish(finish, new Error('offline'))
+  // Written down first on either road: a finish queued offline may go out
+  // with the connection's return before its completed mark is on disk, and
+  // only this record lets the next start mark it with its finish time.
   await noteSending(finish)
+  if (!online) return queueFinish(finish, new Error('offline'))
   try {
     return { kind: 'delivered', answer: await deliver(finish.entry, finish) }
   } catch (e) {

@@ -15,6 +15,7 @@ import { loadScanState } from '../workplace/scanState'
 import { setAnonJwt, useSocketStore } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
 import { deliver } from './delivery'
+import { finishDocument } from './finish'
 import { FLUSH_RETRY_MS, flushSendQueue, flushSoon } from './flush'
 import { enqueueDocument, readQueue, subscribeQueue, type NewQueueEntry } from './sendQueue'
 
@@ -309,6 +310,45 @@ describe('the durable copy', () => {
     expect(await durableEntries('sending:')).toEqual([])
     expect(await flushSendQueue()).toEqual({ sent: 2, failed: 0 })
     expect(service.completionsState()).toMatchObject({ completed: { a: 1, b: 1 }, repeated: { a: 1 } })
+  })
+
+  // Found by the finish fault run with seed 263645343: a finish queued while
+  // offline went out as the connection came back, before its completed mark
+  // reached the disk; the service carried it out, its answer was lost, and
+  // the program died. The next start sent the queue again but had nothing to
+  // mark the document with, so the worker finished it anew.
+  it('marks a finish queued offline and carried out before its mark was on disk, and it goes out once', async () => {
+    const durable = await import('../storage/durableStore')
+    const write = durable.durableWrite
+    // The mark's write does not land before the program dies.
+    let die = () => {}
+    const dead = new Promise<boolean>((_, reject) => (die = () => reject(new Error('killed'))))
+    dead.catch(() => {})
+    const spy = vi
+      .spyOn(durable, 'durableWrite')
+      .mockImplementation((key, value) => (key === 'vn_completed_docs' ? dead : write(key, value)))
+    const finish = entry('a', { role: 'collector', timeline: { startedAt: 1, completedAt: 5000 } })
+    const summary = { type: 'order', number: 'A', counterparty: '', date: '', positions: 1 }
+    try {
+      const finished = finishDocument({ entry: finish, by: 'Иван', summary, role: 'collector' }, false)
+      await vi.waitFor(async () => expect(await durableRead('vn_send_queue')).toHaveLength(1))
+      // The connection comes back and the queue goes out.
+      const flushed = flushSendQueue()
+      await waitFor(() => service.completionsState().completed.a === 1)
+      die()
+      await Promise.all([finished, flushed])
+    } finally {
+      spy.mockRestore()
+    }
+    const accounts = localStorage.getItem('vn_accounts')!
+    localStorage.clear()
+    localStorage.setItem('vn_accounts', accounts)
+    setCurrentAccount({ id: 'acc-1', name: 'Иван' })
+    await restart()
+    expect(await earlierFinishTime('a', 'collector')).toBe(5000)
+    await flushSendQueue()
+    expect(completedMap().get('a')).toMatchObject({ by: 'Иван', role: 'collector', finishedAt: 5000 })
+    expect(service.completionsState().completed).toEqual({ a: 1 })
   })
 
   it.each([
