@@ -312,11 +312,12 @@ describe('the durable copy', () => {
     expect(service.completionsState()).toMatchObject({ completed: { a: 1, b: 1 }, repeated: { a: 1 } })
   })
 
-  // Found by the finish fault run with seed 263645343: a finish queued while
-  // offline went out as the connection came back, before its completed mark
-  // reached the disk; the service carried it out, its answer was lost, and
-  // the program died. The next start sent the queue again but had nothing to
-  // mark the document with, so the worker finished it anew.
+  // The finish fault run with seed 263645343 completed a document twice: after
+  // a kill the device held neither its mark nor any finish time. This is the
+  // road that leaves that: a finish queued offline goes out as the connection
+  // comes back, before its completed mark reaches the disk; the service
+  // carries it out and the program dies. The next start sent the queue again
+  // but had nothing to mark the document with, so the worker finished it anew.
   it('marks a finish queued offline and carried out before its mark was on disk, and it goes out once', async () => {
     const durable = await import('../storage/durableStore')
     const write = durable.durableWrite
