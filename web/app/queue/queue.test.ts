@@ -56,6 +56,15 @@ async function restart(): Promise<void> {
   await finishesRestored()
 }
 
+/** A kill: localStorage loses what it had not yet written (all but the saved account), then the start. */
+async function restartAfterCrash(): Promise<void> {
+  const accounts = localStorage.getItem('vn_accounts')!
+  localStorage.clear()
+  localStorage.setItem('vn_accounts', accounts)
+  setCurrentAccount({ id: 'acc-1', name: 'Иван' })
+  await restart()
+}
+
 const service = await standInForFile()
 beforeAll(() => {
   installQueue()
@@ -266,11 +275,7 @@ describe('the durable copy', () => {
     await enqueueDocument(entry('a'))
     await markCompleted('a', 'Иван', undefined, 'collector')
     expect(await durableRead('vn_send_queue')).toHaveLength(1)
-    const accounts = localStorage.getItem('vn_accounts')!
-    localStorage.clear()
-    localStorage.setItem('vn_accounts', accounts)
-    setCurrentAccount({ id: 'acc-1', name: 'Иван' })
-    await restart()
+    await restartAfterCrash()
     expect(readQueue().map((e) => e.documentId)).toEqual(['a'])
     expect(completedIds().has('a')).toBe(true)
   })
@@ -295,11 +300,7 @@ describe('the durable copy', () => {
     await noteSending({ entry: cut, by: 'Иван', summary })
     // The service carried it out; the program died before writing that down.
     await completeDocument({ documentId: 'a', type: 'order', items: cut.items, timeline: cut.timeline })
-    const accounts = localStorage.getItem('vn_accounts')!
-    localStorage.clear()
-    localStorage.setItem('vn_accounts', accounts)
-    setCurrentAccount({ id: 'acc-1', name: 'Иван' })
-    await restart()
+    await restartAfterCrash()
     expect(readQueue()).toMatchObject([
       { documentId: 'b' },
       { documentId: 'a', timeline: { completedAt: 5000 } },
@@ -341,11 +342,7 @@ describe('the durable copy', () => {
     } finally {
       spy.mockRestore()
     }
-    const accounts = localStorage.getItem('vn_accounts')!
-    localStorage.clear()
-    localStorage.setItem('vn_accounts', accounts)
-    setCurrentAccount({ id: 'acc-1', name: 'Иван' })
-    await restart()
+    await restartAfterCrash()
     expect(await earlierFinishTime('a', 'collector')).toBe(5000)
     await flushSendQueue()
     expect(completedMap().get('a')).toMatchObject({ by: 'Иван', role: 'collector', finishedAt: 5000 })
