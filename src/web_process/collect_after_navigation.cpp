@@ -16,9 +16,15 @@
 // short slices. Its public hint (JSGarbageCollect) counts a tenth of the heap
 // as abandoned and brings that collection's timer nearer: one hint leaves an
 // idle list holding the left screen for minutes, and a burst of them at once
-// brings the collection no nearer than twenty seconds. A hint every quarter
-// of a second brought it within about seven, with the page's longest pause
-// under a frame (measured on a left 5,000-position workplace).
+// brings the collection no nearer than twenty seconds; a steady series of
+// them brings it within seconds.
+//
+// How near a hint brings the collection also depends on how long the last
+// full collection took and how little it freed: on a busy computer a series
+// of forty left the screen in memory for over a minute. So the hints go on
+// until the engine has collected. An object the page never sees is held from
+// one screen change to the next and then let go; it is gone once a
+// collection has taken what was old at the change, the left screen with it.
 
 #include <malloc.h>
 
@@ -31,14 +37,49 @@ namespace {
 // Long enough for the new screen to have rendered and the old one to be gone.
 constexpr guint kSettleMs = 1000;
 
-constexpr guint kHintEveryMs = 250;
-constexpr int kHints = 40;
+// Hints closer together bring the engine's timer in sooner: measured after
+// leaving a 1,000-position workplace, one every twentieth of a second had the
+// collection 6 to 9 seconds later, and 6 to 11 with a busy process on every
+// core, where one every quarter of a second needed 17 on a quiet computer.
+constexpr guint kHintEveryMs = 50;
+// An engine that never collects is hinted for no more than a minute.
+constexpr int kMostHints = 60000 / kHintEveryMs;
+
+// The engine sweeps what it collected in slices after the collection; what
+// that frees in the C library's allocator is given back once it is done.
+constexpr guint kSweptMs = 2000;
 
 struct PageWatch {
   WebKitWebPage* page;
   guint timer = 0;
   int hints = 0;
+  // Held since the last screen change.
+  JSCValue* marker = nullptr;
+  // The marker of the screen change being waited on, let go at it.
+  JSCWeakValue* let_go = nullptr;
 };
+
+void stop_timer(PageWatch* watch) {
+  if (watch->timer) g_source_remove(watch->timer);
+  watch->timer = 0;
+}
+
+void forget_let_go(PageWatch* watch) {
+  if (!watch->let_go) return;
+  g_signal_handlers_disconnect_by_data(watch->let_go, watch);
+  g_clear_object(&watch->let_go);
+}
+
+gboolean give_back_freed(gpointer data) {
+  auto* watch = static_cast<PageWatch*>(data);
+  watch->timer = 0;
+  forget_let_go(watch);
+  // What the freed objects held in the C library's allocator stays inside its
+  // heaps until it is asked to give free pages back: about 1.5 MiB after a
+  // large document.
+  malloc_trim(0);
+  return G_SOURCE_REMOVE;
+}
 
 gboolean hint(gpointer data) {
   auto* watch = static_cast<PageWatch*>(data);
@@ -49,30 +90,48 @@ gboolean hint(gpointer data) {
   JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(watch->page));
   G_GNUC_END_IGNORE_DEPRECATIONS
   if (context) JSGarbageCollect(context);
-  if (++watch->hints < kHints) {
+  if (++watch->hints < kMostHints) {
     watch->timer = g_timeout_add(kHintEveryMs, &hint, watch);
     return G_SOURCE_REMOVE;
   }
-  // What the freed objects held in the C library's allocator stays inside its
-  // heaps until it is asked to give free pages back: about 1.5 MiB after a
-  // large document.
-  malloc_trim(0);
-  return G_SOURCE_REMOVE;
+  return give_back_freed(watch);
+}
+
+// Comes from inside the engine's collection: only the timers are touched
+// here, the marker is dropped later.
+void on_collected(JSCWeakValue*, gpointer data) {
+  auto* watch = static_cast<PageWatch*>(data);
+  stop_timer(watch);
+  watch->timer = g_timeout_add(kSweptMs, &give_back_freed, watch);
 }
 
 // The page's address changes with every screen (the router's history), and
 // only then: the hints start again on each change so a quick run of screens
 // gets one collection at the end.
-void on_uri_changed(WebKitWebPage*, GParamSpec*, gpointer data) {
+void on_uri_changed(WebKitWebPage* page, GParamSpec*, gpointer data) {
   auto* watch = static_cast<PageWatch*>(data);
-  if (watch->timer) g_source_remove(watch->timer);
+  stop_timer(watch);
   watch->hints = 0;
-  watch->timer = g_timeout_add(kSettleMs, &hint, watch);
+  forget_let_go(watch);
+  // The page's first address has no screen before it to collect.
+  if (watch->marker) {
+    watch->let_go = jsc_weak_value_new(watch->marker);
+    g_signal_connect(watch->let_go, "cleared", G_CALLBACK(&on_collected), watch);
+    g_clear_object(&watch->marker);
+    watch->timer = g_timeout_add(kSettleMs, &hint, watch);
+  }
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  watch->marker = jsc_value_new_object(context, nullptr, nullptr);
+  g_object_unref(context);
 }
 
 void forget_page(gpointer data) {
   auto* watch = static_cast<PageWatch*>(data);
-  if (watch->timer) g_source_remove(watch->timer);
+  stop_timer(watch);
+  forget_let_go(watch);
+  g_clear_object(&watch->marker);
   delete watch;
 }
 

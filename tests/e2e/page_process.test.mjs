@@ -7,6 +7,7 @@ import { startService } from '../../testing/service/index.js'
 import { BIN, Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
 import { focusWindow } from './lib/wedge.mjs'
+import { loadEveryCore } from './lib/cpuLoad.mjs'
 
 const routeIs = (path) =>
   `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
@@ -93,8 +94,8 @@ describe('the page and its window', { timeout: 480000 }, () => {
   // may keep one or two.
   // The engine's own collection comes some seconds after leaving, later on a
   // busy machine; the fault is a left screen kept for minutes.
-  const collected = (driver) =>
-    until(async () => (await rowsLeft(driver)) <= 2, "the left workplace's rows to be collected", 90000)
+  const collected = (driver, limitMs = 90000) =>
+    until(async () => (await rowsLeft(driver)) <= 2, "the left workplace's rows to be collected", limitMs)
 
   // A left workplace must not stay in memory until the page next works hard:
   // once the engine has collected during the work, an idle list gives it no
@@ -104,6 +105,23 @@ describe('the page and its window', { timeout: 480000 }, () => {
       await openWorkplace(driver)
       await leave(driver)
       await collected(driver)
+    })
+  })
+
+  // How soon the engine collects follows how long its last collection took,
+  // and on a busy computer that is long: a fixed series of hints there left
+  // the screen for over a minute and a half. Half a minute is twice what the
+  // collection took with three programs beside each other on a loaded computer.
+  it("a left workplace's rows are collected on a busy computer", async () => {
+    await withActivatedProgram(async (driver) => {
+      await openWorkplace(driver)
+      const stopLoad = loadEveryCore()
+      try {
+        await leave(driver)
+        await collected(driver, 30000)
+      } finally {
+        stopLoad()
+      }
     })
   })
 
