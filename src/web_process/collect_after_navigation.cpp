@@ -39,7 +39,7 @@ constexpr guint kSettleMs = 1000;
 
 // Hints closer together bring the engine's timer in sooner: measured after
 // leaving a 1,000-position workplace, one every twentieth of a second had the
-// collection 6 to 9 seconds later, and 6 to 11 with a busy process on every
+// collection 6 to 10 seconds later, and 6 to 11 with a busy process on every
 // core, where one every quarter of a second needed 17 on a quiet computer.
 constexpr guint kHintEveryMs = 50;
 // An engine that never collects is hinted for no more than a minute.
