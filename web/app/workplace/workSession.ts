@@ -390,8 +390,15 @@ export class WorkSession {
     clearTimeout(this.saveTimer)
     this.saveTimer = undefined
     if (!this.options.saveDraft()) return
+    // Only what was counted: every load starts each position at 0, so an
+    // absent one reads back as 0, and a scan in a large document writes a
+    // few entries instead of one per position, twice (localStorage and the
+    // durable copy), after every burst.
     const checked: Record<string, number> = {}
-    for (const p of toRaw(this.positions)) checked[p.assortmentId] = toRaw(p).checked
+    for (const p of toRaw(this.positions)) {
+      const count = toRaw(p).checked
+      if (count > 0) checked[p.assortmentId] = count
+    }
     saveScanState(this.document.id, { checked, marks: this.register.toRecord() })
   }
 

@@ -156,9 +156,23 @@ describe('loading and progress', () => {
     expect(session.register.identities()).toEqual([`${GTIN}:X1`])
     session.saveNow()
     expect(loadScanState('order-1')).toMatchObject({
-      checked: { cup: 1, tea: 1, jam: 0 },
+      checked: { cup: 1, tea: 1 },
       marks: { tea: [mark('X1')] },
     })
+  })
+
+  it('keeps only the counted positions, and one taken back to zero reopens at zero', async () => {
+    const first = open()
+    await first.open()
+    first.handleScan('4600000000011')
+    first.handleScan('4600000000035')
+    first.step(-1)
+    first.saveNow()
+    expect(loadScanState('order-1')?.checked).toEqual({ cup: 1 })
+    first.close({ keepPositions: false })
+    const second = open()
+    await second.open()
+    expect(counts(second)).toEqual({ cup: 1, tea: 0, jam: 0 })
   })
 
   it('drops the scans of a position the fresh contents no longer have, and says so', async () => {
