@@ -43,6 +43,20 @@ void load_web_process_code(WebKitWebContext* context) {
     webkit_web_context_set_web_extensions_directory(context, folder.c_str());
 }
 
+// The engine measures its web process's memory on the page's own thread by
+// reading the whole /proc/self/smaps, which with the engine's 1,400 mappings
+// holds the page 16-28 ms: every 30 seconds by default, a frame or two lost
+// to whatever the worker does then, a scan included. The page's memory stays
+// far below the levels that check acts on, so it is asked for every five
+// minutes instead.
+constexpr double kMemoryCheckEveryS = 300;
+
+WebKitMemoryPressureSettings* memory_check() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(settings, kMemoryCheckEveryS);
+  return settings;
+}
+
 }  // namespace
 
 Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::string& identifier, const AssetTable* assets) {
@@ -56,8 +70,10 @@ Result<GObjectPtr<WebKitWebContext>> make_web_context(const std::string& identif
   // application's own folders so that it survives a restart.
   GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  GHolder<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> pressure(memory_check());
   GObjectPtr<WebKitWebContext> context(
-      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                                      "memory-pressure-settings", pressure.get(), nullptr)));
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                (data_dir / "webview-cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
