@@ -3,15 +3,24 @@
 // still count whole, once, in the scanner modes a workplace can be set to.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
 import { sleep, untilSettled } from './lib/webdriver.mjs'
 import { typeCode, watchFeedback } from './lib/wedge.mjs'
 import { loadEveryCore } from './lib/cpuLoad.mjs'
+import { programPid } from './lib/processes.mjs'
 import { CUP, cupOrder, openDocument, prepareHome, startProgram, stopProgram } from './lib/keptProgram.mjs'
 
 const CODES = 8
 // The focused card's count, or the only row's where the list is the first view.
 const COUNT = `document.querySelector('[data-test="focused-count"], [data-test="row-count"]')?.innerText`
+const SHOWN = `return [${COUNT}, window.__feedback]`
+
+/** The count on screen and every feedback the program gave but a count. */
+async function outcome(driver) {
+  const [count, feedback] = await driver.execute(SHOWN)
+  return { count, refused: feedback.filter((t) => !t.startsWith('✅')) }
+}
 
 describe('scans on a busy machine', () => {
   let service
@@ -42,14 +51,9 @@ describe('scans on a busy machine', () => {
           typeCode(CUP)
           await sleep(300)
         }
-        const shown = `return [${COUNT}, window.__feedback]`
-        await untilSettled(driver, shown, ([count]) => count === `${CODES}/${CODES}`)
+        await untilSettled(driver, SHOWN, ([count]) => count === `${CODES}/${CODES}`)
         await sleep(1000)
-        const [count, feedback] = await driver.execute(shown)
-        assert.deepEqual(
-          { count, refused: feedback.filter((t) => !t.startsWith('✅')) },
-          { count: `${CODES}/${CODES}`, refused: [] },
-        )
+        assert.deepEqual(await outcome(driver), { count: `${CODES}/${CODES}`, refused: [] })
       } finally {
         stopLoad()
         await stopProgram(driver)
@@ -57,4 +61,40 @@ describe('scans on a busy machine', () => {
       }
     })
   }
+
+  // A busy computer stops the window right after the page got a code's first
+  // key, while the page runs on: the page's silence runs out with the rest of
+  // the code still waiting in the window. It cut codes in two in a test run
+  // beside a load ("Нет в документе: 4", then "Нет в документе: 600000000011").
+  it(
+    'joins the keys the window held back while the page waited in the wedge mode',
+    { timeout: 300000 },
+    async () => {
+      const home = prepareHome(service, { scannerMode: 'wedge' })
+      let driver
+      let program
+      try {
+        driver = await startProgram(home)
+        await openDocument(driver, 'o1')
+        await watchFeedback(driver)
+        await driver.execute(`window.__keys = 0
+        document.addEventListener('keydown', () => window.__keys++, true)`)
+        program = Number(programPid(driver))
+        execFileSync('xdotool', ['type', '--', CUP[0]])
+        await driver.waitFor('return window.__keys === 1')
+        process.kill(program, 'SIGSTOP')
+        execFileSync('xdotool', ['type', '--delay', '5', '--', `${CUP.slice(1)}\r`])
+        await sleep(500)
+        process.kill(program, 'SIGCONT')
+        program = undefined
+        await untilSettled(driver, SHOWN, ([count]) => count === `1/${CODES}`)
+        await sleep(1000)
+        assert.deepEqual(await outcome(driver), { count: `1/${CODES}`, refused: [] })
+      } finally {
+        if (program) process.kill(program, 'SIGCONT')
+        await stopProgram(driver)
+        await home.remove()
+      }
+    },
+  )
 })

@@ -5,6 +5,7 @@
 
 #include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/gtk/keys_delivered.hpp"
 #include "shell/gtk/scheme_server.hpp"
 #include "shell/gtk/script_reply.hpp"
 #include "shell/json_depth.hpp"
@@ -107,6 +108,7 @@ void BridgeDispatch::dispatch(WebKitWebView* view, JSCValue* message, const std:
 }
 
 void BridgeDispatch::route(const Invocation& call, const std::shared_ptr<Reply>& reply) const {
+  if (call.name == kKeysDeliveredCall) return answer_when_keys_delivered(reply);
   PluginCall pc;
   if (!split_plugin_call(call.name, pc)) {
     if (!handler_ || !handler_(call, reply)) reply->error("Command " + call.name + " not found");

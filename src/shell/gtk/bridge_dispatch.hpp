@@ -1,6 +1,7 @@
 #pragma once
 // The page's calls through the bridge: who may call, what a call is made
-// of, and where it goes (a plugin the permission lists let through, or the
+// of, and where it goes (the shell's own answer whether the window's keys
+// reached the page, a plugin the permission lists let through, or the
 // host's handler).
 
 #include <webkit2/webkit2.h>

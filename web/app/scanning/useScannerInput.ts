@@ -10,6 +10,7 @@
 // while the worker types into it by hand (manual mode, after a tap on it).
 import { computed, nextTick, onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
 import type { ScannerMode } from '../settings/model'
+import { insideShell, invoke } from '../shell/invoke'
 import { insideDialog, useDialogOpen } from './dialogWatch'
 import { NATIVE_SCAN_EVENT, codeOfNativeEvent } from './nativeScan'
 import { createScanAcceptor, type ScanSource } from './scanAcceptor'
@@ -17,6 +18,8 @@ import { createWedgeBuffer } from './wedgeBuffer'
 import { classifyWedgeKey, isTextField, logWedge } from './wedgeKeys'
 
 export const REFOCUS_DELAY_MS = 100
+/** The window's answer once every key it had has reached the page. */
+const KEYS_DELIVERED = 'keys_delivered'
 
 export interface ScannerInputOptions {
   mode: Ref<ScannerMode>
@@ -40,11 +43,15 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
     if (code && accept(code, source)) onScan(code)
   }
 
-  const wedge = createWedgeBuffer(buffer, (code) => {
-    deliver(code, 'wedge')
-    handTyping.value = false
-    if (mode.value !== 'camera' && !held.value) focus()
-  })
+  const wedge = createWedgeBuffer(
+    buffer,
+    (code) => {
+      deliver(code, 'wedge')
+      handTyping.value = false
+      if (mode.value !== 'camera' && !held.value) focus()
+    },
+    { keysDelivered: insideShell() ? () => invoke(KEYS_DELIVERED) : undefined },
+  )
 
   function focus() {
     field.value?.focus()

@@ -22,7 +22,7 @@ function code(text: string, from: number, handled: (i: number) => number): Key[]
 function typed(steps: Step[]): string[] {
   const text = { value: '' }
   const codes: string[] = []
-  const wedge = createWedgeBuffer(text, (c) => c && codes.push(c), pageNow)
+  const wedge = createWedgeBuffer(text, (c) => c && codes.push(c), { now: pageNow })
   for (const [char, struck, handled] of steps) {
     if (char === 'busy') {
       busy += struck
@@ -87,7 +87,7 @@ describe('the wedge reads silence from the keys’ time stamps', () => {
   ])('a code without Enter is taken %s', (_name, lag, after) => {
     const text = { value: '' }
     const codes: string[] = []
-    const wedge = createWedgeBuffer(text, (c) => codes.push(c), pageNow)
+    const wedge = createWedgeBuffer(text, (c) => codes.push(c), { now: pageNow })
     vi.advanceTimersByTime(START + lag)
     for (const [i, char] of [...'46000'].entries()) {
       if (i > 0) vi.advanceTimersByTime(4)
@@ -99,5 +99,72 @@ describe('the wedge reads silence from the keys’ time stamps', () => {
     expect(codes).toEqual([])
     vi.advanceTimersByTime(1)
     expect(codes).toEqual(['46000'])
+  })
+})
+
+describe('a code is taken on silence only once the window has passed on every key it had', () => {
+  /** A buffer whose window answers when the test says so; the codes taken, in order. */
+  function windowed() {
+    const text = { value: '' }
+    const codes: string[] = []
+    const answers: Array<{ resolve: () => void; reject: () => void }> = []
+    const wedge = createWedgeBuffer(text, (c) => c && codes.push(c), {
+      now: pageNow,
+      keysDelivered: () => new Promise<void>((resolve, reject) => answers.push({ resolve, reject })),
+    })
+    const key = (char: string, struck: number) => {
+      wedge.strike(START + struck)
+      if (char === '\t') wedge.appendGroupSeparator()
+      else {
+        text.value += char
+        wedge.schedule()
+      }
+    }
+    return { codes, answers, key }
+  }
+
+  it.each<[string, (answers: Array<{ resolve: () => void; reject: () => void }>) => void, string[]]>([
+    ['the window had no key left: taken at its answer', (a) => a[0]!.resolve(), ['46']],
+    ['the window could not answer: taken all the same', (a) => a[0]!.reject(), ['46']],
+  ])('%s', async (_name, answer, expected) => {
+    const { codes, answers, key } = windowed()
+    vi.advanceTimersByTime(START)
+    key('4', 0)
+    key('6', 4)
+    await vi.advanceTimersByTimeAsync(1000)
+    expect([codes, answers.length]).toEqual([[], 1])
+    answer(answers)
+    await vi.advanceTimersByTimeAsync(0)
+    expect(codes).toEqual(expected)
+  })
+
+  it('the rest of the code, held in the window, arrives before its answer: one code', async () => {
+    const { codes, answers, key } = windowed()
+    vi.advanceTimersByTime(START)
+    key('4', 0)
+    await vi.advanceTimersByTimeAsync(400)
+    for (const [i, char] of [...'600000000017'].entries()) key(char, 4 + 4 * i)
+    answers[0]!.resolve()
+    await vi.advanceTimersByTimeAsync(5000)
+    answers.at(-1)!.resolve()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(codes).toEqual(['4600000000017'])
+  })
+
+  it('a group separator held in the window starts the silence again', async () => {
+    const { codes, answers, key } = windowed()
+    vi.advanceTimersByTime(START)
+    key('0', 0)
+    key('1', 4)
+    await vi.advanceTimersByTimeAsync(400)
+    key('\t', 8)
+    answers[0]!.resolve()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(codes).toEqual([])
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(answers).toHaveLength(2)
+    answers[1]!.resolve()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(codes).toEqual(['01\u001d'])
   })
 })

@@ -4,6 +4,9 @@
 // (when the X server had them), never from when the page got to them: on a
 // busy computer the page is handed keys struck 4 ms apart hundreds of
 // milliseconds apart, and that must neither cut a code in two nor join two.
+// Nor can the page's own silence tell a scanner that stopped from keys the
+// window has not passed on yet, so a code is taken on silence only once the
+// window says every key it had has reached the page.
 import { GS, stripSymbologyPrefix } from './wedgeKeys'
 
 export const WEDGE_IDLE_MS = 150
@@ -36,18 +39,47 @@ function quietWait(last: KeyTime | null): number {
   return last ? WEDGE_IDLE_MS + 2 * Math.max(0, last.handled - last.struck) : WEDGE_IDLE_MS
 }
 
+export interface WedgeBufferOptions {
+  now?: () => number
+  /**
+   * Resolves once every key the window already had has reached the page;
+   * without it (a page outside the desktop window) the page's silence is
+   * the scanner's.
+   */
+  keysDelivered?: () => Promise<unknown>
+}
+
 /** onTaken gets the code without its symbology prefix; an empty text when nothing was typed. */
 export function createWedgeBuffer(
   text: TextHolder,
   onTaken: (code: string) => void,
-  now: () => number = () => performance.now(),
+  { now = () => performance.now(), keysDelivered }: WedgeBufferOptions = {},
 ) {
   let timer: ReturnType<typeof setTimeout> | null = null
   let last: KeyTime | null = null
+  /** Changes with every wait set or dropped: a delivery answered for an older wait is ignored. */
+  let waits = 0
 
   function cancel() {
     if (timer !== null) clearTimeout(timer)
     timer = null
+    waits++
+  }
+
+  /** Takes the code after its silence, once the window has no key of it left to pass on. */
+  function takeWhenDelivered() {
+    if (!keysDelivered) return take()
+    const wait = waits
+    const lastKey = last
+    void keysDelivered()
+      .catch(() => undefined)
+      .then(() => {
+        if (wait !== waits) return
+        // A key that was waiting in the window arrived meanwhile (a group
+        // separator, which sets no wait of its own): the silence starts again.
+        if (last !== lastKey) schedule()
+        else take()
+      })
   }
 
   function take() {
@@ -67,8 +99,12 @@ export function createWedgeBuffer(
       if (at - due > LATE_WAIT_MS) return wait(quietWait(last))
       const left = last ? last.handled + quietWait(last) - at : 0
       if (left > 0) wait(left)
-      else take()
+      else takeWhenDelivered()
     }, ms)
+  }
+
+  function schedule() {
+    wait(quietWait(last))
   }
 
   return {
@@ -87,9 +123,7 @@ export function createWedgeBuffer(
       last = { struck, handled }
     },
     /** Takes the buffer once the scanner has been silent long enough after its last key. */
-    schedule() {
-      wait(quietWait(last))
-    },
+    schedule,
     appendGroupSeparator() {
       text.value += GS
     },
