@@ -12,6 +12,8 @@ import { programPid } from './lib/processes.mjs'
 import { CUP, cupOrder, openDocument, prepareHome, startProgram, stopProgram } from './lib/keptProgram.mjs'
 
 const CODES = 8
+// The wedge's silence that ends a code typed without Enter.
+const WEDGE_IDLE_MS = 150
 // The focused card's count, or the only row's where the list is the first view.
 const COUNT = `document.querySelector('[data-test="focused-count"], [data-test="row-count"]')?.innerText`
 const SHOWN = `return [${COUNT}, window.__feedback]`
@@ -72,26 +74,44 @@ describe('scans on a busy machine', () => {
     async () => {
       const home = prepareHome(service, { scannerMode: 'wedge' })
       let driver
-      let program
       try {
         driver = await startProgram(home)
         await openDocument(driver, 'o1')
         await watchFeedback(driver)
-        await driver.execute(`window.__keys = 0
-        document.addEventListener('keydown', () => window.__keys++, true)`)
-        program = Number(programPid(driver))
-        execFileSync('xdotool', ['type', '--', CUP[0]])
-        await driver.waitFor('return window.__keys === 1')
-        process.kill(program, 'SIGSTOP')
-        execFileSync('xdotool', ['type', '--delay', '5', '--', `${CUP.slice(1)}\r`])
-        await sleep(500)
-        process.kill(program, 'SIGCONT')
-        program = undefined
-        await untilSettled(driver, SHOWN, ([count]) => count === `1/${CODES}`)
-        await sleep(1000)
-        assert.deepEqual(await outcome(driver), { count: `1/${CODES}`, refused: [] })
+        await driver.execute(`window.__keys = []
+        document.addEventListener('keydown', (e) => window.__keys.push([e.timeStamp, performance.now()]), true)`)
+        const program = Number(programPid(driver))
+        for (let trial = 1; ; trial++) {
+          const [shownCount, shownFeedback] = await driver.execute(SHOWN)
+          await driver.execute('window.__keys = []')
+          execFileSync('xdotool', ['type', '--', CUP[0]])
+          await driver.waitFor('return window.__keys.length === 1')
+          process.kill(program, 'SIGSTOP')
+          try {
+            execFileSync('xdotool', ['type', '--delay', '5', '--', `${CUP.slice(1)}\r`])
+            await sleep(500)
+          } finally {
+            process.kill(program, 'SIGCONT')
+          }
+          await driver.waitFor(`return window.__keys.length === ${CUP.length + 1}`)
+          const [[struck, handled], [nextStruck, nextHandled]] = await driver.execute('return window.__keys')
+          // The trial stands where the page got the first key before the stop
+          // and the second after it, and the two were struck closer together
+          // than the wedge's silence: a slow wait for the page here makes the
+          // keys a scanner's pause, and two codes, rightly.
+          if (nextStruck - struck < WEDGE_IDLE_MS && nextHandled - handled >= 400) {
+            const counted = `${parseInt(shownCount, 10) + 1}/${CODES}`
+            await untilSettled(driver, SHOWN, ([count]) => count === counted)
+            await sleep(1000)
+            const { count, refused } = await outcome(driver)
+            const before = shownFeedback.filter((t) => !t.startsWith('✅')).length
+            assert.deepEqual({ count, refused: refused.slice(before) }, { count: counted, refused: [] })
+            return
+          }
+          assert.ok(trial < 5, 'the keys were never struck close enough together around a stopped window')
+          await sleep(1000)
+        }
       } finally {
-        if (program) process.kill(program, 'SIGCONT')
         await stopProgram(driver)
         await home.remove()
       }
