@@ -1,7 +1,8 @@
 // The real program under Xvfb, side by side with WebKitGTK's MiniBrowser in
 // the same run: CPU while idle, the scanner's Enter to the first frame that
-// shows the count, memory of a large document (open and after leaving) and
-// cold start to first paint. Each figure is printed beside its goal.
+// shows the count, CPU per code typed fast and at a worker's pace, memory of
+// a large document (open and after leaving) and cold start to first paint.
+// Each figure is printed beside its goal.
 //
 // BENCH_IDLE_S sets the idle window (60 s by default, as the goal is stated).
 import { execFileSync, spawn } from 'node:child_process'
@@ -213,7 +214,7 @@ const SCAN_PROBE = `
  * (shown(i) is the page's check for the i-th). A code that never shows
  * counts as lost, and the series goes on.
  */
-async function scanSeries(driver, selector, codes, shown) {
+async function scanSeries(driver, selector, codes, shown, pauseMs = 150) {
   await driver.execute(SCAN_PROBE, [selector])
   let lost = 0
   for (let i = 0; i < codes.length; i++) {
@@ -229,7 +230,7 @@ async function scanSeries(driver, selector, codes, shown) {
       return true`,
     )
     if (!seen.ok) lost++
-    await sleep(150)
+    await sleep(pauseMs)
   }
   return { ...(await driver.execute(`return globalThis.__scans`)), lost }
 }
@@ -245,14 +246,15 @@ function startLoad() {
 }
 
 const SCANS = 30
+const PACED_SCANS = 15
 const FIRST_CODE = 4600000000000
 
 /**
  * A series of codes of distinct positions of the large document, from the
  * given one on, and the CPU its scans cost the program's processes.
  */
-async function programScans(driver, root, from) {
-  const numbers = Array.from({ length: SCANS }, (_, i) => 17 * (from + i))
+async function programScans(driver, root, from, count = SCANS, pauseMs = undefined) {
+  const numbers = Array.from({ length: count }, (_, i) => 17 * (from + i))
   const pids = tree(root)
   const c0 = cpuSeconds(pids)
   const series = await scanSeries(
@@ -261,10 +263,11 @@ async function programScans(driver, root, from) {
     numbers.map((n) => String(FIRST_CODE + n)),
     (i) =>
       `return document.querySelector('[data-test="feedback"]')?.textContent?.includes('Товар ${numbers[i]} ')`,
+    pauseMs,
   )
   const c1 = cpuSeconds(pids)
   const cpu = {}
-  for (const kind of Object.keys(c1)) cpu[kind] = ((c1[kind] - (c0[kind] ?? 0)) * 1000) / SCANS
+  for (const kind of Object.keys(c1)) cpu[kind] = ((c1[kind] - (c0[kind] ?? 0)) * 1000) / count
   // A code cut in two is two codes no position has.
   const pieces = series.texts.filter((t) => t.startsWith('Нет в документе: ')).length
   return { ...series, cpu, pieces }
@@ -572,6 +575,16 @@ try {
     const afterMenu = pssMiB(tree(root))
     await openList(driver)
     await collectionAfterLeaving(driver)
+
+    // A worker scans a code every second or two, not as fast as the series above.
+    await openDocument(driver, 'big', 5000)
+    focusWindow(driver)
+    await sleep(2000)
+    const paced = await programScans(driver, root, 2 * SCANS, PACED_SCANS, 1850)
+    await leaveDocument(driver)
+    console.log(
+      `scan at 5,000 positions at a worker's pace, ${PACED_SCANS} codes a little over 2 s apart: CPU per code ${cpuPerCode(paced.cpu)}; pieces of cut codes ${paced.pieces}, codes never counted ${paced.lost} (goal: CPU per code at most 30 ms)`,
+    )
 
     console.log(
       `CPU while idle (${IDLE_S} s untouched, all processes): document list ${cpuText(listCpu)}, open document ${cpuText(docCpu)}, the same after scanning ${cpuText(scannedCpu)} of one core (goal: at most 1 % in each)`,

@@ -213,8 +213,9 @@ describe('scan effects', () => {
     state = 'running'
     destination = {}
     async resume() {}
+    async suspend() {}
     async decodeAudioData(bytes: ArrayBuffer) {
-      return { path: new TextDecoder().decode(bytes) }
+      return { path: new TextDecoder().decode(bytes), duration: 0.3 }
     }
     createBufferSource() {
       const source = {

@@ -1,7 +1,10 @@
 import { createPinia, setActivePinia } from 'pinia'
-import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useSettingsStore } from '../settings/settingsStore'
 import { chimeFrequency, playGreetingChime, playSuccess } from './soundEngine'
+
+/** How long each loaded sound plays. */
+const SOUND_S = 0.3
 
 class FakeEngine {
   state = 'running'
@@ -24,7 +27,7 @@ class FakeEngine {
   }
   async decodeAudioData() {
     FakeEngine.decoded++
-    return {}
+    return { duration: SOUND_S }
   }
   createBufferSource() {
     FakeEngine.sources++
@@ -134,23 +137,60 @@ describe('sounds prepared before the first scan', () => {
     expect(FakeEngine.decoded).toBe(4)
   })
 
-  it('lets the engine rest once no sound has been asked for a while, and wakes it for the next one', async () => {
-    vi.useFakeTimers()
-    try {
+  describe('the engine runs only while a sound plays and a moment after', () => {
+    beforeEach(() => {
+      vi.useFakeTimers()
+    })
+    afterEach(() => {
+      vi.useRealTimers()
+    })
+    const soundMs = SOUND_S * 1000
+
+    it('rests that moment after a sound ends, and wakes for the next one', async () => {
       const sounds = await import('./soundEngine')
       await sounds.unlockSound()
       await sounds.playSuccess()
-      await vi.advanceTimersByTimeAsync(sounds.ENGINE_REST_MS - 100)
-      await sounds.playSuccess()
-      await vi.advanceTimersByTimeAsync(sounds.ENGINE_REST_MS - 100)
+      await vi.advanceTimersByTimeAsync(soundMs + sounds.ENGINE_REST_MS - 100)
       expect(FakeEngine.suspended).toBe(0)
       await vi.advanceTimersByTimeAsync(200)
       expect(FakeEngine.suspended).toBe(1)
       const resumed = FakeEngine.resumed
       await sounds.playSuccess()
-      expect([FakeEngine.resumed - resumed, FakeEngine.sources]).toEqual([1, 3])
-    } finally {
-      vi.useRealTimers()
-    }
+      expect([FakeEngine.resumed - resumed, FakeEngine.sources]).toEqual([1, 2])
+    })
+
+    it('is woken by a key before the sound is asked for, and a sound asked meanwhile keeps it awake to its end', async () => {
+      const sounds = await import('./soundEngine')
+      await sounds.prepareSound()
+      sounds.wakeSound()
+      await vi.advanceTimersByTimeAsync(sounds.ENGINE_REST_MS - 100)
+      expect([FakeEngine.resumed, FakeEngine.suspended]).toEqual([1, 0])
+      await sounds.playSuccess()
+      sounds.wakeSound()
+      await vi.advanceTimersByTimeAsync(soundMs + sounds.ENGINE_REST_MS - 100)
+      expect([FakeEngine.resumed, FakeEngine.suspended]).toEqual([1, 0])
+      await vi.advanceTimersByTimeAsync(200)
+      expect(FakeEngine.suspended).toBe(1)
+    })
+
+    it('rests again when no sound follows the key', async () => {
+      const sounds = await import('./soundEngine')
+      await sounds.prepareSound()
+      sounds.wakeSound()
+      await vi.advanceTimersByTimeAsync(sounds.ENGINE_REST_MS + 100)
+      expect([FakeEngine.resumed, FakeEngine.suspended]).toEqual([1, 1])
+    })
+
+    it.each([
+      { name: 'before the engine is made', prepare: false, enabled: true },
+      { name: 'with sound off', prepare: true, enabled: false },
+    ])('a key wakes nothing $name', async ({ prepare, enabled }) => {
+      const sounds = await import('./soundEngine')
+      if (prepare) await sounds.prepareSound()
+      useSettingsStore().setSoundEnabled(enabled)
+      sounds.wakeSound()
+      await vi.advanceTimersByTimeAsync(sounds.ENGINE_REST_MS + 100)
+      expect([FakeEngine.resumed, FakeEngine.suspended]).toEqual([0, 0])
+    })
   })
 })

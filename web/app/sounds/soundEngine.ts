@@ -21,15 +21,25 @@ function audioEngine(): AudioContext | null {
   return engine
 }
 
-// A running engine renders silence without end, about 5 % of a core here;
-// it rests once no sound has been asked for a while, and the next sound
-// wakes it.
-export const ENGINE_REST_MS = 5000
+// A running engine renders silence without end, about 5 % of a core here:
+// at a worker's pace of a code every second or two, more than everything
+// else a scan costs. So it runs only while a sound plays and a moment after.
+// Woken, the sound server starts its stream again only some 60 ms later; a
+// scanner's first key wakes it (`wakeSound`), so the code's sound, asked for
+// at its Enter, does not wait for that.
+export const ENGINE_REST_MS = 500
 let rest: ReturnType<typeof setTimeout> | null = null
+let restAt = 0
 let resting: Promise<void> | null = null
 
-function restLater(ctx: AudioContext): void {
-  if (rest !== null) clearTimeout(rest)
+/** Keeps the engine running for at least `ms` more, then lets it rest. */
+function keepAwake(ctx: AudioContext, ms: number): void {
+  const at = Date.now() + ms
+  if (rest !== null) {
+    if (at <= restAt) return
+    clearTimeout(rest)
+  }
+  restAt = at
   rest = setTimeout(() => {
     rest = null
     resting = ctx
@@ -38,11 +48,11 @@ function restLater(ctx: AudioContext): void {
       .finally(() => {
         resting = null
       })
-  }, ENGINE_REST_MS)
+  }, ms)
 }
 
-async function resume(ctx: AudioContext): Promise<void> {
-  restLater(ctx)
+async function resume(ctx: AudioContext, awakeMs = ENGINE_REST_MS): Promise<void> {
+  keepAwake(ctx, awakeMs)
   if (resting) await resting
   if (ctx.state !== 'suspended') return
   try {
@@ -50,6 +60,14 @@ async function resume(ctx: AudioContext): Promise<void> {
   } catch (e) {
     console.warn('[sound] не удалось возобновить звук:', e)
   }
+}
+
+/**
+ * Starts the engine ahead of a sound about to be asked for: a key is a
+ * gesture the engine may start on. Only an engine already made is woken.
+ */
+export function wakeSound(): void {
+  if (engine && soundSettings().enabled) void resume(engine)
 }
 
 async function loadBuffer(ctx: AudioContext, path: string): Promise<void> {
@@ -113,6 +131,7 @@ function soundSettings(): { enabled: boolean; volume: number } {
 }
 
 function playBuffer(ctx: AudioContext, buffer: AudioBuffer, volume: number): void {
+  keepAwake(ctx, buffer.duration * 1000 + ENGINE_REST_MS)
   const source = ctx.createBufferSource()
   const gain = ctx.createGain()
   gain.gain.value = volume
@@ -157,7 +176,8 @@ export function playGreetingChime(): void {
   if (!enabled) return
   const ctx = audioEngine()
   if (!ctx) return
-  void resume(ctx)
+  // Three tones 0.09 s apart, each fading over 0.97 s.
+  void resume(ctx, 1160 + ENGINE_REST_MS)
   const peak = volume * 0.22
   CHIME_SEMITONES.forEach((semitones, i) => {
     const start = ctx.currentTime + i * 0.09

@@ -25,7 +25,7 @@ import { useOfflineState } from '../frame/offlineState'
 import { frameServices } from '../frame/services'
 import { photoSizePixels } from '../settings/model'
 import { useSettingsStore } from '../settings/settingsStore'
-import { prepareSound } from '../sounds/soundEngine'
+import { prepareSound, wakeSound } from '../sounds/soundEngine'
 import { workplaceHooks } from './hooks'
 import { readToolbarCollapsed, storeToolbarCollapsed } from './toolbarMemory'
 import { WorkSession } from './workSession'
@@ -203,6 +203,8 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
   }
 
   onMounted(async () => {
+    // A scanner's first key starts the sounds' engine, ready for the code's sound at its Enter.
+    window.addEventListener('keydown', wakeSound, true)
     const doc = document.value
     if (!doc) return
     const s = new WorkSession(doc, {
@@ -226,6 +228,7 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
   })
 
   onBeforeUnmount(() => {
+    window.removeEventListener('keydown', wakeSound, true)
     // The demo keeps the positions worked on: loaded afresh they would be the samples again.
     session.value?.close({ keepPositions: frameServices.isDemoMode() })
   })
