@@ -583,7 +583,7 @@ try {
     const paced = await programScans(driver, root, 2 * SCANS, PACED_SCANS, 1850)
     await leaveDocument(driver)
     console.log(
-      `scan at 5,000 positions at a worker's pace, ${PACED_SCANS} codes a little over 2 s apart: CPU per code ${cpuPerCode(paced.cpu)}; pieces of cut codes ${paced.pieces}, codes never counted ${paced.lost} (goal: CPU per code at most 30 ms)`,
+      `scan at 5,000 positions at a worker's pace, ${PACED_SCANS} codes a little over 2 s apart: ${scanFigures(paced)}; CPU per code ${cpuPerCode(paced.cpu)}; pieces of cut codes ${paced.pieces}, codes never counted ${paced.lost} (goals: lag per key p95 at most 2 ms; CPU per code at most 30 ms; nothing cut or lost)`,
     )
 
     console.log(

@@ -24,9 +24,10 @@ function audioEngine(): AudioContext | null {
 // A running engine renders silence without end, about 5 % of a core here:
 // at a worker's pace of a code every second or two, more than everything
 // else a scan costs. So it runs only while a sound plays and a moment after.
-// Woken, the sound server starts its stream again only some 60 ms later; a
-// scanner's first key wakes it (`wakeSound`), so the code's sound, asked for
-// at its Enter, does not wait for that.
+// Woken, the sound server starts its stream again only 60-110 ms later, and
+// the waking holds the page 4-7 ms. A scanner's first key wakes it
+// (`wakeSound`): the code's next keys wait those milliseconds, but its Enter,
+// its count on screen and its sound do not.
 export const ENGINE_REST_MS = 500
 let rest: ReturnType<typeof setTimeout> | null = null
 let restAt = 0
