@@ -110,15 +110,17 @@ describe('the page and its window', { timeout: 480000 }, () => {
 
   // How soon the engine collects follows how long its last collection took,
   // and on a busy computer that is long: a fixed series of hints there left
-  // the screen for over a minute and a half. Half a minute is twice what the
-  // collection took with three programs beside each other on a loaded computer.
+  // the screen for over a minute and a half. Half a minute, twice what the
+  // collection took with three programs beside each other on a loaded
+  // computer, ran out once in the whole suite beside a second load of a busy
+  // process per core; a minute still tells the fault apart.
   it("a left workplace's rows are collected on a busy computer", async () => {
     await withActivatedProgram(async (driver) => {
       await openWorkplace(driver)
       const stopLoad = loadEveryCore()
       try {
         await leave(driver)
-        await collected(driver, 30000)
+        await collected(driver, 60000)
       } finally {
         stopLoad()
       }
