@@ -253,7 +253,7 @@ const FIRST_CODE = 4600000000000
  * A series of codes of distinct positions of the large document, from the
  * given one on, and the CPU its scans cost the program's processes.
  */
-async function programScans(driver, root, from, count = SCANS, pauseMs = undefined) {
+async function programScans(driver, root, from, count = SCANS, pauseMs) {
   const numbers = Array.from({ length: count }, (_, i) => 17 * (from + i))
   const pids = tree(root)
   const c0 = cpuSeconds(pids)

@@ -6,7 +6,6 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
-import { sleep } from './lib/webdriver.mjs'
 import { typeCode } from './lib/wedge.mjs'
 import { CUP, cupOrder, openDocument, prepareHome, startProgram, stopProgram } from './lib/keptProgram.mjs'
 
@@ -57,7 +56,6 @@ describe('the sounds in the program', () => {
 
         execFileSync('xdotool', ['type', '--delay', '5', '--', CUP.slice(0, 2)])
         await driver.waitFor(engineIs('running'), 30000)
-        await sleep(100)
         execFileSync('xdotool', ['type', '--delay', '5', '--', `${CUP.slice(2)}\r`])
         await driver.waitFor(`${COUNT} === '2/3'`, 30000)
 
