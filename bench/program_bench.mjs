@@ -581,6 +581,13 @@ try {
     focusWindow(driver)
     await sleep(2000)
     const paced = await programScans(driver, root, 2 * SCANS, PACED_SCANS, 1850)
+    // The service away: the workplace goes on, under the offline banner.
+    service.setOffline(true)
+    await driver.waitFor(`return !!document.querySelector('[data-test="offline-banner"]')`, 30000)
+    await sleep(2000)
+    const offlineCpu = await idleCpu(root, IDLE_S)
+    service.setOffline(false)
+    await driver.waitFor(`return !document.querySelector('[data-test="offline-banner"]')`, 60000)
     await leaveDocument(driver)
     console.log(
       `scan at 5,000 positions at a worker's pace, ${PACED_SCANS} codes a little over 2 s apart: ${scanFigures(paced)}; CPU per code ${cpuPerCode(paced.cpu)}; pieces of cut codes ${paced.pieces}, codes never counted ${paced.lost} (goals: lag per key p95 at most 2 ms; CPU per code at most 30 ms; nothing cut or lost)`,
@@ -588,6 +595,9 @@ try {
 
     console.log(
       `CPU while idle (${IDLE_S} s untouched, all processes): document list ${cpuText(listCpu)}, open document ${cpuText(docCpu)}, the same after scanning ${cpuText(scannedCpu)} of one core (goal: at most 1 % in each)`,
+    )
+    console.log(
+      `CPU while idle with the service away (the open document under the offline banner, ${IDLE_S} s): ${cpuText(offlineCpu)} of one core`,
     )
     console.log(
       `memory (PSS of the process tree) minus idle on the menu (${fmt(menu.total, 0)} MiB): 50-position document +${fmt(small.total - menu.total, 0)} MiB, 5,000-position document +${fmt(big.total - menu.total, 0)} MiB (goal: at most +57 MiB; private memory ${growth(big, menu)}), after leaving it, on the list ${signed(after.total - before.total, 1)} MiB against the list before it was opened (goal: within 9.5 MiB; private memory ${growth(after, before)}), back on the menu ${signed(afterMenu.total - menu.total)} MiB against the menu before any document (private memory ${growth(afterMenu, menu)})`,

@@ -118,6 +118,20 @@ describe('frame', () => {
       assert.equal(await banner.count(), 0)
       await banner.waitFor({ timeout: 15000 })
       assert.match(await banner.innerText(), /Переподключение\.\.\.|Нет соединения с сервером/)
+      // Its dot pulses between two looks, so the page is repainted at each
+      // change, not every frame for as long as the service is away.
+      const looks = await page.evaluate(async () => {
+        const page = globalThis
+        const dot = page.document.querySelector('.offline-banner__dot')
+        const seen = new Set()
+        const end = page.performance.now() + 2500
+        while (page.performance.now() < end) {
+          seen.add(page.getComputedStyle(dot).opacity)
+          await new Promise((r) => page.requestAnimationFrame(r))
+        }
+        return [...seen].sort()
+      })
+      assert.deepEqual(looks, ['0.3', '1'])
       await context.close()
     } finally {
       h.service.setOffline(false)
