@@ -171,7 +171,17 @@ describe('the page and its window', { timeout: 480000 }, () => {
       }
     }
     try {
-      await until(() => connections() > 0, 'the page to connect', 30000)
+      // A start beside the whole suite and a busy process per core once ran
+      // out of half a minute; a program that dies meanwhile says how.
+      await until(
+        () => connections() > 0 || proc.exitCode !== null || proc.signalCode,
+        'the page to connect',
+        60000,
+      )
+      assert.ok(
+        connections() > 0,
+        `the program ended (${proc.exitCode ?? proc.signalCode}): ${proc.stderrText}`,
+      )
       await body({ proc, connections, webProcesses })
     } finally {
       proc.kill('SIGKILL')
