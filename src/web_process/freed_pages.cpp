@@ -7,12 +7,6 @@
 // while scanning: half of those calls gone, and a fifth of the page's main
 // thread with them. Pages unused for seconds still go back, so a worker's
 // pause or a left screen costs no memory for longer than that.
-//
-// Each check walks the allocation caches of all the process's threads, and
-// while pages wait out their seconds every check finds more to wait for, so
-// the checks never pause while the worker scans: 5-7 ms of CPU a code at a
-// code every two seconds. Once a second returns a page at most a second
-// later, and costs under 1 ms a code.
 
 #include <dlfcn.h>
 
@@ -24,15 +18,12 @@ namespace {
 
 // Longer than a worker's pace between codes, short beside a pause in the work.
 constexpr std::uint64_t kUnusedForNs = 5'000'000'000ull;
-constexpr double kCheckEveryMs = 1000.;
 
 }  // namespace
 
 void keep_freed_pages_while_working() {
-  // The allocator's own settings, read on each of its rounds; an engine
-  // without them keeps its own pace.
+  // The allocator's own setting, read on each of its rounds; an engine
+  // without it keeps its own pace.
   if (auto* unused_for = static_cast<std::uint64_t*>(dlsym(RTLD_DEFAULT, "pas_scavenger_max_epoch_delta")))
     *unused_for = kUnusedForNs;
-  if (auto* check_every = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds")))
-    *check_every = kCheckEveryMs;
 }
