@@ -17,7 +17,7 @@ let unlocking: Promise<void> | null = null
 // blocks of the 44,100 Hz default, and costs a third less CPU while it runs.
 // The sounds and the chime have next to nothing above its 11 kHz limit (at
 // most 1 % of a sound's energy); the sound server plays it at its own rate.
-export const ENGINE_SAMPLE_RATE = 22050
+const ENGINE_SAMPLE_RATE = 22050
 
 function audioEngine(): AudioContext | null {
   if (engine) return engine
