@@ -163,6 +163,19 @@ describe('the workplace in the program', { timeout: 840000 }, () => {
         40000,
       )
       assert.equal(service.received().filter((m) => m.c === 'completeDocument').length, 0)
+      // Under the offline banner the worker goes on: its dot pulses between
+      // two looks, as this engine would otherwise repaint the page every frame.
+      await driver.waitFor(`return !!document.querySelector('[data-test="offline-banner"]')`, 30000)
+      const looks = await driver.executeAsync(`
+        const dot = document.querySelector('.offline-banner__dot')
+        const seen = new Set()
+        const end = performance.now() + 2500
+        while (performance.now() < end) {
+          seen.add(getComputedStyle(dot).opacity)
+          await new Promise((r) => requestAnimationFrame(r))
+        }
+        return [...seen].sort()`)
+      assert.deepEqual(looks.ok, ['0.3', '1'])
       driver = await restart(driver, home, { loseLocalStorage: true })
       service.setOffline(false)
       for (let i = 0; i < 300 && !service.received().some((m) => m.c === 'completeDocument'); i++)

@@ -27,9 +27,9 @@ function audioEngine(): AudioContext | null {
   return engine
 }
 
-// A running engine renders silence without end, about 5 % of a core here:
-// at a worker's pace of a code every second or two, more than everything
-// else a scan costs. So it runs only while a sound plays and a moment after.
+// A running engine renders silence without end, 3-4 % of a core here: at a
+// worker's pace of a code every second or two, tens of milliseconds of CPU a
+// code. So it runs only while a sound plays and a moment after.
 // Woken, the sound server starts its stream again only 60-110 ms later, and
 // the waking holds the page 4-7 ms. A scanner's first key wakes it
 // (`wakeSound`): the code's next keys wait those milliseconds, but its Enter,
