@@ -247,6 +247,7 @@ function startLoad() {
 
 const SCANS = 30
 const PACED_SCANS = 15
+const PACED_PAUSE_MS = 1850
 const FIRST_CODE = 4600000000000
 
 /**
@@ -468,14 +469,17 @@ async function bareScan(count) {
  * counts each Enter. What keys cost the window, the engine and their
  * messages on this computer, with no application behind them.
  */
-async function hostFloorScan(service, count) {
+async function hostFloorScan(service, count, pauseMs) {
   const home = prepareHome(service)
   const driver = await Driver.start(home.env)
   try {
     await driver.newSession()
     await driver.waitFor(routeIs('/menu'), 60000)
     await driver.execute(`document.open(); document.write(arguments[0]); document.close(); return true`, [
-      `<input id=f style="position:absolute;opacity:0;width:1px;height:1px"><div id=c>0</div><script>
+      // Read-only, as the program's own scanner field: a focused editable
+      // field blinks its caret, which cost the floor 16-18 ms a code at a
+      // worker's pace and the program does not pay.
+      `<input id=f readonly style="position:absolute;opacity:0;width:1px;height:1px"><div id=c>0</div><script>
         f.addEventListener('keydown', (e) => { if (e.key === 'Enter') c.textContent = Number(c.textContent) + 1; e.preventDefault() })
       </script>`,
     ])
@@ -489,6 +493,7 @@ async function hostFloorScan(service, count) {
       '#c',
       Array.from({ length: count }, (_, i) => String(FIRST_CODE + i)),
       (i) => `return Number(document.querySelector('#c').textContent) > ${i}`,
+      pauseMs,
     )
     return { ...series, cpu: ((cpuSeconds(pids).total - c0.total) * 1000) / count }
   } finally {
@@ -519,6 +524,7 @@ try {
   const home = prepareHome(service)
   let quiet
   let loaded
+  let paced
   const driver = await Driver.start(home.env)
   try {
     await driver.newSession()
@@ -580,7 +586,7 @@ try {
     await openDocument(driver, 'big', 5000)
     focusWindow(driver)
     await sleep(2000)
-    const paced = await programScans(driver, root, 2 * SCANS, PACED_SCANS, 1850)
+    paced = await programScans(driver, root, 2 * SCANS, PACED_SCANS, PACED_PAUSE_MS)
     // The service away: the workplace goes on, under the offline banner.
     service.setOffline(true)
     await driver.waitFor(`return !!document.querySelector('[data-test="offline-banner"]')`, 30000)
@@ -589,10 +595,6 @@ try {
     service.setOffline(false)
     await driver.waitFor(`return !document.querySelector('[data-test="offline-banner"]')`, 60000)
     await leaveDocument(driver)
-    console.log(
-      `scan at 5,000 positions at a worker's pace, ${PACED_SCANS} codes a little over 2 s apart: ${scanFigures(paced)}; CPU per code ${cpuPerCode(paced.cpu)}; pieces of cut codes ${paced.pieces}, codes never counted ${paced.lost} (goals: lag per key p95 at most 2 ms; CPU per code at most 30 ms; nothing cut or lost)`,
-    )
-
     console.log(
       `CPU while idle (${IDLE_S} s untouched, all processes): document list ${cpuText(listCpu)}, open document ${cpuText(docCpu)}, the same after scanning ${cpuText(scannedCpu)} of one core (goal: at most 1 % in each)`,
     )
@@ -608,6 +610,10 @@ try {
   }
   // The bare page after the program has gone, so the keyboard has one window to go to.
   printScans('', quiet, await bareScan(SCANS), await hostFloorScan(service, SCANS))
+  const pacedFloor = await hostFloorScan(service, PACED_SCANS, PACED_PAUSE_MS)
+  console.log(
+    `scan at 5,000 positions at a worker's pace, ${PACED_SCANS} codes a little over 2 s apart: ${scanFigures(paced)}; CPU per code ${cpuPerCode(paced.cpu)}; pieces of cut codes ${paced.pieces}, codes never counted ${paced.lost}. The program's own window with a page that only counts each Enter, at the same pace: CPU per code ${fmt(pacedFloor.cpu, 0)} ms (goals: lag per key p95 at most 2 ms; CPU per code at most 30 ms; nothing cut or lost)`,
+  )
   const load = startLoad()
   try {
     const floor = await hostFloorScan(service, SCANS)
