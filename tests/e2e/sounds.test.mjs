@@ -9,14 +9,18 @@ import { startService } from '../../testing/service/index.js'
 import { typeCode } from './lib/wedge.mjs'
 import { CUP, cupOrder, openDocument, prepareHome, startProgram, stopProgram } from './lib/keptProgram.mjs'
 
-// The engine the workplace makes, and its state each time a sound starts.
+// The engine the workplace makes, every state it took (however briefly:
+// woken by a key, it rests again a moment later), and its state each time a
+// sound starts.
 const WATCH_ENGINE = `const Engine = AudioContext
   window.__engines = []
+  window.__engineStates = []
   window.__soundStates = []
   window.AudioContext = class extends Engine {
     constructor(...args) {
       super(...args)
       window.__engines.push(this)
+      this.addEventListener('statechange', () => window.__engineStates.push(this.state))
     }
   }
   const start = AudioBufferSourceNode.prototype.start
@@ -53,9 +57,10 @@ describe('the sounds in the program', () => {
         typeCode(CUP)
         await driver.waitFor(`${COUNT} === '1/3'`, 30000)
         await driver.waitFor(engineIs('suspended'), 30000)
+        await driver.execute(`window.__engineStates = []`)
 
         execFileSync('xdotool', ['type', '--delay', '5', '--', CUP.slice(0, 2)])
-        await driver.waitFor(engineIs('running'), 30000)
+        await driver.waitFor(`return window.__engineStates.includes('running')`, 30000)
         execFileSync('xdotool', ['type', '--delay', '5', '--', `${CUP.slice(2)}\r`])
         await driver.waitFor(`${COUNT} === '2/3'`, 30000)
 

@@ -34,7 +34,11 @@ function audioEngine(): AudioContext | null {
 // the waking holds the page 4-7 ms. A scanner's first key wakes it
 // (`wakeSound`): the code's next keys wait those milliseconds, but its Enter,
 // its count on screen and its sound do not.
-export const ENGINE_REST_MS = 500
+// The moment after is about what a waking costs in running time: codes a
+// quarter of a second apart still find it running, and at a code every two
+// seconds it runs 300 ms a code less than with half a second's rest, 6 ms of
+// CPU a code.
+export const ENGINE_REST_MS = 200
 let rest: ReturnType<typeof setTimeout> | null = null
 let restAt = 0
 let resting: Promise<void> | null = null
