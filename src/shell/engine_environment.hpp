@@ -7,8 +7,9 @@
 
 namespace varnoket::shell {
 
-// The variable's value for the engine: ours, then the user's. A variable the
-// host sets nothing in keeps the user's value.
+// The variable's value for the engine: ours, then the user's; where the value
+// is a single one, the user's alone if set. A variable the host sets nothing
+// in keeps the user's value.
 std::string engine_setting(const std::string& variable, const char* users);
 
 // Sets every one of them: call it before the first engine process starts.

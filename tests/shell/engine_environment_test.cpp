@@ -21,6 +21,10 @@ TEST(EngineEnvironment, PutsOursFirstAndKeepsTheUsersSettings) {
       // Read later, the user's own threshold wins.
       {"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2",
        "glibc.malloc.mmap_threshold=131072:glibc.malloc.mmap_threshold=65536:glibc.malloc.arena_max=2"},
+      {"JSC_useDFGJIT", nullptr, "false"},
+      {"JSC_useDFGJIT", "", "false"},
+      // One value, not a list: the user's turns the compilers back on.
+      {"JSC_useDFGJIT", "true", "true"},
       {"LANG", "ru_RU.UTF-8", "ru_RU.UTF-8"},
   };
   for (const auto& c : cases)
