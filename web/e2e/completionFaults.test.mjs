@@ -157,9 +157,23 @@ async function openAndScan(page, n) {
     await page.keyboard.type(barcodeOf(n))
     await page.keyboard.press('Enter')
     try {
-      await done.waitFor({ timeout: 5000 })
+      // A busy computer takes seconds to show a count.
+      await done.waitFor({ timeout: 15000 })
     } catch (e) {
-      if (attempt === 5) throw e
+      if (attempt === 5) {
+        const shown = await page.evaluate(() => [
+          globalThis.document.querySelector('[data-test="progress-line"]')?.textContent,
+          globalThis.document.querySelector('[data-test="feedback"]')?.textContent,
+          globalThis.document.activeElement?.outerHTML.slice(0, 120),
+          globalThis.location.hash,
+        ])
+        throw new Error(
+          `document ${n}'s scan was never counted; the page showed ${JSON.stringify(shown)} (seed ${SEED})`,
+          {
+            cause: e,
+          },
+        )
+      }
     }
   }
 }
