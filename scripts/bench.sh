@@ -23,7 +23,7 @@ node bench/workplace_bench.mjs
 echo "== on-device assortment copy: download and lookups (Chromium)"
 node bench/assortment_bench.mjs
 echo "== faults on the road of a finished document: 100 finishes in Chromium per seed, each cut by a kill or a drop, some with the answer lost"
-for seed in 184924350 271828182 314159265 577215664 161803398; do
+for seed in 184924350 271828182 314159265 577215664 161803398 357310384; do
   (cd web && FAULT_SEED=$seed node --test e2e/completionFaults.test.mjs 2>&1 | grep -E "seed $seed: |^not ok" || true) &
 done
 wait
