@@ -288,9 +288,10 @@ function printScans(label, ours, bare, floor) {
 
 /**
  * The engine's collection of what a left screen held comes some seconds
- * after the page's address changed, brought on from a second after it.
+ * after the page's address changed, brought on from a second after it, and
+ * made by the page itself sixteen seconds after it where the engine has not.
  * Measured on leaving the large document: the longest pause of the page (a
- * timer's gap) from half a second to fifteen seconds after leaving, with the
+ * timer's gap) from half a second to twenty seconds after leaving, with the
  * list idle; then a scan typed into the small document opened at once, as
  * that first second ends.
  */
@@ -302,7 +303,7 @@ const PAUSE_PROBE = `
     const now = performance.now()
     if (now - start > 500) out.push(now - last)
     last = now
-    if (now - start < 15000) setTimeout(tick, 0)
+    if (now - start < 20000) setTimeout(tick, 0)
   }
   setTimeout(tick, 0)`
 
@@ -314,7 +315,7 @@ async function collectionAfterLeaving(driver) {
     await sleep(2000)
     await driver.execute(`${PAUSE_PROBE}; history.back()`)
     await driver.waitFor(routeIs('/documents'), 30000)
-    await sleep(15500)
+    await sleep(20500)
     pauses.push(Math.max(...(await driver.execute(`return globalThis.__pauses`))))
 
     await openDocument(driver, 'big', 5000)

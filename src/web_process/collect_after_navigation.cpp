@@ -25,7 +25,16 @@
 // until the engine has collected. An object the page never sees is held from
 // one screen change to the next and then let go; it is gone once a
 // collection has taken what was old at the change, the left screen with it.
+//
+// In some runs of the program the engine's full collection never comes
+// again, hints or not, while it still collects the young objects: every
+// 5,000-position document scanned and left then stayed, about 17 MiB each,
+// over 100 MiB after six. Which runs do is settled early in the run, about
+// half of them. So a screen still held when the hints have had their time is
+// collected by the page itself then, on its own thread: one pause, while the
+// worker has been on the next screen for seconds.
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include "web_process.hpp"
@@ -42,8 +51,9 @@ constexpr guint kSettleMs = 1000;
 // collection 6 to 10 seconds later, and 6 to 11 with a busy process on every
 // core, where one every quarter of a second needed 17 on a quiet computer.
 constexpr guint kHintEveryMs = 50;
-// An engine that never collects is hinted for no more than a minute.
-constexpr int kMostHints = 60000 / kHintEveryMs;
+// Longer than the engine usually takes when it does collect (6-11 s of
+// hints); where it is slower, on a busy computer, the page collects then.
+constexpr int kMostHints = 15000 / kHintEveryMs;
 
 // The engine sweeps what it collected in slices after the collection; what
 // that frees in the C library's allocator is given back once it is done.
@@ -70,6 +80,14 @@ void forget_let_go(PageWatch* watch) {
   g_clear_object(&watch->let_go);
 }
 
+// The engine's own full collection, made at once. Not among its public
+// calls; an engine without it leaves the screen to its own collection.
+void collect_now(JSGlobalContextRef context) {
+  using Collect = void (*)(JSContextRef);
+  static const auto collect = reinterpret_cast<Collect>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
+  if (collect) collect(context);
+}
+
 gboolean give_back_freed(gpointer data) {
   auto* watch = static_cast<PageWatch*>(data);
   watch->timer = 0;
@@ -89,12 +107,15 @@ gboolean hint(gpointer data) {
   // C API needs the frame's global context.
   JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(watch->page));
   G_GNUC_END_IGNORE_DEPRECATIONS
-  if (context) JSGarbageCollect(context);
+  if (!context) return give_back_freed(watch);
   if (++watch->hints < kMostHints) {
+    JSGarbageCollect(context);
     watch->timer = g_timeout_add(kHintEveryMs, &hint, watch);
     return G_SOURCE_REMOVE;
   }
-  return give_back_freed(watch);
+  collect_now(context);
+  // The marker's clearing inside the collection has set the giving back.
+  return watch->timer ? G_SOURCE_REMOVE : give_back_freed(watch);
 }
 
 // Comes from inside the engine's collection: only the timers are touched
