@@ -6,7 +6,7 @@ import { execFileSync, spawn } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
 import { BIN, Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
-import { focusWindow } from './lib/wedge.mjs'
+import { focusWindow, typeCode } from './lib/wedge.mjs'
 import { loadEveryCore } from './lib/cpuLoad.mjs'
 
 const routeIs = (path) =>
@@ -124,6 +124,72 @@ describe('the page and its window', { timeout: 480000 }, () => {
       } finally {
         stopLoad()
       }
+    })
+  })
+
+  // A worker's morning: a small order, a while at the list, then a large one
+  // scanned quickly and then at a worker's pace. In about half of the
+  // program's runs the engine then made no full collection again while it
+  // still took the young objects, and each large document left stayed.
+  it("a left workplace's rows are collected after a worker's scanning in it", async () => {
+    const positions = (n, name, first) =>
+      Array.from({ length: n }, (_, i) => ({
+        id: `${name}${i}`,
+        name: `${name} ${i}`,
+        code: `C${i}`,
+        barcodes: [String(first + i)],
+        quantity: 2,
+      }))
+    service.setFixtures({
+      pageSize: 1000,
+      documentLists: {
+        order: ['small', 'big'].map((id) => ({
+          id,
+          type: 'order',
+          number: id,
+          date: '2026-01-10T09:00:00',
+          status: 'pending',
+        })),
+      },
+      documents: { small: positions(50, 'Small', 4610000000000), big: positions(5000, 'Big', 4600000000000) },
+    })
+    await withActivatedProgram(async (driver) => {
+      const open = async (id, size) => {
+        await driver.execute(
+          `[...document.querySelectorAll('[data-test="doc-card"]')].find((c) => c.innerText.includes('№ ${id}')).click()`,
+        )
+        await driver.waitFor(
+          `return document.querySelector('[data-test="progress-line"]')?.textContent?.includes('из ${size}') && !document.querySelector('[data-test="loading"]')`,
+          60000,
+        )
+        focusWindow(driver)
+        await sleep(2000)
+      }
+      // Waited for inside the page, as the codes come.
+      const scan = async (code, name) => {
+        typeCode(code)
+        const shown = await driver.executeAsync(
+          `while (!document.querySelector('[data-test="feedback"]')?.textContent?.includes('${name} ')) await new Promise((r) => setTimeout(r, 20))
+          return true`,
+        )
+        assert.ok(shown.ok, `${name} counted`)
+      }
+      await driver.execute(`document.querySelector('[data-type="order"]').click()`)
+      await driver.waitFor(`return document.querySelectorAll('[data-test="doc-card"]').length === 2`, 30000)
+      await open('small', 50)
+      await scan('4610000000000', 'Small 0')
+      await leave(driver)
+      await sleep(30000)
+      await open('big', 5000)
+      for (let i = 0; i < 45; i++) {
+        await scan(String(4600000000000 + 17 * i), `Big ${17 * i}`)
+        await sleep(i < 30 ? 150 : 1850)
+      }
+      await driver.execute(
+        `window.__rows = [...document.querySelectorAll('.document-work__list *')].map((e) => new WeakRef(e))`,
+      )
+      await leave(driver)
+      await collected(driver, 60000)
     })
   })
 
