@@ -143,7 +143,18 @@ describe('reports', () => {
     const ivan = page.locator('[data-test="shift-card"]', { hasText: 'Иван Петров' })
     await ivan.locator('[data-test="shift-fix"]').click()
     const dialog = page.locator('[data-test="shift-edit"]')
-    await dialog.getByText(/^Иван Петров, \d\d\.\d\d\.\d{4}$/).waitFor()
+    // Once, beside a CPU load, the dialog for Ivan never showed; say what did.
+    await dialog
+      .getByText(/^Иван Петров, \d\d\.\d\d\.\d{4}$/)
+      .waitFor()
+      .catch(async (e) => {
+        const shown = await page.evaluate(() =>
+          [...globalThis.document.querySelectorAll('[data-test="shift-edit"], [data-test="shift-card"]')].map(
+            (el) => el.innerText.replace(/\s+/g, ' ').slice(0, 120),
+          ),
+        )
+        throw new Error(`${e.message}; the page showed ${JSON.stringify(shown)}`)
+      })
     await dialog.locator('[data-test="shift-start"]').fill('09:00')
     await dialog.locator('[data-test="shift-end"]').fill('17:30')
     await dialog.locator('[data-test="shift-note"]').fill('  забыл отметиться ')
