@@ -52,29 +52,39 @@ describe('the page and its window', { timeout: 480000 }, () => {
     })
   })
 
-  /** Opens a workplace of 1,000 positions and keeps a weak reference to each of its rendered rows. */
-  async function openWorkplace(driver) {
-    const positions = Array.from({ length: 1000 }, (_, i) => ({
-      id: `p${i}`,
-      name: `Position ${i}`,
+  /** Positions of one name, each with its own barcode from the first one on. */
+  const positions = (n, name, firstCode) =>
+    Array.from({ length: n }, (_, i) => ({
+      id: `${name}${i}`,
+      name: `${name} ${i}`,
       code: `C${i}`,
-      barcodes: [String(4600000000000 + i)],
+      barcodes: [String(firstCode + i)],
       quantity: 2,
     }))
+
+  /** Opens the listed document and waits until all its positions are shown. */
+  async function openDocument(driver, number, size) {
+    await driver.execute(
+      `[...document.querySelectorAll('[data-test="doc-card"]')].find((c) => c.innerText.includes('№ ${number}')).click()`,
+    )
+    await driver.waitFor(
+      `return document.querySelector('[data-test="progress-line"]')?.textContent?.includes('из ${size}') && !document.querySelector('[data-test="loading"]')`,
+      60000,
+    )
+  }
+
+  /** Opens a workplace of 1,000 positions and keeps a weak reference to each of its rendered rows. */
+  async function openWorkplace(driver) {
     service.setFixtures({
       pageSize: 1000,
       documentLists: {
         order: [{ id: 'd1', type: 'order', number: 'd1', date: '2026-01-10T09:00:00', status: 'pending' }],
       },
-      documents: { d1: positions },
+      documents: { d1: positions(1000, 'Position', 4600000000000) },
     })
     await driver.execute(`document.querySelector('[data-type="order"]').click()`)
     await driver.waitFor(`return document.querySelector('[data-test="doc-card"]')`, 30000)
-    await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
-    await driver.waitFor(
-      `return document.querySelector('[data-test="progress-line"]')?.textContent?.includes('из 1000') && !document.querySelector('[data-test="loading"]')`,
-      60000,
-    )
+    await openDocument(driver, 'd1', 1000)
     // A while at the document, as a worker spends it.
     await sleep(10000)
     const rows = await driver.execute(
@@ -132,14 +142,6 @@ describe('the page and its window', { timeout: 480000 }, () => {
   // program's runs the engine then made no full collection again while it
   // still took the young objects, and each large document left stayed.
   it("a left workplace's rows are collected after a worker's scanning in it", async () => {
-    const positions = (n, name, first) =>
-      Array.from({ length: n }, (_, i) => ({
-        id: `${name}${i}`,
-        name: `${name} ${i}`,
-        code: `C${i}`,
-        barcodes: [String(first + i)],
-        quantity: 2,
-      }))
     service.setFixtures({
       pageSize: 1000,
       documentLists: {
@@ -155,21 +157,20 @@ describe('the page and its window', { timeout: 480000 }, () => {
     })
     await withActivatedProgram(async (driver) => {
       const open = async (id, size) => {
-        await driver.execute(
-          `[...document.querySelectorAll('[data-test="doc-card"]')].find((c) => c.innerText.includes('№ ${id}')).click()`,
-        )
-        await driver.waitFor(
-          `return document.querySelector('[data-test="progress-line"]')?.textContent?.includes('из ${size}') && !document.querySelector('[data-test="loading"]')`,
-          60000,
-        )
+        await openDocument(driver, id, size)
         focusWindow(driver)
         await sleep(2000)
       }
-      // Waited for inside the page, as the codes come.
+      // Waited for inside the page, as the codes come; a code never counted
+      // fails here, well before the automation's own script time runs out.
       const scan = async (code, name) => {
         typeCode(code)
         const shown = await driver.executeAsync(
-          `while (!document.querySelector('[data-test="feedback"]')?.textContent?.includes('${name} ')) await new Promise((r) => setTimeout(r, 20))
+          `const end = Date.now() + 20000
+          while (!document.querySelector('[data-test="feedback"]')?.textContent?.includes('${name} ')) {
+            if (Date.now() > end) return false
+            await new Promise((r) => setTimeout(r, 20))
+          }
           return true`,
         )
         assert.ok(shown.ok, `${name} counted`)
