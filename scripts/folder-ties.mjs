@@ -1,15 +1,17 @@
 #!/usr/bin/env node
-// Fails when the web app's domain folders import each other in a loop: two
-// folders tied both ways, or a longer circle, through .vue files too (lint's
-// parser reads them, but no lint rule sees a loop that spans folders). Files
-// standing straight in web/app count as folders of their own. Tests and the
-// web/views screens are left out: screens sit above every domain folder.
+// Fails when the web app's folders import each other in a loop: two folders
+// tied both ways, or a longer circle, through .vue files too (lint's parser
+// reads them, but no lint rule sees a loop that spans folders). The folders
+// are the domains of web/app and the screen areas of web/views; files
+// standing straight in either count as folders of their own. Tests are left
+// out.
 //
 //   node scripts/folder-ties.mjs
 import { readdirSync, readFileSync, existsSync, statSync } from 'node:fs'
 import { dirname, join, relative, resolve, sep } from 'node:path'
 
-const appRoot = resolve(dirname(new URL(import.meta.url).pathname), '../web/app')
+const webRoot = resolve(dirname(new URL(import.meta.url).pathname), '../web')
+const roots = ['app', 'views']
 
 function sourceFiles(dir) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
@@ -45,10 +47,11 @@ function resolveImport(fromDir, spec) {
   return null
 }
 
-// `accounts` for web/app/accounts/x.ts, `App.vue` for web/app/App.vue.
+// `app/accounts` for web/app/accounts/x.ts, `app/App.vue` for web/app/App.vue,
+// `views/menu` for web/views/menu/MenuView.vue.
 function folderOf(path) {
-  const inside = relative(appRoot, path)
-  return inside.startsWith('..') ? null : inside.split(sep)[0]
+  const [root, first] = relative(webRoot, path).split(sep)
+  return roots.includes(root) && first !== undefined ? `${root}/${first}` : null
 }
 
 // Tarjan's strongly connected components over the folder graph.
@@ -86,7 +89,7 @@ function circles(graph) {
 
 // folder -> folder -> the file arrows that make that tie
 const graph = new Map()
-for (const file of sourceFiles(appRoot)) {
+for (const file of roots.flatMap((root) => sourceFiles(join(webRoot, root)))) {
   const from = folderOf(file)
   if (!graph.has(from)) graph.set(from, new Map())
   for (const target of importedFiles(file)) {
@@ -94,18 +97,70 @@ for (const file of sourceFiles(appRoot)) {
     if (to === null || to === from) continue
     const ties = graph.get(from)
     if (!ties.has(to)) ties.set(to, [])
-    ties.get(to).push(`${relative(appRoot, file)} -> ${relative(appRoot, target)}`)
+    ties.get(to).push(`${relative(webRoot, file)} -> ${relative(webRoot, target)}`)
   }
 }
 
 const found = circles(graph)
 for (const component of found) {
   const kind = component.length === 2 ? 'two-way tie' : `circle of ${component.length} folders`
-  console.error(`web/app: ${kind}: ${component.join(', ')}`)
+  console.error(`web: ${kind}: ${component.join(', ')}`)
   for (const from of component) {
     for (const [to, arrows] of graph.get(from)) {
       if (component.includes(to)) for (const arrow of arrows) console.error(`  ${arrow}`)
     }
   }
 }
-process.exit(found.length === 0 ? 0 : 1)
+if (found.length > 0) process.exit(1)
+
+// The lowest floor each app folder can stand on: one above the highest it imports.
+function lowestFloors() {
+  const floor = new Map()
+  const place = (node) => {
+    if (!floor.has(node)) {
+      const below = [...(graph.get(node)?.keys() ?? [])].filter((to) => to.startsWith('app/'))
+      floor.set(node, 1 + Math.max(0, ...below.map(place)))
+    }
+    return floor.get(node)
+  }
+  for (const node of graph.keys()) if (node.startsWith('app/')) place(node)
+  return floor
+}
+
+// web/README.md draws the floors of web/app, top down, one line each:
+// "17  wiring/  what lives there". A folder imports only folders below it.
+function drawnFloors() {
+  const plan = readFileSync(join(webRoot, 'README.md'), 'utf8')
+  const block = plan.match(/<!-- floors -->\s*```\n([\s\S]*?)```/)
+  if (!block) return null
+  const floor = new Map()
+  for (const line of block[1].split('\n')) {
+    const row = line.match(/^\s*(\d+)\s+(.+?)\s{2,}\S/)
+    if (!row) continue
+    for (const name of row[2].split(',')) floor.set(`app/${name.trim().replace(/\/$/, '')}`, Number(row[1]))
+  }
+  return floor
+}
+
+const drawn = drawnFloors()
+const faults = []
+if (!drawn) faults.push('web/README.md draws no floors (a ```-block after "<!-- floors -->")')
+else {
+  for (const node of graph.keys()) {
+    if (!node.startsWith('app/')) continue
+    if (!drawn.has(node)) faults.push(`${node} stands on no floor of web/README.md`)
+    for (const [to, arrows] of graph.get(node)) {
+      if (to.startsWith('app/') && drawn.get(to) >= drawn.get(node))
+        faults.push(`${node} (floor ${drawn.get(node)}) imports ${to} (floor ${drawn.get(to)}): ${arrows[0]}`)
+    }
+  }
+  for (const node of drawn.keys())
+    if (!graph.has(node)) faults.push(`web/README.md draws ${node}, which is not there`)
+}
+if (faults.length > 0) {
+  for (const fault of faults) console.error(`web: ${fault}`)
+  const lowest = [...lowestFloors()].sort((a, b) => b[1] - a[1] || a[0].localeCompare(b[0]))
+  console.error('the lowest floor each folder can stand on:')
+  for (const [node, floor] of lowest) console.error(`  ${floor}  ${node}`)
+  process.exit(1)
+}

@@ -47,6 +47,21 @@ export default [
           ],
         },
       ],
+      // The same floor rule for a module loaded later: its name stays plain
+      // text so the guards can read where it leads.
+      'no-restricted-syntax': [
+        'error',
+        {
+          selector:
+            'ImportExpression[source.type!="Literal"], TSImportType[argument.literal.type!="Literal"]',
+          message: 'Name a dynamically imported module by a plain string.',
+        },
+        {
+          selector:
+            'ImportExpression > Literal[value=/(^|\\/)views(\\/|$)/], TSImportType Literal[value=/(^|\\/)views(\\/|$)/]',
+          message: 'app/ holds rules and state; only views/ builds screens.',
+        },
+      ],
     },
   },
   {
