@@ -7,13 +7,12 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { readFileSync } from 'node:fs'
 import { createServer as createHttpServer } from 'node:http'
 import { createServer as createHttpsServer } from 'node:https'
 import { makeTestPki, startService } from '../../testing/service/index.js'
 import { Driver, invokeScript, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
-import { processTree, programPid } from './lib/processes.mjs'
+import { treeRssMb } from './lib/processes.mjs'
 
 const MB = 1024 * 1024
 // Far above what the program needs with these loads stopped, far below what
@@ -91,19 +90,6 @@ function hostileHost({ tls, hostile, body, files = {} }) {
       }),
     ),
   )
-}
-
-/** Resident memory of the program and every process it started, in MB. */
-function treeRssMb(driver) {
-  let kb = 0
-  for (const pid of processTree(programPid(driver))) {
-    try {
-      kb += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0)
-    } catch {
-      // A helper that ended meanwhile holds nothing.
-    }
-  }
-  return kb / 1024
 }
 
 /** Samples the program's memory until stopped; gives the peak. */

@@ -2,6 +2,7 @@
 // engine's helpers it started, and a kill -9 that leaves nothing that could
 // still write.
 import { execFileSync } from 'node:child_process'
+import { readFileSync } from 'node:fs'
 import { until } from './webdriver.mjs'
 
 export function programPid(driver) {
@@ -21,6 +22,19 @@ function children(pid) {
 /** The program and everything it started, so that a kill leaves nothing that could still write. */
 export function processTree(pid) {
   return [String(pid), ...children(pid).flatMap((child) => processTree(child))]
+}
+
+/** Resident memory of the program and every process it started, in MB. */
+export function treeRssMb(driver) {
+  let kb = 0
+  for (const pid of processTree(programPid(driver))) {
+    try {
+      kb += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0)
+    } catch {
+      // A helper that ended meanwhile holds nothing.
+    }
+  }
+  return kb / 1024
 }
 
 export function killProgram(driver) {

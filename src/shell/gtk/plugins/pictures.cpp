@@ -3,11 +3,14 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/plugins/test_authorities.hpp"
+#include "shell/image_size.hpp"
 #include "shell/image_type.hpp"
 #include "shell/url_scope.hpp"
 
@@ -18,6 +21,12 @@ namespace {
 // a large one and none for an answer that never ends.
 constexpr gsize kMaxPictureBytes = gsize{5} * 1024 * 1024;
 constexpr guint kPictureTimeLimitSeconds = 30;
+// A decoded picture takes four bytes a pixel in the web process, and keeps
+// them after it is gone, whatever its file size: a small file may decode to
+// gigabytes. A goods photo needs a few megapixels; sixteen (64 MiB decoded)
+// leave room for a camera's full frame.
+constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{16} * 1024 * 1024;
+constexpr std::uint32_t kMaxPictureSide = 16384;
 constexpr int kMaxRedirects = 10;
 constexpr gsize kReadChunk = gsize{64} * 1024;
 
@@ -33,6 +42,19 @@ GUriPtr requested_address(const char* picture_uri) {
   GHolder<GHashTable, g_hash_table_unref> params(g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr));
   const char* url = params ? static_cast<const char*>(g_hash_table_lookup(params.get(), "url")) : nullptr;
   return GUriPtr(url ? g_uri_parse(url, kHttpUriFlags, nullptr) : nullptr);
+}
+
+// Why a picture of this size is not handed to the engine, or none. A size
+// the header does not tell is refused too: the picture would be decoded blind.
+std::optional<std::string> pixel_refusal(std::optional<PixelSize> size) {
+  if (!size) return "its pixel size cannot be read from its header";
+  if (size->width > kMaxPictureSide || size->height > kMaxPictureSide ||
+      std::uint64_t{size->width} * size->height > kMaxPicturePixels) {
+    return "it has " + std::to_string(size->width) + " x " + std::to_string(size->height) +
+           " pixels, above the bound of " + std::to_string(kMaxPicturePixels) + " pixels and " +
+           std::to_string(kMaxPictureSide) + " a side";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -87,6 +109,12 @@ struct PicturePlugin::State {
     // a page or an SVG with scripts.
     const auto type = raster_image_type(load->received);
     if (!type) return give_up(load, "the answer is not a raster image");
+    // Refused before the engine sees a byte of it: the engine would decode
+    // the whole picture as soon as it is shown.
+    if (const auto refusal = pixel_refusal(declared_pixel_size(load->received))) {
+      g_warning("a picture from %s was refused: %s", g_uri_get_host(load->uri.get()), refusal->c_str());
+      return give_up(load, *refusal);
+    }
     load->finished = true;
     load->stop_timer();
     const auto size = static_cast<gint64>(load->received.size());
