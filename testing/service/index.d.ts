@@ -26,6 +26,8 @@ export interface Handshake {
   refused: string | null
   /** Transport the handshake came in on. */
   transport: string
+  /** When it came (ms since the epoch). */
+  at: number
 }
 
 export interface Fixtures {
@@ -338,8 +340,11 @@ export interface StandInService {
   unscript(name: string): void
   push(c: string, p?: Record<string, unknown>): void
   disconnect(): void
-  /** Ends every connection from the service's side, as a graceful shutdown does; the client must connect again itself. */
-  endConnections(): void
+  /**
+   * Ends every connection from the service's side, as a graceful shutdown does; the client must connect again
+   * itself. With `always` true each later connection is also ended right after its handshake, until false.
+   */
+  endConnections(options?: { always?: boolean }): void
   setOffline(offline: boolean): void
   refuseHandshakes(options: { texts?: string[]; always?: string | null }): void
   /** The next GET /get-token requests get these answers in turn, then every one gets `always` until a call without it. */
@@ -446,6 +451,10 @@ export interface StandInService {
   signingState(): SigningState
   received(): ReceivedMessage[]
   handshakes(): Handshake[]
+  /** Every opening request refused while offline: one try of a page to connect. */
+  offlineRefusals(): { at: number }[]
+  /** Every GET /get-token and the status it was answered with. */
+  tokenRequests(): { at: number; status: number }[]
   reset(): void
   close(): Promise<void>
 }

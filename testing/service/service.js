@@ -76,6 +76,9 @@ export async function startService({
   let refusals = []
   let refuseAlways = null
   let offline = false
+  let offlineRefusals = []
+  let endAtOnce = false
+  let tokenRequests = []
   let tokenAnswers = []
   let tokenAnswerAlways = null
   const desk = createDesk()
@@ -110,7 +113,13 @@ export async function startService({
   const io = new Server(http, {
     path: '/e',
     cors: { origin: true },
-    allowRequest: (_req, callback) => callback(offline ? 'offline' : null, !offline),
+    allowRequest: (req, callback) => {
+      // An opening request (no session yet) is one try of a page to connect.
+      if (offline && !new URL(req.url ?? '/', `http://${HOST}`).searchParams.has('sid')) {
+        offlineRefusals.push({ at: Date.now() })
+      }
+      callback(offline ? 'offline' : null, !offline)
+    },
   })
 
   io.use((socket, next) => {
@@ -123,6 +132,7 @@ export async function startService({
       sub: claims?.sub ?? null,
       refused: refusal ?? null,
       transport: socket.conn.transport.name,
+      at: Date.now(),
     })
     if (refusal) return next(new Error(refusal))
     socket.data.claims = claims
@@ -138,6 +148,11 @@ export async function startService({
   }
 
   io.on('connection', (socket) => {
+    // A service in maintenance lets the page in and ends the connection at once.
+    if (endAtOnce) {
+      socket.disconnect(true)
+      return
+    }
     socket.on('a', (message) => onMessage(socket, message))
   })
 
@@ -384,8 +399,13 @@ export async function startService({
     disconnect() {
       for (const socket of io.of('/').sockets.values()) socket.conn.close()
     },
-    /** Ends every connection from the service's side, as a shutdown does: the client does not come back by itself. */
-    endConnections() {
+    /**
+     * Ends every connection from the service's side, as a shutdown does: the
+     * client does not come back by itself. With `always` it also ends each
+     * later one right after its handshake, until told otherwise.
+     */
+    endConnections({ always } = {}) {
+      if (always !== undefined) endAtOnce = Boolean(always)
       io.disconnectSockets(true)
     },
     setOffline(value) {
@@ -422,6 +442,8 @@ export async function startService({
     ...signing.control,
     received: () => received.map((m) => ({ ...m })),
     handshakes: () => handshakes.map((h) => ({ ...h })),
+    offlineRefusals: () => offlineRefusals.map((r) => ({ ...r })),
+    tokenRequests: () => tokenRequests.map((r) => ({ ...r })),
     reset() {
       config = defaultConfig()
       fixtures = defaultFixtures()
@@ -430,6 +452,9 @@ export async function startService({
       answerTimings = new Map()
       received = []
       handshakes = []
+      offlineRefusals = []
+      endAtOnce = false
+      tokenRequests = []
       refusals = []
       refuseAlways = null
       offline = false
@@ -452,6 +477,7 @@ export async function startService({
     if (req.method === 'OPTIONS') return reply(res, 204)
     if (url.pathname === '/get-token' && req.method === 'GET') {
       const scripted = tokenAnswers.shift() ?? tokenAnswerAlways
+      tokenRequests.push({ at: Date.now(), status: scripted?.status ?? 200 })
       if (scripted) return reply(res, scripted.status ?? 200, scripted.body)
       return reply(res, 200, { token: issueToken({ kind: 'anon' }) })
     }
@@ -464,6 +490,8 @@ export async function startService({
     if (req.method === 'GET') {
       if (op === 'received') return reply(res, 200, control.received())
       if (op === 'handshakes') return reply(res, 200, control.handshakes())
+      if (op === 'offline-refusals') return reply(res, 200, control.offlineRefusals())
+      if (op === 'token-requests') return reply(res, 200, control.tokenRequests())
       if (op === 'desk') return reply(res, 200, control.deskState())
       if (op === 'assortment') return reply(res, 200, control.assortmentState())
       if (op === 'marking') return reply(res, 200, control.markingState())
@@ -503,7 +531,7 @@ export async function startService({
         control.disconnect()
         break
       case 'end-connections':
-        control.endConnections()
+        control.endConnections(body)
         break
       case 'offline':
         control.setOffline(body.offline !== false)
@@ -515,7 +543,9 @@ export async function startService({
         return reply(res, 200, { token: issueToken(body) })
       case 'get-token':
         if (!Array.isArray(body.answers)) return reply(res, 400, { error: 'answers are required' })
-        control.answerTokenRequests(body.answers, { always: body.always ?? null })
+        control.answerTokenRequests(body.answers, {
+          always: body.always ?? null,
+        })
         break
       case 'config':
         control.configure(body)

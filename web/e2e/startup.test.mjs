@@ -109,7 +109,7 @@ describe('start-up picks the first credential and screen', () => {
 })
 
 describe('frame', () => {
-  test('the offline banner shows only once the connection has been missing for 4 s', async () => {
+  test('the offline banner shows only once the connection has been missing for 4 s, then that the page keeps trying', async () => {
     h.service.setOffline(true)
     try {
       const { page, context } = await h.open()
@@ -132,6 +132,10 @@ describe('frame', () => {
         return [...seen].sort()
       })
       assert.deepEqual(looks, ['0.3', '1'])
+      // Past its first tries the page tells the worker it keeps trying by itself.
+      await banner
+        .filter({ hasText: 'Сервер недоступен — пробуем снова каждые 5 секунд' })
+        .waitFor({ timeout: 60000 })
       await context.close()
     } finally {
       h.service.setOffline(false)

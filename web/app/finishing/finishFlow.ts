@@ -20,7 +20,7 @@ import { useRolesStore } from '../documents/rolesStore'
 import { completedIds, summaryOf } from '../documents/completedDocs'
 import { withdrawAnswerOf } from '../queue/delivery'
 import { finishDocument, type Finish } from '../queue/finish'
-import { earlierFinishTime } from '../queue/restoration'
+import { RestoreNotAnsweringError, earlierFinishTime } from '../queue/restoration'
 import type { NewQueueEntry } from '../queue/sendQueue'
 import {
   RefusalError,
@@ -42,6 +42,8 @@ export const QUEUED_TEXT = '📦 Документ сохранен на устр
 export const QUEUE_FAILED_TEXT = 'Не удалось отправить и сохранить. Не выходите из документа, проверьте связь'
 export const QUESTIONS_FAILED_TEXT = 'Не удалось загрузить вопросы. Проверьте связь и нажмите «Повторить».'
 export const FINISHED_LABEL = '✅ Документ завершен'
+export const STORAGE_NOT_ANSWERING_TEXT =
+  'Память устройства не отвечает — документ еще не завершен. Попробуйте еще раз через минуту.'
 export const MS_ERROR_TEXT =
   'МойСклад сейчас не отвечает, поэтому вопросы не загрузились. Попробуйте еще раз.'
 
@@ -226,6 +228,21 @@ export class FinishFlow {
     return { entry, by: currentAccountName(), summary: summaryOf(document), role }
   }
 
+  /** The finish, or none when the storage holding earlier finishes does not answer (the worker is told). */
+  private async buildFinishOrTell(result?: FinishResult): Promise<Finish | null> {
+    try {
+      return await this.buildFinish(result)
+    } catch (e) {
+      if (!(e instanceof RestoreNotAnsweringError)) throw e
+      console.warn('[DocumentWork] ошибка завершения:', e)
+      this.state.error = STORAGE_NOT_ANSWERING_TEXT
+      if (this.state.dialog === null) this.state.dialog = 'confirm'
+      vibrateError()
+      playError()
+      return null
+    }
+  }
+
   /** Known to be down: the finish is queued at once rather than after the pages' waits. */
   private online(): boolean {
     return useSocketStore().reachable
@@ -240,7 +257,8 @@ export class FinishFlow {
     try {
       // "Повторить" is the same finish, whatever became of the first attempt
       // (queued, left in storage, or carried out with its answer lost).
-      const finish = (this.finish ??= await this.buildFinish(result))
+      const finish = (this.finish ??= await this.buildFinishOrTell(result))
+      if (!finish) return
       const outcome = await finishDocument(finish, this.online())
       if (outcome.kind === 'delivered') {
         await this.delivered(finish.entry, outcome.answer, result?.answeredLabels ?? [])

@@ -11,7 +11,7 @@ import { toListDocument } from '../documents/records'
 import { COMPLETED_KEY, completedMap, markCompleted, summaryOf } from '../documents/completedDocs'
 import { completeDocument } from '../documents/completeDocument'
 import { noteSending, sendingKeeper } from '../queue/sendingRecord'
-import { restoreKeptRecords } from '../storage/keptRecords'
+import { RESTORE_GIVE_UP_MS, restoreKeptRecords } from '../storage/keptRecords'
 import * as durable from '../storage/durableStore'
 import { flushSendQueue } from '../queue/flush'
 import { QUEUE_KEY, readQueue } from '../queue/sendQueue'
@@ -20,7 +20,14 @@ import { useSettingsStore } from '../settings/settingsStore'
 import { resetWorkplaceHooks } from '../workplace/hooks'
 import { loadScanState, scanStatesSettled } from '../workplace/scanState'
 import { WorkSession } from '../workplace/workSession'
-import { FINISHED_LABEL, FinishFlow, QUEUED_TEXT, QUEUE_FAILED_TEXT, queuedNote } from './finishFlow'
+import {
+  FINISHED_LABEL,
+  FinishFlow,
+  QUEUED_TEXT,
+  QUEUE_FAILED_TEXT,
+  STORAGE_NOT_ANSWERING_TEXT,
+  queuedNote,
+} from './finishFlow'
 import { configureFinishing, resetFinishingHooks } from './hooks'
 import { ServerRejectedError, useSocketStore } from '../realtime'
 
@@ -209,7 +216,9 @@ describe('finishing', () => {
 
   it('finishes again with the first finish time while a finish cut off by a crash waits to be restored (seed 184924350)', async () => {
     // The program died waiting for the answer of a finish the service carried
-    // out; at the next start the durable copies are slow to come back, and the
+    // out. The next start handed it on to the queue and the completed marks,
+    // and the program died again before localStorage wrote them down; at the
+    // start after that their durable copies are slow to come back, and the
     // worker finishes the document again meanwhile.
     const cut = {
       documentId: 'order-1',
@@ -225,11 +234,16 @@ describe('finishing', () => {
       summary: summaryOf(toListDocument({ id: 'order-1' })),
     })
     await completeDocument({ documentId: 'order-1', type: 'order', items: [], timeline: cut.timeline })
-    const entries = durable.durableEntries
+    await restoreKeptRecords([sendingKeeper])
+    await sendingKeeper.restored()
+    localStorage.removeItem(QUEUE_KEY)
+    localStorage.removeItem(COMPLETED_KEY)
+    const read = durable.durableRead
     let slow = true
-    const spy = vi.spyOn(durable, 'durableEntries').mockImplementation(async (prefix) => {
-      while (slow) await new Promise((resolve) => setTimeout(resolve, 50))
-      return entries(prefix)
+    const spy = vi.spyOn(durable, 'durableRead').mockImplementation(async (key) => {
+      while (slow && (key === QUEUE_KEY || key === COMPLETED_KEY))
+        await new Promise((resolve) => setTimeout(resolve, 50))
+      return read(key)
     })
     try {
       // The start waits for the first screen only a short while.
@@ -247,6 +261,32 @@ describe('finishing', () => {
     expect(times.every((t) => t === 5000)).toBe(true)
     expect(service.completionsState().completed).toEqual({ 'order-1': 1 })
   }, 20_000)
+
+  it('tells the worker the device storage does not answer and sends nothing, once the screens would give up', async () => {
+    let answer = () => {}
+    const entries = durable.durableEntries
+    const spy = vi
+      .spyOn(durable, 'durableEntries')
+      .mockImplementation((prefix) => new Promise((resolve) => (answer = () => resolve(entries(prefix)))))
+    try {
+      await restoreKeptRecords([sendingKeeper])
+      const { session, flow } = await workplace()
+      session.handleScan('4600000000011')
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+      const finishing = flow.complete()
+      await vi.advanceTimersByTimeAsync(RESTORE_GIVE_UP_MS)
+      await finishing
+      vi.useRealTimers()
+      expect(flow.state).toMatchObject({ error: STORAGE_NOT_ANSWERING_TEXT, dialog: 'confirm', busy: false })
+      expect(readQueue()).toEqual([])
+      await new Promise((resolve) => setTimeout(resolve, 300))
+      expect(completions()).toEqual([])
+    } finally {
+      answer()
+      spy.mockRestore()
+      await sendingKeeper.restored()
+    }
+  })
 
   it('finishes again with the first finish time after the cut-off finish went out (seed 200819424)', async () => {
     // The program died while the answer of a finish the service carried out

@@ -9,8 +9,8 @@ import { completedIds, completedMap, markCompleted } from '../documents/complete
 import { closeDurableStore, durableEntries, durableRead } from '../storage/durableStore'
 import { markFinished, noteSending, sendingKeeper } from './sendingRecord'
 import { installQueue } from '../wiring/queue'
-import { earlierFinishTime, finishesRestored } from './restoration'
-import { restoreKeptRecords } from '../storage/keptRecords'
+import { RestoreNotAnsweringError, earlierFinishTime, finishesRestored } from './restoration'
+import { FIRST_SCREEN_WAIT_MS, RESTORE_GIVE_UP_MS, restoreKeptRecords } from '../storage/keptRecords'
 import { loadScanState } from '../workplace/scanState'
 import { setAnonJwt, useSocketStore } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
@@ -364,5 +364,63 @@ describe('the durable copy', () => {
     if (where.startsWith('marked'))
       await markFinished({ entry: finish, by: 'Иван', summary, role: 'collector' })
     expect(await earlierFinishTime('a', role)).toBe(time)
+  })
+
+  // A kill left localStorage without the queue and the marks; at the next
+  // start their durable copies come back slowly, and a finish asks meanwhile.
+  it.each(['queued', 'marked completed'] as const)(
+    'waits for the restore to find the time of an earlier finish %s',
+    async (where) => {
+      // Offline, so that the queue holds the finish instead of sending it.
+      freshState()
+      const finish = entry('a', { role: 'collector', timeline: { startedAt: 1, completedAt: 5000 } })
+      const summary = { type: 'order', number: 'A', counterparty: '', date: '', positions: 1 }
+      if (where === 'queued') await enqueueDocument(finish)
+      else await markFinished({ entry: finish, by: 'Иван', summary, role: 'collector' })
+      const durable = await import('../storage/durableStore')
+      const read = durable.durableRead
+      let slow = true
+      let found: number | undefined | null = null
+      const spy = vi.spyOn(durable, 'durableRead').mockImplementation(async (key) => {
+        while (slow) await new Promise((resolve) => setTimeout(resolve, 20))
+        return read(key)
+      })
+      try {
+        localStorage.removeItem('vn_send_queue')
+        localStorage.removeItem('vn_completed_docs')
+        // The start waits for the first screen only a short while.
+        await restoreKeptRecords([sendingKeeper])
+        const asked = earlierFinishTime('a', 'collector').then((time) => (found = time))
+        await new Promise((resolve) => setTimeout(resolve, 200))
+        expect(found).toBeNull()
+        slow = false
+        await asked
+      } finally {
+        spy.mockRestore()
+      }
+      expect(found).toBe(5000)
+    },
+  )
+
+  it('gives up waiting for a restore that does not answer at the limit the screens wait', async () => {
+    const durable = await import('../storage/durableStore')
+    const spy = vi.spyOn(durable, 'durableRead').mockImplementation(() => new Promise(() => {}))
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    try {
+      const starting = restoreKeptRecords([sendingKeeper])
+      await vi.advanceTimersByTimeAsync(FIRST_SCREEN_WAIT_MS)
+      await starting
+      let outcome: unknown = null
+      void earlierFinishTime('a', 'collector').then(
+        (time) => (outcome = time),
+        (e: unknown) => (outcome = e),
+      )
+      await vi.advanceTimersByTimeAsync(RESTORE_GIVE_UP_MS - 1)
+      expect(outcome).toBeNull()
+      await vi.advanceTimersByTimeAsync(1)
+      expect(outcome).toBeInstanceOf(RestoreNotAnsweringError)
+    } finally {
+      spy.mockRestore()
+    }
   })
 })

@@ -3,22 +3,59 @@
 import { handleConnectError, type HandshakeActions } from './handshake'
 import { hooks, type LogoutTarget } from './hooks'
 import { registerLayerPushes } from './layerPushes'
-import { ServiceSocket, retryDelayMs } from './serviceSocket'
+import { reconnectRhythm } from './reconnectRhythm'
+import { ServiceSocket } from './serviceSocket'
 import { useSocketStore } from './socketStore'
+
+/**
+ * How long a connection must stay up before the next failure counts as a
+ * first one again. Time rather than an answered request: an anonymous page
+ * asks nothing of its own, and a service that answers one request and then
+ * ends the connection must not set the pace back to a second.
+ */
+export const STEADY_CONNECTION_MS = 30_000
 
 let current: ServiceSocket | null = null
 let anonJwt = ''
 let anonIsAccount = false
 let anonRetryTimer: ReturnType<typeof setTimeout> | null = null
 let anonRun = 0
+// One rhythm for the page, across connection objects: a refused token
+// replaces the object, and the next one must not start from the first pause.
+const rhythm = reconnectRhythm()
+let steadyTimer: ReturnType<typeof setTimeout> | null = null
 
 const handshakeActions: HandshakeActions = {
   replaceConnection: () => {
     dropServiceSocket()
     connectSocket()
   },
-  renewAnonymousSession,
+  renewAnonymousSession: renewRefusedAnonymousSession,
   reconnectAfterLogout,
+}
+
+/** The pause before the next try after a failure, counted in the mirror for the banner. */
+function nextPause(): number {
+  const pause = rhythm.next()
+  useSocketStore().setFailedTries(rhythm.attempts)
+  return pause
+}
+
+function watchSteady(connected: boolean): void {
+  if (!connected) {
+    stopSteadyWatch()
+    return
+  }
+  steadyTimer ??= setTimeout(() => {
+    steadyTimer = null
+    rhythm.reset()
+    useSocketStore().setFailedTries(0)
+  }, STEADY_CONNECTION_MS)
+}
+
+function stopSteadyWatch(): void {
+  if (steadyTimer !== null) clearTimeout(steadyTimer)
+  steadyTimer = null
 }
 
 /** Token for the next connection object when the sign-in store holds no device token. */
@@ -43,8 +80,11 @@ export function peekServiceSocket(): ServiceSocket | null {
 
 export function getServiceSocket(): ServiceSocket {
   if (!current) {
-    current = new ServiceSocket(hooks.serviceUrl, connectionToken(), (error, socket) =>
-      handleConnectError(error, socket, handshakeActions),
+    current = new ServiceSocket(
+      hooks.serviceUrl,
+      connectionToken(),
+      (error, socket) => handleConnectError(error, socket, handshakeActions),
+      nextPause,
     )
   }
   return current
@@ -53,6 +93,7 @@ export function getServiceSocket(): ServiceSocket {
 /** Destroys and forgets the current object without touching the mirror. */
 export function dropServiceSocket(): void {
   stopAnonRetry()
+  stopSteadyWatch()
   current?.destroy()
   current = null
 }
@@ -65,6 +106,7 @@ export function connectSocket(onFirstConnect?: () => void): ServiceSocket {
   const store = useSocketStore()
   let firstSeen = false
   socket.subscribeState((state) => {
+    watchSteady(state.connect)
     if (state.connect !== store.isConnected) {
       store.setConnected(state.connect)
       console.log('[socket]', state.connect ? 'connected' : 'disconnected')
@@ -95,16 +137,16 @@ export function stopAnonRetry(): void {
 
 /**
  * Connects with the anonymous token (the cached one while valid). Without a
- * token the page would stay unconnected for good, so it asks again, less
- * and less often, until one comes; the first try is awaited, the others run
+ * token the page would stay unconnected for good, so it asks again at the
+ * reconnect rhythm until one comes; the first try is awaited, the others run
  * in the background.
  */
 export async function startAnonymousSession(): Promise<void> {
   stopAnonRetry()
-  await tryAnonymousSession(anonRun, 0)
+  await tryAnonymousSession(anonRun)
 }
 
-async function tryAnonymousSession(run: number, attempt: number): Promise<void> {
+async function tryAnonymousSession(run: number): Promise<void> {
   let token: string | null = null
   try {
     token = await hooks.fetchInitialJwt()
@@ -118,17 +160,35 @@ async function tryAnonymousSession(run: number, attempt: number): Promise<void> 
     connectSocket()
     return
   }
-  const delay = retryDelayMs(attempt)
-  console.log(`[auth] анонимного токена нет — спросим снова через ${Math.round(delay / 1000)} с`)
+  const pause = askAgainLater(run)
+  console.log(`[auth] анонимного токена нет — спросим снова через ${Math.round(pause / 1000)} с`)
+}
+
+/** Asks for an anonymous token again after the rhythm's pause; gives the pause. */
+function askAgainLater(run: number): number {
+  const pause = nextPause()
   anonRetryTimer = setTimeout(() => {
     anonRetryTimer = null
-    void tryAnonymousSession(run, attempt + 1)
-  }, delay)
+    void tryAnonymousSession(run)
+  }, pause)
+  return pause
 }
 
 export async function renewAnonymousSession(): Promise<void> {
   hooks.clearAnonJwt()
   await startAnonymousSession()
+}
+
+/**
+ * The service refused the anonymous token at the handshake. A fresh one is
+ * asked for only after the rhythm's pause: a service whose token issuer and
+ * socket service disagree would otherwise get a token and a handshake from
+ * every computer as fast as they can go.
+ */
+async function renewRefusedAnonymousSession(): Promise<void> {
+  hooks.clearAnonJwt()
+  stopAnonRetry()
+  askAgainLater(anonRun)
 }
 
 export async function reconnectAfterLogout(target: LogoutTarget): Promise<void> {
@@ -146,4 +206,5 @@ export function resetConnectionForTests(): void {
   dropServiceSocket()
   stopAnonRetry()
   setAnonJwt('', false)
+  rhythm.reset()
 }

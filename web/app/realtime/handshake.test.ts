@@ -1,12 +1,15 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { connectSocket, getServiceSocket, socketLogin } from './connection'
+import { STEADY_CONNECTION_MS, connectSocket, getServiceSocket, socketLogin } from './connection'
 import { credentialRecovery } from './handshake'
 import { configureRealtime, type LogoutTarget, type RealtimeHooks } from './hooks'
 import { useSocketStore } from './socketStore'
 import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 
 let calls: string[]
+const realSetTimeout = globalThis.setTimeout
+/** A moment of real time, for the service's side to move. */
+const roundTripTime = () => new Promise((resolve) => realSetTimeout(resolve, 10))
 let deviceToken: string
 
 async function anonymousToken(): Promise<string | null> {
@@ -87,6 +90,31 @@ describe('refused handshake', () => {
     expect(service.handshakes().map((h) => h.refused)).toEqual(['Server busy', 'Server busy', null])
     expect(store.isReconnecting).toBe(false)
     expect(calls).toEqual([])
+  })
+
+  it('counts its failed tries until a connection has stayed up 30 s, not only until it connects', async () => {
+    // The pauses and the steady wait run on fake timers; the exchanges with
+    // the service go on in real time between the steps.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const step = 100
+    const passing = async (condition: () => boolean) => {
+      while (!condition()) {
+        await vi.advanceTimersByTimeAsync(step)
+        await roundTripTime()
+      }
+    }
+    service.refuseHandshakes({ texts: ['Server busy', 'Server busy'] })
+    configureRealtime(hooksFor())
+    connectSocket()
+    const store = useSocketStore()
+    await passing(() => store.isConnected)
+    expect(store.failedTries).toBe(2)
+    // The connection came up during the last step, while the fake clock
+    // stood anywhere in it.
+    await vi.advanceTimersByTimeAsync(STEADY_CONNECTION_MS - 2 * step)
+    expect(store.failedTries).toBe(2)
+    await vi.advanceTimersByTimeAsync(2 * step)
+    expect(store.failedTries).toBe(0)
   })
 
   it.each<[string, (other: string) => LogoutTarget, string[], string]>([

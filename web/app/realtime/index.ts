@@ -12,6 +12,7 @@ export {
   stopAnonRetry,
 } from './connection'
 export { useSocketStore } from './socketStore'
+export { LONGEST_PAUSE_MS } from './reconnectRhythm'
 export { withTimeout } from './withTimeout'
 export { pagedExchange, serialChain } from './pagedExchange'
 export { command, deauthorizeDevice, onPush, sendMessage, type Reply } from './requests'

@@ -51,17 +51,29 @@ describe('a connection the service ended', () => {
     expect(service.handshakes().at(-1)).toMatchObject({ sub: 'device-1', refused: null })
   })
 
-  it('does not come back with a token the service revoked', async () => {
+  it.each<[string, () => Promise<void>]>([
+    [
+      'the service restarted',
+      async () => {
+        service = await restarted()
+      },
+    ],
+    // Only the transport goes: the client library would come back by itself.
+    ['only the transport closed', async () => service.disconnect()],
+  ])('does not come back with a token the service revoked when %s', async (_what, end) => {
     // The sign-out that follows the revocation is still on its way (a slow
-    // credentials store) when the service ends the connection.
+    // credentials store) when the connection ends.
     configureRealtime({ deleteDeviceCredentials: () => new Promise<void>(() => {}) })
     const revoked = getServiceSocket()
     const handled = new Promise((resolve) => revoked.onCommand('tsdForceLogout.push', resolve))
     service.push('tsdForceLogout.push', {})
     await handled
-    service = await restarted()
-    // Longer than the first two tries of the growing delay.
+    const first = service
+    const before = service.handshakes().length
+    await end()
+    await waitFor(() => !useSocketStore().isConnected, 'the end of the connection')
+    // Longer than the first two tries of the growing pause.
     await new Promise((resolve) => setTimeout(resolve, 3500))
-    expect(service.handshakes()).toEqual([])
+    expect(service.handshakes().slice(service === first ? before : 0)).toEqual([])
   })
 })

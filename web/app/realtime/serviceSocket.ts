@@ -14,11 +14,8 @@ export type StateListener = (state: ConnectionState) => void
 export type ConnectErrorHandler = (error: Error, socket: ServiceSocket) => void
 /** Takes a sent message back when it still waits in the client's buffer; true when it did. */
 export type Withdraw = () => boolean
-
-/** The wait before the next try of something that keeps failing: 1 s, doubling, at most 30 s. */
-export function retryDelayMs(attempt: number): number {
-  return Math.min(1000 * 2 ** attempt, 30_000)
-}
+/** The pause before the next try, by the page's one reconnect rhythm. */
+export type NextPause = () => number
 
 export function resolveErrorMessage(text: string): string {
   if (text.includes('Invalid signature')) return 'Application build is outdated.'
@@ -42,7 +39,6 @@ export class ServiceSocket {
   private state: ConnectionState = { connect: false, message: '', lastError: '' }
   private wired = false
   private retryTimer: ReturnType<typeof setTimeout> | null = null
-  private retries = 0
   private readonly sealed = sealedFromNow
   private revoked = false
   private ended = 0
@@ -53,25 +49,26 @@ export class ServiceSocket {
     /** The credential this object presents; fixed for its whole life. */
     readonly token: string,
     private readonly onConnectError: ConnectErrorHandler,
+    private readonly nextPause: NextPause,
   ) {
     // forceNew: every connection object owns its own manager, so destroying
     // it never leaves a shared connection presenting a stale token.
+    // The client library's own reconnection is off: it starts again from its
+    // first delay after every connection that opened, so a service that ends
+    // each connection at once would get one a second; and it does not come
+    // back at all after a connection the service ended. This object comes
+    // back itself, at the page's one rhythm.
     this.socket = io(url, {
       path: SOCKET_PATH,
       transports: ['polling', 'websocket'],
       auth: { token },
       forceNew: true,
+      reconnection: false,
       autoConnect: !this.sealed,
-    })
-    this.socket.on('connect', () => {
-      this.retries = 0
     })
     this.socket.on('disconnect', (reason) => {
       this.endConnection()
-      // The client comes back by itself after a lost transport, but not when
-      // the service ended the connection (a graceful shutdown or restart
-      // does): finished work queued on this device must still go by itself.
-      if (reason === 'io server disconnect') this.reconnectLater()
+      if (reason !== 'io client disconnect') this.reconnectLater()
     })
   }
 
@@ -109,23 +106,21 @@ export class ServiceSocket {
   }
 
   /**
-   * Connects again later, each time a while longer: after a refused handshake
-   * or a connection the service ended, where the client library gives up.
+   * Connects again after the rhythm's pause: after a lost transport, a
+   * connection the service ended or a handshake it refused for a reason
+   * other than the credential.
    */
   reconnectLater(): void {
-    if (this.sealed || this.revoked || this.retryTimer !== null || this.socket.active) return
-    const delay = retryDelayMs(this.retries)
-    this.retries += 1
+    if (this.sealed || this.revoked || this.retryTimer !== null || this.socket.connected) return
     this.retryTimer = setTimeout(() => {
       this.retryTimer = null
       this.socket.connect()
-    }, delay)
+    }, this.nextPause())
   }
 
   /** The service revoked the credential this object presents: it never connects again. */
   revoke(): void {
     this.revoked = true
-    this.socket.io.reconnection(false)
     if (this.retryTimer !== null) clearTimeout(this.retryTimer)
     this.retryTimer = null
   }

@@ -6,6 +6,8 @@ import { answersLocally } from './localAnswering'
 export const useSocketStore = defineStore('socket', () => {
   const isConnected = ref(false)
   const isReconnecting = ref(false)
+  /** Tries that failed since a connection last stayed up. */
+  const failedTries = ref(0)
   /** The service's answers can be had: over the connection, or from the page itself. */
   const reachable = computed(() => isConnected.value || answersLocally())
 
@@ -18,5 +20,17 @@ export const useSocketStore = defineStore('socket', () => {
     isReconnecting.value = value
   }
 
-  return { isConnected, isReconnecting, reachable, setConnected, setReconnecting }
+  function setFailedTries(value: number) {
+    failedTries.value = value
+  }
+
+  return {
+    isConnected,
+    isReconnecting,
+    failedTries,
+    reachable,
+    setConnected,
+    setReconnecting,
+    setFailedTries,
+  }
 })

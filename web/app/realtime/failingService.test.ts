@@ -1,0 +1,154 @@
+// @vitest-environment node
+// A service that fails the page from the start, one way or another, and
+// keeps failing. Every way back keeps one pace: the tries space out to one
+// every 5 s, and two computers started together do not stay in step. Each
+// kind runs at the same time as the others, each client against a service
+// of its own, so the service's records are that client's tries.
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
+import { freshState, startService, type StandInService } from '../../test-support/standIn'
+import { LONGEST_PAUSE_MS } from './reconnectRhythm'
+
+type Client = typeof import('./connection') & typeof import('./hooks')
+
+/** A page of its own: a fresh copy of the layer, drawing its pauses from its own seeded source. */
+async function page(seed: number): Promise<Client> {
+  vi.resetModules()
+  const random = Math.random
+  let state = seed
+  // mulberry32: a small seeded source, so that the two pages' draws differ the same way every run.
+  Math.random = () => {
+    state = (state + 0x6d2b79f5) | 0
+    let t = Math.imul(state ^ (state >>> 15), 1 | state)
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296
+  }
+  try {
+    return { ...(await import('./connection')), ...(await import('./hooks')) }
+  } finally {
+    Math.random = random
+  }
+}
+
+const asDevice = (client: Client, service: StandInService) => {
+  const token = service.issueToken({ sub: 'device-1' })
+  client.configureRealtime({ serviceUrl: service.url, authDeviceToken: () => token })
+  client.connectSocket()
+}
+
+const anonymously = (client: Client, service: StandInService) => {
+  client.configureRealtime({
+    serviceUrl: service.url,
+    fetchInitialJwt: async () => {
+      const answer = await fetch(`${service.url}/get-token`, { cache: 'no-store' })
+      if (!answer.ok) return null
+      return ((await answer.json()) as { token?: string }).token ?? null
+    },
+  })
+  void client.startAnonymousSession()
+}
+
+const handshakes = (service: StandInService) => service.handshakes().map((h) => h.at)
+const tokenRequests = (service: StandInService) => service.tokenRequests().map((r) => r.at)
+
+interface Kind {
+  name: string
+  fail(service: StandInService): void
+  start(client: Client, service: StandInService): void
+  /** The tries the service saw, by what it counts; the first list is the one the pace is judged by. */
+  tries(service: StandInService): Record<string, number[]>
+}
+
+const kinds: Kind[] = [
+  {
+    name: 'an unreachable service (transport error)',
+    fail: (service) => service.setOffline(true),
+    start: asDevice,
+    tries: (service) => ({ connections: service.offlineRefusals().map((r) => r.at) }),
+  },
+  {
+    name: 'a service that ends each connection right after the handshake',
+    fail: (service) => service.endConnections({ always: true }),
+    start: asDevice,
+    tries: (service) => ({ handshakes: handshakes(service) }),
+  },
+  {
+    name: 'a refused handshake',
+    fail: (service) => service.refuseHandshakes({ always: 'Server busy' }),
+    start: asDevice,
+    tries: (service) => ({ handshakes: handshakes(service) }),
+  },
+  {
+    name: 'a refused anonymous token',
+    fail: (service) => service.refuseHandshakes({ always: 'Authentication error' }),
+    start: anonymously,
+    tries: (service) => ({ tokens: tokenRequests(service), handshakes: handshakes(service) }),
+  },
+  {
+    name: 'a failing token endpoint',
+    fail: (service) => service.answerTokenRequests([], { always: { status: 503, body: { error: 'down' } } }),
+    start: anonymously,
+    tries: (service) => ({ tokens: tokenRequests(service) }),
+  },
+]
+
+// Counted past the first tries, once the pauses have grown to their longest.
+const FROM_MS = 10_000
+const TO_MS = 40_000
+// One try every 5 s, and the first one may fall at the window's start.
+const MOST_TRIES = (TO_MS - FROM_MS) / LONGEST_PAUSE_MS + 1
+// Still trying, at most about 5 s apart, however busy the machine.
+const LEAST_TRIES = 3
+
+interface Run {
+  kind: Kind
+  services: StandInService[]
+  clients: Client[]
+}
+
+let started = 0
+const runs: Run[] = []
+
+beforeAll(async () => {
+  freshState()
+  for (const [at, kind] of kinds.entries()) {
+    const services = [await startService(), await startService()]
+    services.forEach((service) => kind.fail(service))
+    const clients = [await page(2 * at + 1), await page(2 * at + 2)]
+    runs.push({ kind, services, clients })
+  }
+  started = Date.now()
+  for (const { kind, services, clients } of runs)
+    clients.forEach((client, i) => kind.start(client, services[i]!))
+  await new Promise((resolve) => setTimeout(resolve, TO_MS))
+  for (const { clients } of runs) clients.forEach((client) => client.resetConnectionForTests())
+}, TO_MS + 30_000)
+
+afterAll(async () => {
+  await Promise.all(runs.flatMap((run) => run.services.map((service) => service.close())))
+  freshState()
+})
+
+describe('a service that keeps failing', () => {
+  it.each(kinds.map((kind, at) => [kind.name, at] as const))('%s is tried at the rhythm', (_name, at) => {
+    const { kind, services } = runs[at]!
+    const seen = services.map((service) => kind.tries(service))
+    for (const tries of seen) {
+      for (const [what, times] of Object.entries(tries)) {
+        const counted = times.filter((t) => t - started >= FROM_MS && t - started < TO_MS).length
+        expect(counted, `${what} from ${FROM_MS / 1000} s to ${TO_MS / 1000} s`).toBeLessThanOrEqual(
+          MOST_TRIES,
+        )
+        expect(counted, `${what} from ${FROM_MS / 1000} s to ${TO_MS / 1000} s`).toBeGreaterThanOrEqual(
+          LEAST_TRIES,
+        )
+      }
+    }
+    // Two pages started together: their tries, side by side, drift apart.
+    const [first, second] = seen.map((tries) => Object.values(tries)[0]!)
+    const apart = first!
+      .slice(0, second!.length)
+      .map((t, i) => Math.abs(t - second![i]!))
+      .reduce((a, b) => Math.max(a, b), 0)
+    expect(apart, 'the largest gap between the two pages’ tries').toBeGreaterThan(250)
+  })
+})
