@@ -17,6 +17,15 @@ namespace {
 using UserScriptPtr = GHolder<WebKitUserScript, webkit_user_script_unref>;
 
 constexpr const char* kTestCameraVariable = "VARNOKET_TEST_CAMERA";
+constexpr const char* kTestUnansweredLimitVariable = "VARNOKET_TEST_UNANSWERED_LIMIT_S";
+
+// Test runs driven through WebDriver (and only they) may end a page that does
+// not answer sooner, so that a test of it need not wait the whole limit.
+guint unanswered_limit(bool automation) {
+  const char* text = automation ? g_getenv(kTestUnansweredLimitVariable) : nullptr;
+  const guint64 seconds = text ? g_ascii_strtoull(text, nullptr, 10) : 0;
+  return seconds > 0 && seconds < kUnansweredLimitS ? guint(seconds) : kUnansweredLimitS;
+}
 
 // Frames may only show the application's own files and what it makes of
 // them; everything else stays out of the web view.
@@ -116,7 +125,7 @@ std::unique_ptr<MainWindow> MainWindow::open(const WindowSpec& spec, const PageS
   hints.min_height = spec.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   set_icon(window, spec.icon_png);
-  gtk_container_add(GTK_CONTAINER(window), watch_page(view));
+  gtk_container_add(GTK_CONTAINER(window), watch_page(view, unanswered_limit(page.automation)));
   g_signal_connect_data(window, "destroy", G_CALLBACK(&on_destroy),
                         give_to_glib(std::make_unique<std::function<void()>>(std::move(closed))),
                         &free_owned_closure<std::function<void()>>, GConnectFlags(0));

@@ -1,23 +1,34 @@
 #include "shell/gtk/page_watch.hpp"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
+#include "shell/gtk/answer_watch.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/page_recovery.hpp"
 
 namespace varnoket::shell {
 namespace {
 
-// A page whose process dies again within this time after it was loaded
-// again is not loaded a third time.
-constexpr gint64 kAgainAtOnceUs = gint64{15} * G_USEC_PER_SEC;
+using UserScriptPtr = GHolder<WebKitUserScript, webkit_user_script_unref>;
 
 constexpr const char* kStoppedText =
     "Страница программы перестала работать и не запускается снова.\n"
     "Закройте окно и откройте программу заново.";
 
+// Read by the page as it starts, to tell the worker the window was restarted.
+constexpr const char* kRestartedScript = "Object.defineProperty(window, '__VARNOKET_RESTARTED__', { value: true })";
+
 struct Watch {
+  WebKitWebView* view = nullptr;
   GtkWidget* message = nullptr;
-  gint64 reloaded_at = 0;
+  std::optional<PageReload> reload;
+  // Chosen when the host ends a process that does not answer, carried out
+  // once the engine reports it ended.
+  std::optional<PageStep> ending;
+  // In the view's scripts only for the load that follows such an end.
+  UserScriptPtr restarted_mark;
 };
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
@@ -31,18 +42,58 @@ const char* reason_text(WebKitWebProcessTerminationReason reason) {
   }
 }
 
+void mark_next_load(Watch& watch) {
+  if (watch.restarted_mark) return;
+  watch.restarted_mark.reset(webkit_user_script_new(kRestartedScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(watch.view),
+                                         watch.restarted_mark.get());
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* watch = static_cast<Watch*>(data);
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (watch->reload && !watch->reload->loaded_us) watch->reload->loaded_us = g_get_monotonic_time();
+  if (!watch->restarted_mark) return;
+  webkit_user_content_manager_remove_script(webkit_web_view_get_user_content_manager(view),
+                                            watch->restarted_mark.get());
+  watch->restarted_mark.reset();
+}
+
+void on_overdue(Watch& watch, guint limit_s, gint64 began) {
+  const PageStep step = next_step(PageTrouble::unanswered, began, watch.reload);
+  if (step == PageStep::show_stopped) {
+    g_warning(
+        "the page's web process has not answered for %u s, again at once after the page was loaded again; "
+        "ending it, the window shows a message instead",
+        limit_s);
+  } else {
+    g_warning("the page's web process has not answered for %u s; ending it and loading the page again", limit_s);
+  }
+  watch.ending = step;
+  webkit_web_view_terminate_web_process(watch.view);
+}
+
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* watch = static_cast<Watch*>(data);
-  // Only the host itself would end it on purpose.
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   const gint64 now = g_get_monotonic_time();
-  if (watch->reloaded_at != 0 && now - watch->reloaded_at < kAgainAtOnceUs) {
-    g_warning("the page's web process %s again at once; the window shows a message instead", reason_text(reason));
+  PageStep step;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && watch->ending) {
+    step = *std::exchange(watch->ending, std::nullopt);
+  } else {
+    step = next_step(PageTrouble::died, now, watch->reload);
+    if (step == PageStep::show_stopped) {
+      g_warning("the page's web process %s again at once; the window shows a message instead", reason_text(reason));
+    } else {
+      g_warning("the page's web process %s; loading the page again", reason_text(reason));
+    }
+  }
+  if (step == PageStep::show_stopped) {
     gtk_widget_show_all(watch->message);
     return;
   }
-  g_warning("the page's web process %s; loading the page again", reason_text(reason));
-  watch->reloaded_at = now;
+  if (step == PageStep::reload_told) mark_next_load(*watch);
+  watch->reload = PageReload{};
   webkit_web_view_reload(view);
 }
 
@@ -67,12 +118,17 @@ GtkWidget* stopped_message() {
 
 }  // namespace
 
-GtkWidget* watch_page(WebKitWebView* view) {
+GtkWidget* watch_page(WebKitWebView* view, guint unanswered_limit_s) {
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
   auto watch = std::make_unique<Watch>();
+  watch->view = view;
   watch->message = stopped_message();
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), watch->message);
+  Watch* data = watch.get();
+  g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), data);
+  watch_answers(view, unanswered_limit_s,
+                [data, unanswered_limit_s](gint64 began) { on_overdue(*data, unanswered_limit_s, began); });
   g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(&on_terminated), give_to_glib(std::move(watch)),
                         &free_owned_closure<Watch>, GConnectFlags(0));
   return overlay;

@@ -6,6 +6,11 @@ import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 
+// How much of the program's standard error and of the page's text a failure
+// carries: the end of the one, the start of the other.
+const SAID_TAIL = 8192
+const SHOWN_TAIL = 2000
+
 export const BIN = process.env.VARNOKET_BIN ?? new URL('../../../build/varnoket', import.meta.url).pathname
 
 export function freePort() {
@@ -110,6 +115,9 @@ export class Driver {
 
   constructor(proc, base, home) {
     this.proc = proc
+    // Whose standard error carries the program's: a driver that joined a
+    // running program has only its own.
+    this.programProc = proc
     this.base = base
     this.session = null
     // Marks this driver's program on its command line, so that a restart
@@ -126,17 +134,35 @@ export class Driver {
     }
   }
 
-  async request(method, path, body) {
+  /** The end of what the program said on standard error, so that a failure names its cause. */
+  programSaid() {
+    const text = this.programProc.stderrText
+    const tail = text.length > SAID_TAIL ? `…${text.slice(-SAID_TAIL)}` : text
+    return `the program said on standard error:\n${tail || '(nothing)'}`
+  }
+
+  /** What the page shows and what the program said, for a wait that ran out. */
+  async whatItShowed() {
+    const script = 'return document.body?.innerText ?? null'
+    const shown = await this.request('POST', this.s('/execute/sync'), { script, args: [] }, 15000).then(
+      (text) => (text && text.length > SHOWN_TAIL ? `${text.slice(0, SHOWN_TAIL)}…` : text),
+      (e) => `(could not be read: ${e.message.split('\n')[0]})`,
+    )
+    return `the page showed:\n${shown}\n${this.programSaid()}`
+  }
+
+  // A program that never answers fails the test instead of hanging it; a
+  // busy machine takes more than a minute to start one.
+  async request(method, path, body, timeoutMs = 180000) {
     const r = await fetch(`${this.base}${path}`, {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
-      // A program that never answers fails the test instead of hanging it; a
-      // busy machine takes more than a minute to start one.
-      signal: AbortSignal.timeout(180000),
+      signal: AbortSignal.timeout(timeoutMs),
     }).catch((e) => {
-      // Which command went unanswered: the abort alone does not say.
-      throw new Error(`${method} ${path}: ${e.message}`, { cause: e })
+      // Which command went unanswered: the abort alone does not say, nor
+      // does it say why; the page does not answer, the program may.
+      throw new Error(`${method} ${path}: ${e.message}\n${this.programSaid()}`, { cause: e })
     })
     const json = await r.json()
     if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`)
@@ -168,6 +194,7 @@ export class Driver {
       .slice('WEBKIT_INSPECTOR_SERVER='.length)
     const driver = await Driver.start({ ...process.env }, [`--target=${address}`])
     driver.marker = this.marker
+    driver.programProc = this.programProc
     const value = await driver.request('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {} } },
     })
@@ -220,7 +247,7 @@ export class Driver {
     for (;;) {
       const v = await this.execute(script)
       if (v) return v
-      if (Date.now() > end) throw new Error(`timed out waiting for: ${script}`)
+      if (Date.now() > end) throw new Error(`timed out waiting for: ${script}\n${await this.whatItShowed()}`)
       await sleep(100)
     }
   }

@@ -1,0 +1,157 @@
+// The real program when the engine's web process behind its page stops
+// answering: the host ends it, the page comes up again and says so, and the
+// work it had kept is back.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { startService } from '../../testing/service/index.js'
+import { until } from './lib/webdriver.mjs'
+import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
+import { programPid } from './lib/processes.mjs'
+import {
+  CUP,
+  cupOrder,
+  openDocument,
+  prepareHome,
+  routeIs,
+  startProgram,
+  stopProgram,
+} from './lib/keptProgram.mjs'
+
+// Lowered for the test runs, which alone may: the program's own limit is a minute.
+const LIMIT_S = 10
+const NOTICE = '[data-test="restart-notice"]'
+
+/** The page's web processes: the children of the program that run pages. */
+function webProcesses(driver) {
+  try {
+    return execFileSync('pgrep', ['-P', programPid(driver), '-x', 'WebKitWebProces'], { encoding: 'utf8' })
+      .split('\n')
+      .filter(Boolean)
+  } catch {
+    return []
+  }
+}
+
+/** The page's web process once the engine has one running other than `old`. */
+function newWebProcess(driver, old) {
+  return until(() => webProcesses(driver).find((pid) => pid !== old), 'a web process for the page', 60000)
+}
+
+/**
+ * Stops the web process and scans into the frozen window: the engine notices
+ * that its keys go unanswered. The page never takes that scan, so it is not
+ * the page's to keep.
+ */
+function freeze(pid) {
+  process.kill(Number(pid), 'SIGSTOP')
+  typeCode(CUP)
+}
+
+// A web process stopped while the engine still starts it is reported as not
+// answering only about two minutes later.
+async function saidOnStderr(driver, text) {
+  await until(
+    () => driver.programProc.stderrText.includes(text),
+    `"${text}" on standard error`,
+    300000,
+  ).catch((e) => {
+    throw new Error(`${e.message}\n${driver.programSaid()}`)
+  })
+}
+
+const ENDED = `has not answered for ${LIMIT_S} s; ending it and loading the page again`
+
+/** Resolves once the document's progress of `count` cups is in the page's durable store. */
+function keptDurably(driver, count) {
+  return driver.waitFor(
+    `return new Promise((resolve) => {
+      const open = indexedDB.open('varnoket_durable')
+      open.onerror = () => resolve(false)
+      open.onsuccess = () => {
+        const read = open.result.transaction('kv').objectStore('kv').get('vn_scan_state:o1')
+        read.onsuccess = () => {
+          open.result.close()
+          resolve(JSON.parse(read.result ?? 'null')?.checked?.cup === ${count})
+        }
+        read.onerror = () => resolve(false)
+      }
+    })`,
+    30000,
+  )
+}
+
+describe('a page that stopped answering', { timeout: 780000 }, () => {
+  let service
+
+  before(async () => {
+    service = await startService({ port: 0 })
+    service.setFixtures(cupOrder(5))
+  })
+  after(async () => {
+    await service?.close()
+  })
+
+  it('is ended by the host and comes up again with the kept scans and a word to the worker', async () => {
+    const home = prepareHome(service)
+    home.env.VARNOKET_TEST_UNANSWERED_LIMIT_S = String(LIMIT_S)
+    const driver = await startProgram(home)
+    let reader
+    try {
+      await openDocument(driver, 'o1')
+      await scanUntil(driver, CUP, '✅ Кружка (1/5)')
+      await scanUntil(driver, CUP, '✅ Кружка (2/5)')
+      await keptDurably(driver, 2)
+      const frozen = await newWebProcess(driver)
+      freeze(frozen)
+      await saidOnStderr(driver, ENDED)
+      await newWebProcess(driver, frozen)
+      // The engine ends the automation session with the page's process.
+      reader = await driver.rejoin()
+      await reader.waitFor(`return !!document.querySelector('${NOTICE}')`, 120000)
+      const notice = await reader.execute(`return document.querySelector('${NOTICE}').innerText`)
+      assert.match(notice, /Окно программы перестало отвечать и было перезапущено/)
+      assert.match(notice, /Сохраненная работа на месте/)
+      // The page starts afresh, as after any restart; the document opened
+      // again shows what was counted before the freeze, and nothing typed into it.
+      await reader.waitFor(routeIs('/menu'), 60000)
+      await openDocument(reader, 'o1')
+      await reader.execute(`document.querySelector('[data-test="tab-list"]').click()`)
+      const shown = `return document.querySelector('[data-test="row-count"]')?.innerText`
+      await reader.waitFor(`${shown} === '2/5'`, 30000)
+      assert.doesNotMatch(driver.programSaid(), /again at once/)
+      // Said once: the next start of the page is a plain one.
+      await reader.execute('location.reload()')
+      await reader.waitFor(routeIs('/menu'), 60000)
+      assert.equal(await reader.execute(`return !!document.querySelector('${NOTICE}')`), false)
+    } finally {
+      reader?.proc.kill()
+      await stopProgram(driver)
+      await home.remove()
+    }
+  })
+
+  // Ended and loaded again, a page that stops answering as it loads would
+  // only go round in a loop of a frozen window and a restart.
+  it('that stops answering again at once: the window says so instead of loading it once more', async () => {
+    const home = prepareHome(service)
+    home.env.VARNOKET_TEST_UNANSWERED_LIMIT_S = String(LIMIT_S)
+    const driver = await startProgram(home)
+    try {
+      focusWindow(driver)
+      const first = await newWebProcess(driver)
+      freeze(first)
+      await saidOnStderr(driver, ENDED)
+      freeze(await newWebProcess(driver, first))
+      await saidOnStderr(
+        driver,
+        'again at once after the page was loaded again; ending it, the window shows a message',
+      )
+      assert.equal(driver.programRunning(), true)
+      assert.equal(driver.programProc.stderrText.split(ENDED).length, 2, 'ended and loaded again once')
+    } finally {
+      await stopProgram(driver)
+      await home.remove()
+    }
+  })
+})
