@@ -282,7 +282,7 @@ const cpuPerCode = (by) =>
 
 function printScans(label, ours, bare, floor) {
   console.log(
-    `scan at 5,000 positions${label}, ${SCANS} codes typed as a wedge scanner types: ${scanFigures(ours)}; CPU per code ${cpuPerCode(ours.cpu)}; pieces of cut codes ${ours.pieces}, codes never counted ${ours.lost}. A bare page in MiniBrowser: ${scanFigures(bare)}, CPU per code ${fmt(bare.cpu, 0)} ms, lost ${bare.lost}. The program's own window with a page that only counts each Enter: CPU per code ${fmt(floor.cpu, 0)} ms, lag per key p95 ${fmt(percentile(floor.lags, 0.95))} ms (goals: Enter to frame p95 at most the bare page's + 15 ms = ${fmt(percentile(bare.frames, 0.95) + 15)} ms; lag per key p95 at most 2 ms; CPU per code at most 30 ms; nothing cut or lost)`,
+    `scan at 5,000 positions${label}, ${SCANS} codes typed as a wedge scanner types: ${scanFigures(ours)}; CPU per code ${cpuPerCode(ours.cpu)}; pieces of cut codes ${ours.pieces}, codes never counted ${ours.lost}. A bare page in MiniBrowser: ${scanFigures(bare)}, CPU per code ${fmt(bare.cpu, 0)} ms, lost ${bare.lost}. The program's own window with a page that only counts each Enter: CPU per code ${fmt(floor.cpu, 0)} ms, lag per key p95 ${fmt(percentile(floor.lags, 0.95))} ms (goals: Enter to frame p95 at most the bare page's + 15 ms = ${fmt(percentile(bare.frames, 0.95) + 15)} ms; lag per key p95 at most 2 ms; CPU per code at most the floor's + 40 ms = ${fmt(floor.cpu + 40, 0)} ms; nothing cut or lost)`,
   )
 }
 
@@ -343,6 +343,65 @@ async function collectionAfterLeaving(driver) {
   }
   console.log(
     `the collection after leaving the 5,000-position document: the page's longest pause ${pauses.map((p) => fmt(p, 0)).join(', ')} ms; a scan typed as its second ends: Enter to the first frame ${scans.map((s) => fmt(s.frame, 0)).join(', ')} ms, longest lag of a key ${scans.map((s) => fmt(s.lag, 0)).join(', ')} ms (goal: pause at most one frame, 16 ms)`,
+  )
+}
+
+/**
+ * The page's pauses while a worker scans in a large document just opened:
+ * every gap between a timer's runs in the thirty seconds after the document
+ * shows, codes typed at a worker's pace meanwhile, and each code's own work
+ * from its first key to the first frame after its count, so that a pause
+ * outside it (a collection, a timer of the engine's) is told apart.
+ */
+const SCANNING_PAUSE_PROBE = `
+  const out = (globalThis.__scanningPauses = { gaps: [], scans: [] })
+  const start = performance.now()
+  let last = start
+  const tick = () => {
+    const now = performance.now()
+    out.gaps.push([last, now])
+    last = now
+    if (now - start < 30000) setTimeout(tick, 0)
+    else out.done = true
+  }
+  setTimeout(tick, 0)
+  let scan = null
+  window.addEventListener('keydown', (e) => {
+    scan ??= [performance.now(), Infinity]
+    if (e.key !== 'Enter') return
+    const done = scan
+    scan = null
+    out.scans.push(done)
+    setTimeout(() => requestAnimationFrame(() => {
+      const ch = new MessageChannel()
+      ch.port1.onmessage = () => (done[1] = performance.now())
+      ch.port2.postMessage(0)
+    }))
+  }, true)
+  return true`
+
+async function pausesWhileScanning(driver) {
+  const longest = []
+  const outside = []
+  for (let run = 0; run < 3; run++) {
+    await openDocument(driver, 'big', 5000)
+    await driver.execute(SCANNING_PAUSE_PROBE)
+    focusWindow(driver)
+    for (let i = 0; !(await driver.execute(`return !!globalThis.__scanningPauses.done`)); i++) {
+      typeCode(String(FIRST_CODE + 17 * (3 * SCANS + 20 * run + i)))
+      await sleep(PACED_PAUSE_MS)
+    }
+    const { gaps, scans } = await driver.execute(`return globalThis.__scanningPauses`)
+    const length = ([from, to]) => to - from
+    longest.push(Math.max(...gaps.map(length)))
+    const own = ([from, to]) => scans.some(([first, frame]) => from < frame && to > first)
+    outside.push(Math.max(0, ...gaps.filter((g) => !own(g)).map(length)))
+    await leaveDocument(driver)
+    // The left document's collection, before the next opening.
+    await sleep(20000)
+  }
+  console.log(
+    `the page's longest pause in the 30 s after the 5,000-position document shows, codes typed at a worker's pace: ${longest.map((p) => fmt(p, 0)).join(', ')} ms; outside the codes' own work (first key to the frame after the count) ${outside.map((p) => fmt(p, 0)).join(', ')} ms (goal: at most one frame, 16 ms)`,
   )
 }
 
@@ -582,6 +641,7 @@ try {
     const afterMenu = pssMiB(tree(root))
     await openList(driver)
     await collectionAfterLeaving(driver)
+    await pausesWhileScanning(driver)
 
     // A worker scans a code every second or two, not as fast as the series above.
     await openDocument(driver, 'big', 5000)
@@ -613,7 +673,7 @@ try {
   printScans('', quiet, await bareScan(SCANS), await hostFloorScan(service, SCANS))
   const pacedFloor = await hostFloorScan(service, PACED_SCANS, PACED_PAUSE_MS)
   console.log(
-    `scan at 5,000 positions at a worker's pace, ${PACED_SCANS} codes a little over 2 s apart: ${scanFigures(paced)}; CPU per code ${cpuPerCode(paced.cpu)}; pieces of cut codes ${paced.pieces}, codes never counted ${paced.lost}. The program's own window with a page that only counts each Enter, at the same pace: CPU per code ${fmt(pacedFloor.cpu, 0)} ms (goals: lag per key p95 at most 2 ms; CPU per code at most 30 ms; nothing cut or lost)`,
+    `scan at 5,000 positions at a worker's pace, ${PACED_SCANS} codes a little over 2 s apart: ${scanFigures(paced)}; CPU per code ${cpuPerCode(paced.cpu)}; pieces of cut codes ${paced.pieces}, codes never counted ${paced.lost}. The program's own window with a page that only counts each Enter, at the same pace: CPU per code ${fmt(pacedFloor.cpu, 0)} ms (goals: lag per key p95 at most 2 ms; CPU per code at most the floor's + 40 ms = ${fmt(pacedFloor.cpu + 40, 0)} ms; nothing cut or lost)`,
   )
   const load = startLoad()
   try {

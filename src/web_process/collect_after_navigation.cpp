@@ -10,14 +10,18 @@
 // minutes.
 //
 // A collection forced there and then holds the page for the whole of it,
-// marking and sweeping: 20 ms and more after a 5,000-position document, over
-// a frame, and a scanner's keys wait behind it. The engine's own full
-// collection marks on its collector threads beside the page and sweeps in
-// short slices. Its public hint (JSGarbageCollect) counts a tenth of the heap
-// as abandoned and brings that collection's timer nearer: one hint leaves an
-// idle list holding the left screen for minutes, and a burst of them at once
-// brings the collection no nearer than twenty seconds; a steady series of
-// them brings it within seconds.
+// marking every live object and sweeping: after leaving a large document
+// little is live and the pause is short, but in a 5,000-position document
+// it is 20 ms and more, over a frame, and a scanner's keys wait behind it.
+// So nothing is brought on by a move into a document, which leaves only a
+// list or a menu behind; what an earlier screen left is collected when the
+// worker leaves the document. The engine's own full collection marks on its
+// collector threads beside the page and sweeps in short slices. Its public
+// hint (JSGarbageCollect) counts a tenth of the heap as abandoned and brings
+// that collection's timer nearer: one hint leaves an idle list holding the
+// left screen for minutes, and a burst of them at once brings the collection
+// no nearer than twenty seconds; a steady series of them brings it within
+// seconds.
 //
 // How near a hint brings the collection also depends on how long the last
 // full collection took and how little it freed: on a busy computer a series
@@ -31,12 +35,13 @@
 // 5,000-position document scanned and left then stayed, about 17 MiB each,
 // over 100 MiB after six. Which runs do is settled early in the run, about
 // half of them. So a screen still held when the hints have had their time is
-// collected by the page itself then, on its own thread: one pause, while the
-// worker has been on the next screen for seconds.
+// collected by the page itself then, on its own thread, in one pause, once
+// no key has come for a while: never between a code's keys.
 
 #include <dlfcn.h>
 #include <malloc.h>
 
+#include "collection_timing.hpp"
 #include "web_process.hpp"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -52,8 +57,13 @@ constexpr guint kSettleMs = 1000;
 // core, where one every quarter of a second needed 17 on a quiet computer.
 constexpr guint kHintEveryMs = 50;
 // Longer than the engine usually takes when it does collect (6-11 s of
-// hints); where it is slower, on a busy computer, the page collects then.
+// hints); where it is slower, on a busy computer, the page collects then,
+// or once its keys have been quiet.
 constexpr int kMostHints = 15000 / kHintEveryMs;
+
+// When the page last had a key, from a listener of its own (in a script
+// world apart from the page's). The web process serves one page.
+gint64 last_key_at = 0;
 
 // The engine sweeps what it collected in slices after the collection; what
 // that frees in the C library's allocator is given back once it is done.
@@ -108,7 +118,7 @@ gboolean hint(gpointer data) {
   JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(watch->page));
   G_GNUC_END_IGNORE_DEPRECATIONS
   if (!context) return give_back_freed(watch);
-  if (++watch->hints < kMostHints) {
+  if (++watch->hints < kMostHints || !keys_quiet(g_get_monotonic_time(), last_key_at)) {
     JSGarbageCollect(context);
     watch->timer = g_timeout_add(kHintEveryMs, &hint, watch);
     return G_SOURCE_REMOVE;
@@ -128,14 +138,15 @@ void on_collected(JSCWeakValue*, gpointer data) {
 
 // The page's address changes with every screen (the router's history), and
 // only then: the hints start again on each change so a quick run of screens
-// gets one collection at the end.
+// gets one collection at the end. A move into a document stops them, and
+// the next move out brings on one collection of all that was left.
 void on_uri_changed(WebKitWebPage* page, GParamSpec*, gpointer data) {
   auto* watch = static_cast<PageWatch*>(data);
   stop_timer(watch);
   watch->hints = 0;
   forget_let_go(watch);
   // The page's first address has no screen before it to collect.
-  if (watch->marker) {
+  if (watch->marker && worth_collecting_after_move_to(webkit_web_page_get_uri(page))) {
     watch->let_go = jsc_weak_value_new(watch->marker);
     g_signal_connect(watch->let_go, "cleared", G_CALLBACK(&on_collected), watch);
     g_clear_object(&watch->marker);
@@ -146,6 +157,20 @@ void on_uri_changed(WebKitWebPage* page, GParamSpec*, gpointer data) {
   G_GNUC_END_IGNORE_DEPRECATIONS
   watch->marker = jsc_value_new_object(context, nullptr, nullptr);
   g_object_unref(context);
+}
+
+void heard_key(gpointer) { last_key_at = g_get_monotonic_time(); }
+
+// Each time the page's window is new, the listener goes on it again.
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
+  g_autoptr(JSCValue) heard =
+      jsc_value_new_function(context, "heard", G_CALLBACK(&heard_key), nullptr, nullptr, G_TYPE_NONE, 0);
+  // On the window, before any of the page's own listeners can stop a key.
+  g_autoptr(JSCValue) window = jsc_context_get_global_object(context);
+  g_autoptr(JSCValue) added = jsc_value_object_invoke_method(window, "addEventListener", G_TYPE_STRING, "keydown",
+                                                             JSC_TYPE_VALUE, heard, G_TYPE_BOOLEAN, TRUE, G_TYPE_NONE);
 }
 
 void forget_page(gpointer data) {
@@ -167,4 +192,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 void collect_after_navigation(WebKitWebExtension* extension) {
   g_signal_connect(extension, "page-created", G_CALLBACK(&on_page_created), nullptr);
+  // Kept for the life of the process.
+  WebKitScriptWorld* world = webkit_script_world_new();
+  g_signal_connect(world, "window-object-cleared", G_CALLBACK(&on_window_object_cleared), nullptr);
 }

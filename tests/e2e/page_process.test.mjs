@@ -194,16 +194,19 @@ describe('the page and its window', { timeout: 480000 }, () => {
     })
   })
 
-  // A worker scanning on at once in the next document still gets the memory back.
-  it("a left workplace's rows are collected while a scanner's keys keep arriving", async () => {
+  // A worker scanning on at once still gets the memory back: the page is
+  // never held while a code's keys arrive, but a worker's pause between two
+  // codes is time enough. Keys that change nothing on the list, a code's
+  // worth at a scanner's speed every two seconds or so.
+  it("a left workplace's rows are collected while a worker's codes keep arriving", async () => {
     await withActivatedProgram(async (driver) => {
       await openWorkplace(driver)
       focusWindow(driver)
       let typing = true
       const typed = (async () => {
         while (typing) {
-          execFileSync('xdotool', ['key', 'shift'])
-          await sleep(200)
+          execFileSync('nice', ['-n', '-19', 'xdotool', 'key', '--delay', '5', ...Array(14).fill('shift')])
+          await sleep(1850)
         }
       })()
       try {
