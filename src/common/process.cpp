@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iostream>
 #include <map>
+#include <mutex>
 
 #include "common/unique_fd.hpp"
 
@@ -92,13 +94,37 @@ bool drain(int fd, std::string& sink) {
 
 // A descriptor that turns readable the moment the child ends, so that a wait
 // for the end is woken by the end itself rather than by looking on a timer.
-Result<UniqueFd> open_pidfd(pid_t pid) {
+// None where the kernel refuses one (too old, or a sandbox that forbids the
+// call): the wait then looks on a timer after all, and the log says so once.
+std::optional<UniqueFd> open_pidfd(pid_t pid) {
   // Called through syscall(): this glibc's <sys/pidfd.h> declares the
   // function without C linkage, so C++ cannot link against it.
   UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-  if (!fd) return fail(errno_text(errno));
-  return fd;
+  if (fd) return fd;
+  const int err = errno;
+  static std::once_flag logged;
+  std::call_once(logged, [err] {
+    std::cerr << "[process] pidfd_open refused (" << errno_text(err)
+              << "); the ends of child processes are watched by looking every few milliseconds" << std::endl;
+  });
+  return std::nullopt;
 }
+
+// The pauses between looks at a child without a pidfd: most tools end within
+// milliseconds, so the first looks come soon; later ones stay far below what
+// a worker waiting on a print or a signature would notice.
+class Looks {
+ public:
+  int next_ms() {
+    const int now = ms_;
+    ms_ = std::min(ms_ * 2, kLongestMs);
+    return now;
+  }
+
+ private:
+  static constexpr int kLongestMs = 10;
+  int ms_ = 1;
+};
 
 // The child's wait status once it has ended (it is then reaped); nothing
 // while it runs.
@@ -162,19 +188,16 @@ Result<CapturedRun> run_captured(const ProcessCommand& command) {
   if (!pid) return Failure{pid.error()};
   out_w.reset();
   err_w.reset();
-  auto ended = open_pidfd(*pid);
-  if (!ended) {
-    kill_child_group(*pid);
-    return Failure{ended.error()};
-  }
+  const auto ended = open_pidfd(*pid);
+  Looks looks;
 
   CapturedRun run;
   std::array<pollfd, 3> fds{pollfd{out_r.get(), POLLIN, 0}, pollfd{err_r.get(), POLLIN, 0},
-                            pollfd{ended->get(), POLLIN, 0}};
+                            pollfd{ended ? ended->get() : -1, POLLIN, 0}};
   std::array<std::string*, 2> sinks{&run.out, &run.err};
   std::optional<int> status;
   while (true) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    if (::poll(fds.data(), fds.size(), ended ? -1 : looks.next_ms()) < 0) {
       if (errno == EINTR) continue;
       const std::string why = errno_text(errno);
       kill_child_group(*pid);
@@ -184,7 +207,7 @@ Result<CapturedRun> run_captured(const ProcessCommand& command) {
       // A stream at its end is no longer watched.
       if (fds[i].revents != 0 && drain(fds[i].fd, *sinks[i])) fds[i].fd = -1;
     }
-    if (fds[2].revents == 0) continue;
+    if (ended && fds[2].revents == 0) continue;
     auto reaped = reap_if_ended(*pid);
     // A wait that fails leaves the run without a status: the child is not
     // ours to wait for.
@@ -204,16 +227,18 @@ Result<CapturedRun> run_captured(const ProcessCommand& command) {
 }
 
 Result<std::optional<int>> wait_for_child(pid_t pid, std::chrono::steady_clock::time_point deadline) {
-  auto ended = open_pidfd(pid);
-  if (!ended) return Failure{ended.error()};
-  pollfd fd{ended->get(), POLLIN, 0};
+  const auto ended = open_pidfd(pid);
+  Looks looks;
+  // Without a pidfd, poll() on no descriptor is just the pause until the next look.
+  pollfd fd{ended ? ended->get() : -1, POLLIN, 0};
   while (true) {
     auto reaped = reap_if_ended(pid);
     if (!reaped || *reaped) return reaped;
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left < std::chrono::steady_clock::duration::zero()) return std::optional<int>();
     // Rounded up: woken just short of the deadline, the wait would only spin.
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    if (!ended) ms = std::min<decltype(ms)>(ms, looks.next_ms());
     ::poll(&fd, 1, static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX)));
   }
 }

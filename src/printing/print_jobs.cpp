@@ -72,11 +72,12 @@ std::vector<std::string> lp_arguments(const std::string& file, const std::option
 }
 
 Result<void> run_lp(const std::vector<std::string>& args, const ProcessRunner& run) {
-  auto done = run(args, {});
+  // A refusal is explained only when it is read, whatever the desktop's language.
+  auto done = run(args, c_locale());
   if (!done) return fail("Не удалось запустить lp: " + done.error());
   if (!done->success()) {
     auto err = trim(done->err);
-    if (auto refusal = refusal_in_russian(err)) return fail(*refusal);
+    if (auto refusal = refusal_in_russian(err, run)) return fail(*refusal);
     return fail("Печать не удалась: " + (err.empty() ? std::string("lp вернул ошибку") : std::string(err)));
   }
   return {};

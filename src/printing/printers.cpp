@@ -34,7 +34,7 @@ std::set<std::string> disabled_queues(const std::vector<std::string_view>& lines
 }  // namespace
 
 bool has_default_destination(const ProcessRunner& run) {
-  auto asked = run({"lpstat", "-d"}, {{"LC_ALL", "C"}, {"LANG", "C"}});
+  auto asked = run({"lpstat", "-d"}, c_locale());
   // Only a plain "no" counts: when lpstat itself fails, lp gets to say why.
   if (!asked || !asked->success()) return true;
   return asked->out.find("no system default destination") == std::string::npos;
@@ -50,7 +50,7 @@ Result<std::vector<Printer>> get_printers(const ProcessRunner& run) {
   }
   if (queues.empty()) return std::vector<Printer>{};
 
-  auto states = run({"lpstat", "-p", "-d"}, {{"LC_ALL", "C"}, {"LANG", "C"}});
+  auto states = run({"lpstat", "-p", "-d"}, c_locale());
   const std::string state_text = states ? states->out : std::string();
   const auto lines = output_lines(state_text);
   const auto def = default_queue(lines, queues);

@@ -23,6 +23,13 @@ struct ProcessOutput {
 // Variables set (or overridden) on top of the inherited environment.
 using EnvOverrides = std::vector<std::pair<std::string, std::string>>;
 
+// The CUPS tools answer in the caller's language, and the program reads their
+// English words: every tool whose words are read runs with these.
+inline const EnvOverrides& c_locale() {
+  static const EnvOverrides env{{"LC_ALL", "C"}, {"LANG", "C"}};
+  return env;
+}
+
 // argv[0] is looked up on the search path. A failure is the system's text for
 // why the program could not be started.
 using ProcessRunner =

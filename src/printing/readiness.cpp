@@ -68,7 +68,7 @@ QueueState state_of(const std::string& name, const std::vector<std::string_view>
 }  // namespace
 
 std::string print_readiness(const std::optional<std::string>& printer, const ProcessRunner& run) {
-  auto asked = run({"lpstat", "-p", "-a", "-d"}, {{"LC_ALL", "C"}, {"LANG", "C"}});
+  auto asked = run({"lpstat", "-p", "-a", "-d"}, c_locale());
   // Without the scheduler's word the queue is not judged; printing says what fails.
   if (!asked) return std::string(kReadyText);
   const auto lines = output_lines(asked->out);
@@ -79,11 +79,17 @@ std::string print_readiness(const std::optional<std::string>& printer, const Pro
   return "Принтер " + stopped_text(*name, state, ", затем проверьте снова.");
 }
 
-std::optional<std::string> refusal_in_russian(std::string_view lp_error) {
+std::optional<std::string> refusal_in_russian(std::string_view lp_error, const ProcessRunner& run) {
   static const std::regex kRefusal(R"re(Destination "([^"]+)" is not accepting jobs)re");
   std::match_results<std::string_view::const_iterator> m;
   if (!std::regex_search(lp_error.begin(), lp_error.end(), m, kRefusal)) return std::nullopt;
-  return "Печать не удалась: принтер " + stopped_text(m[1].str(), QueueState{false, true}, " и повторите печать.");
+  const std::string name = m[1].str();
+  // A queue switched back to taking jobs but still paused would keep them
+  // unprinted, so the way back names the pause too.
+  QueueState state{false, true};
+  if (auto asked = run({"lpstat", "-p", "-a"}, c_locale()))
+    state.paused = state_of(name, output_lines(asked->out)).paused;
+  return "Печать не удалась: принтер " + stopped_text(name, state, ", затем повторите печать.");
 }
 
 }  // namespace varnoket::printing

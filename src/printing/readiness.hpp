@@ -14,7 +14,8 @@ namespace varnoket::printing {
 // the all-ready text, or what stops the queue and how to switch it back on.
 std::string print_readiness(const std::optional<std::string>& printer, const ProcessRunner& run = system_runner());
 
-// lp's refusal of a queue closed to new jobs, in Russian; none for other errors.
-std::optional<std::string> refusal_in_russian(std::string_view lp_error);
+// lp's refusal (in the C locale) of a queue closed to new jobs, in Russian,
+// with a pause of the same queue named too; none for other errors.
+std::optional<std::string> refusal_in_russian(std::string_view lp_error, const ProcessRunner& run);
 
 }  // namespace varnoket::printing

@@ -1,6 +1,8 @@
 // The print section of the settings in the real program under Xvfb, against
 // a private cupsd: choosing a printer and a label, writing the size into the
 // printer, previewing the test page and printing it to a file-backed queue.
+// The program runs on a Russian desktop, as in the warehouse, where CUPS's
+// tools answer in Russian.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -15,6 +17,8 @@ const q = (test) => `document.querySelector('[data-test="${test}"]')`
 const click = (driver, test) => driver.execute(`${q(test)}.click(); return true`)
 const textOf = (test) => `return ${q(test)}?.innerText ?? ''`
 
+const RUSSIAN_DESKTOP = { LANG: 'ru_RU.UTF-8', LC_ALL: 'ru_RU.UTF-8', LANGUAGE: 'ru' }
+
 describe('the print section in the program', { timeout: 240000 }, () => {
   const home = privateHome()
   let cups
@@ -26,9 +30,14 @@ describe('the print section in the program', { timeout: 240000 }, () => {
     execFileSync('lpoptions', ['-p', queue], { env: { ...process.env, ...home.env, ...cups.env } }).toString()
 
   before(async () => {
+    assert.match(
+      execFileSync('locale', ['-a']).toString(),
+      /^ru_RU\.utf8$/im,
+      'the Russian locale is missing',
+    )
     cups = startCups('settings')
     standIn = await signedInService(home, { sub: 'settings-print' })
-    driver = await Driver.start({ ...standIn.env, ...cups.env })
+    driver = await Driver.start({ ...standIn.env, ...cups.env, ...RUSSIAN_DESKTOP })
     await driver.newSession()
     await driver.waitFor(`return location.hash === '#/menu'`, 30000)
     await driver.execute(`location.hash = '#/settings?section=print'; return true`)
@@ -148,8 +157,9 @@ describe('the print section in the program', { timeout: 240000 }, () => {
       const text = await driver.execute(textOf('test-result'))
       return text.startsWith('Печать не удалась') && text
     }, 'the refusal')
-    assert.match(refusal, /^Печать не удалась: принтер «VnOff» не принимает задания/)
-    assert.doesNotMatch(refusal, /Destination|accepting/)
+    assert.match(refusal, /^Печать не удалась: принтер «VnOff» приостановлен и не принимает задания/)
+    assert.match(refusal, /командами «cupsenable VnOff» и «cupsaccept VnOff»/)
+    assert.doesNotMatch(refusal, /Destination|accepting|Назначение/)
     // The newer answer takes the older one's place.
     assert.equal(await driver.execute(`return !!${q('check-result')}`), false)
     mkdirSync(ARTIFACTS, { recursive: true })
@@ -158,5 +168,42 @@ describe('the print section in the program', { timeout: 240000 }, () => {
       join(ARTIFACTS, 'settings-print-paused.png'),
       Buffer.from(await driver.screenshot(), 'base64'),
     )
+  })
+
+  it('tells a test page refused by a queue closed to jobs, and one waiting in a paused queue, in Russian', async () => {
+    const cases = [
+      {
+        queue: 'VnRefusing',
+        start: /^Печать не удалась: принтер «VnRefusing» не принимает задания/,
+        command: /командой «cupsaccept VnRefusing»/,
+      },
+      {
+        queue: 'VnPaused',
+        start:
+          /^Задание в очереди, но принтер «VnPaused» приостановлен — этикетка напечатается, когда его включат/,
+        command: /командой «cupsenable VnPaused»/,
+      },
+    ]
+    for (const { queue, start, command } of cases) {
+      await click(driver, `printer-${queue}`)
+      await driver.waitFor(
+        `return ${q(`printer-${queue}`)}.classList.contains('print-section__printer--active')`,
+      )
+      const earlier = await driver.execute(textOf('test-result'))
+      await click(driver, 'print-test-page')
+      // Each queue's answer differs from the one before, whatever it says.
+      const answer = await until(async () => {
+        const text = await driver.execute(textOf('test-result'))
+        return text !== '' && text !== earlier && text
+      }, `the answer for ${queue}`)
+      assert.match(answer, start)
+      assert.match(answer, command)
+      assert.doesNotMatch(answer, /Destination|accepting|Назначение|Отправлено на печать/)
+    }
+    // The paused queue keeps the page until it is switched on.
+    const waiting = execFileSync('lpstat', ['-o', 'VnPaused'], {
+      env: { ...process.env, ...cups.env },
+    }).toString()
+    assert.match(waiting, /^VnPaused-\d+/m)
   })
 })

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "printing/page_sizes.hpp"
 #include "printing/print_jobs.hpp"
@@ -146,6 +147,51 @@ TEST(SetPageSize, LeavesGapSensingAloneWhenItIsOn) {
   EXPECT_EQ(tools.calls[0].argv,
             (std::vector<std::string>{"lpoptions", "-p", "Zebra", "-o", "PageSize=Custom.1000x58mm"}));
   EXPECT_EQ(tools.calls[1].argv, (std::vector<std::string>{"lpoptions", "-p", "Zebra", "-l"}));
+}
+
+TEST(PrintLabel, LpRunsInTheCLocaleAndARefusalNamesEveryWayBack) {
+  const std::string refusing = "lp: Destination \"Zebra\" is not accepting jobs.\n";
+  const std::string closed_text =
+      "Печать не удалась: принтер «Zebra» не принимает задания — этикетки на нем сейчас не напечатаются.\n"
+      "Включите его в веб-интерфейсе CUPS (http://localhost:631 → Printers → Zebra → Accept Jobs) или командой "
+      "«cupsaccept Zebra», затем повторите печать.";
+  struct Case {
+    const char* what;
+    std::string lp_error;
+    std::optional<std::string> lpstat;  // none: lpstat cannot be started
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"closed to jobs", refusing,
+       "printer Zebra is idle.  enabled since Mon\nZebra not accepting requests since Mon -\n\tRejecting Jobs\n",
+       closed_text},
+      {"closed to jobs and paused", refusing,
+       "printer Office disabled since Mon -\n\tPaused\nprinter Zebra disabled since Mon -\n\tPaused\n"
+       "Zebra not accepting requests since Mon -\n\tPaused\n",
+       "Печать не удалась: принтер «Zebra» приостановлен и не принимает задания — этикетки на нем сейчас не "
+       "напечатаются.\nВключите его в веб-интерфейсе CUPS (http://localhost:631 → Printers → Zebra → Resume Printer "
+       "и Accept Jobs) или командами «cupsenable Zebra» и «cupsaccept Zebra», затем повторите печать."},
+      {"another queue paused", refusing,
+       "printer Zebra2 disabled since Mon -\nZebra not accepting requests since Mon -\n", closed_text},
+      {"the queues' states unknown", refusing, std::nullopt, closed_text},
+      {"any other refusal", "lp: Error - The printer or class does not exist.\n", "",
+       "Печать не удалась: lp: Error - The printer or class does not exist."},
+  };
+  const std::string pdf = "%PDF-1.4\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedTools tools;
+    ProcessOutput refused;
+    refused.exit_code = 1;
+    refused.err = c.lp_error;
+    tools.outputs["lp -d"] = refused;
+    if (c.lpstat) tools.outputs["lpstat -p"] = printed(*c.lpstat);
+    EXPECT_EQ(print_label_bytes({pdf.begin(), pdf.end()}, "Zebra", std::nullopt, 1, tools.runner()).error(), c.answer);
+    ASSERT_FALSE(tools.calls.empty());
+    EXPECT_EQ(tools.calls[0].argv[0], "lp");
+    EXPECT_EQ(tools.calls[0].env, (EnvOverrides{{"LC_ALL", "C"}, {"LANG", "C"}}));
+    for (const auto& call : tools.calls) EXPECT_EQ(call.env, c_locale()) << call.argv[0];
+  }
 }
 
 TEST(SetPageSize, RefusalsCarryTheToolsWords) {

@@ -183,13 +183,33 @@ TEST_F(Cupsd, ReadinessNamesAStoppedQueueAndTheWayBack) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(print_readiness(c.printer, cups_runner()), c.answer) << c.printer.value_or("the default");
+}
 
-  // The queue closed to jobs refuses the label; lp's words come back in Russian.
+TEST_F(Cupsd, RefusalsAreExplainedOnARussianDesktop) {
+  // The desktop's language, as the program inherits it; the lp of such a
+  // desktop answers in Russian unless told otherwise.
+  ProcessRunner russian = [](const std::vector<std::string>& argv, const EnvOverrides& env) {
+    EnvOverrides all{{"LANG", "ru_RU.UTF-8"}, {"LC_ALL", "ru_RU.UTF-8"}};
+    all.insert(all.end(), env.begin(), env.end());
+    return cups_runner()(argv, all);
+  };
+  struct Case {
+    const char* printer;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"VnRefusing",
+       "Печать не удалась: принтер «VnRefusing» не принимает задания — этикетки на нем сейчас не напечатаются.\n"
+       "Включите его в веб-интерфейсе CUPS (http://localhost:631 → Printers → VnRefusing → Accept Jobs) или "
+       "командой «cupsaccept VnRefusing», затем повторите печать."},
+      {"VnOff",
+       "Печать не удалась: принтер «VnOff» приостановлен и не принимает задания — этикетки на нем сейчас не "
+       "напечатаются.\nВключите его в веб-интерфейсе CUPS (http://localhost:631 → Printers → VnOff → Resume Printer "
+       "и Accept Jobs) или командами «cupsenable VnOff» и «cupsaccept VnOff», затем повторите печать."},
+  };
   const auto pdf = testing::one_page_pdf("/MediaBox [0 0 200 100]");
-  EXPECT_EQ(print_label_bytes({pdf.begin(), pdf.end()}, "VnRefusing", std::nullopt, 1, cups_runner()).error(),
-            "Печать не удалась: принтер «VnRefusing» не принимает задания — этикетки на нем сейчас не "
-            "напечатаются.\nВключите его в веб-интерфейсе CUPS (http://localhost:631 → Printers → VnRefusing → "
-            "Accept Jobs) или командой «cupsaccept VnRefusing» и повторите печать.");
+  for (const auto& c : cases)
+    EXPECT_EQ(print_label_bytes({pdf.begin(), pdf.end()}, c.printer, std::nullopt, 1, russian).error(), c.answer);
 }
 
 TEST_F(Cupsd, NoSchedulerGivesTheToolsWords) {

@@ -8,30 +8,34 @@ const host = vi.hoisted(() => ({
   printers: [] as Printer[],
   driverSize: null as PageSizeInfo | null,
   engineAsked: [] as (string | null)[],
+  listFails: false,
 }))
 
 vi.mock('../settings/persistence', () => ({ saveWorkSettings: async () => {} }))
 vi.mock('./gateway', () => ({
-  checkLabelUrl: () => null,
+  checkLabelUrl: (url: string) => ({ url }),
   checkPrintEngine: async (printerName: string | null) => {
     host.engineAsked.push(printerName)
     return 'Всё готово к печати.'
   },
   getPageSize: async () => host.driverSize,
-  getPrinters: async () => host.printers,
+  getPrinters: async () => {
+    if (host.listFails) throw new Error('lpstat недоступен')
+    return host.printers
+  },
   printLabelFromUrl: async () => {},
   printTestPage: async () => {},
   renderTestPageUrl: async () => '',
   setPageSize: async () => host.driverSize,
 }))
 
-const { NO_PRINTER_TEXT, usePrintSectionScreen } = await import('./printSectionScreen')
+const { NO_PRINTER_TEXT, SENT_TEXT, usePrintSectionScreen } = await import('./printSectionScreen')
 
-const zebra = (isDefault: boolean): Printer => ({
+const zebra = (isDefault: boolean, isOnline = true): Printer => ({
   name: 'Zebra',
   displayName: 'Zebra',
   isDefault,
-  isOnline: true,
+  isOnline,
 })
 
 beforeEach(() => {
@@ -39,6 +43,7 @@ beforeEach(() => {
   host.printers = []
   host.driverSize = null
   host.engineAsked = []
+  host.listFails = false
 })
 
 describe('the readiness check', () => {
@@ -66,6 +71,34 @@ describe('the readiness check', () => {
     expect(section.checkResult?.text).toBe('Всё готово к печати.')
     await section.printTest()
     expect(section.checkResult).toBeNull()
+  })
+})
+
+describe('a print the queue took', () => {
+  const waiting =
+    'Задание в очереди, но принтер «Zebra» приостановлен — этикетка напечатается, когда его включат: в веб-интерфейсе CUPS (http://localhost:631 → Printers → Zebra → Resume Printer) или командой «cupsenable Zebra».'
+  it.each<[string, string | null, Printer[], boolean, string]>([
+    ['a running printer', 'Zebra', [zebra(false)], false, SENT_TEXT],
+    ['a paused printer', 'Zebra', [zebra(false, false)], false, waiting],
+    ['the paused system default', null, [zebra(true, false)], false, waiting],
+    [
+      'the running default beside a paused one',
+      null,
+      [zebra(false, false), { ...zebra(true), name: 'Office' }],
+      false,
+      SENT_TEXT,
+    ],
+    ['a printer list that cannot be read', 'Zebra', [zebra(false, false)], true, SENT_TEXT],
+  ])('%s', async (_what, chosen, printers, listFails, text) => {
+    useSettingsStore().print.printerName = chosen
+    host.printers = printers
+    host.listFails = listFails
+    const section = usePrintSectionScreen({ refreshRegistry: () => {} })
+    await section.printTest()
+    expect(section.testResult).toEqual({ tone: text === SENT_TEXT ? 'ok' : 'error', text })
+    section.link = 'https://labels.example/label.pdf'
+    await section.printByLink()
+    expect(section.linkResult).toEqual({ tone: text === SENT_TEXT ? 'ok' : 'error', text })
   })
 })
 

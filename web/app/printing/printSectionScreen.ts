@@ -17,6 +17,7 @@ import {
   renderTestPageUrl,
   setPageSize,
 } from './gateway'
+import { pausedQueue, waitingInQueueText } from './pausedQueue'
 import { loadPrintCommands } from './printJobService'
 import { printerPurposes } from './printPoints'
 import {
@@ -45,6 +46,18 @@ export const NO_PRINTER_TEXT =
   'Принтер не выбран, а принтера по умолчанию в системе нет — печатать некуда. Выберите принтер в списке выше.'
 
 const failure = (e: unknown): ResultLine => ({ tone: 'error', text: messageOf(e) })
+
+/** What a job the queue took says: sent, or waiting in a paused queue until it is switched on. */
+async function sentLine(printerName: string | null): Promise<ResultLine> {
+  const sent: ResultLine = { tone: 'ok', text: SENT_TEXT }
+  try {
+    const paused = pausedQueue(await getPrinters(), printerName)
+    return paused ? { tone: 'error', text: waitingInQueueText(paused) } : sent
+  } catch {
+    // Without the list the job is as sent as lp said.
+    return sent
+  }
+}
 
 /** The object URL itself: what follows "#" only tells the viewer how to show it. */
 function releaseUrl(url: string | null): void {
@@ -277,7 +290,7 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
     clearCheckAnswers()
     try {
       await printTestPage({ printerName: print.value.printerName, format: labelFormatOf(settings.print) })
-      testResult.value = { tone: 'ok', text: SENT_TEXT }
+      testResult.value = await sentLine(print.value.printerName)
     } catch (e) {
       testResult.value = failure(e)
     } finally {
@@ -315,7 +328,7 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
         format: labelFormatOf(settings.print),
         copies: 1,
       })
-      linkResult.value = { tone: 'ok', text: SENT_TEXT }
+      linkResult.value = await sentLine(print.value.printerName)
     } catch (e) {
       linkResult.value = failure(e)
     } finally {
