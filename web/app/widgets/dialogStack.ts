@@ -129,9 +129,10 @@ function scannerKey(e: KeyboardEvent, top: OpenDialog, step: BurstStep): boolean
     dialogHooks.scanRefused()
     return true
   }
-  // Inside a scan: no separator moves the focus, no character presses a
-  // button or picks from a list. A field takes them until the Enter.
-  if (step === 'inside' && (e.key.length !== 1 || !isTextField(e.target))) e.preventDefault()
+  // Inside a scan no key presses a button or picks from a list. A field
+  // takes them as typed (a hand's Tab right after its typing moves on) and
+  // gives them back at the Enter.
+  if (step === 'inside' && !isTextField(e.target)) e.preventDefault()
   return false
 }
 
