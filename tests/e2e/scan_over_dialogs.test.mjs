@@ -86,14 +86,15 @@ async function reenterDemo(driver, roles) {
 }
 
 /**
- * A question: the scan is refused in it and changes nothing; then the
- * worker's Enter and what it must lead to.
+ * A question: the scan is refused in it and changes nothing (`kept` says
+ * what the dialog still holds); then the worker's Enter and what it must lead to.
  */
-async function question(driver, { dialog, errorLength, answered }) {
+async function question(driver, { dialog, errorLength, answered, kept = 'true' }) {
   const before = await driver.execute(STATE)
   await scanRefused(driver, dialog, MOUSE, errorLength)
   assert.equal(await driver.execute(`return ${shown(dialog)}`), true, `${dialog} stays open`)
   assert.equal(await driver.execute(STATE), before, `the scan changed nothing behind ${dialog}`)
+  assert.equal(await driver.execute(`return ${kept}`), true, `the scan changed nothing in ${dialog}`)
   await personEnter(driver)
   await driver.waitFor(answered, 30000)
 }
@@ -222,6 +223,7 @@ describe('a scanner’s code over the workplace’s dialogs', { timeout: 900000 
           await question(driver, {
             dialog: 'release-reason',
             errorLength,
+            kept: `${reason} === 'Обед'`,
             answered: `return location.hash.split('?')[0] === '#/documents'`,
           })
 
