@@ -1,8 +1,8 @@
 // Every dialog takes the keyboard, in the real program with keys typed
-// through the X server: the focus is inside it, Enter presses its default
-// button, Esc cancels where it can, and no key (a scanner's Enter least of
-// all) reaches the screen behind. The shift times of the timesheet take
-// typed digits as every other field does.
+// through the X server: the focus is inside it, a worker's Enter presses its
+// default button, Esc cancels where it can, and no key reaches the screen
+// behind; a scanner's code answers no question (it is refused aloud in it).
+// The shift times of the timesheet take typed digits as every other field does.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -10,8 +10,9 @@ import { startService } from '../../testing/service/index.js'
 import { signIn } from './lib/standInProgram.mjs'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
 import { clickText, go, inDemo, openSampleReceiving, routeIs } from './lib/demoProgram.mjs'
+import { WATCH_SOUNDS, errorSoundLength, personEnter, scanRefused } from './lib/dialogScans.mjs'
 import { scanShown } from './lib/scanShown.mjs'
-import { focusWindow, typeCode } from './lib/wedge.mjs'
+import { focusWindow } from './lib/wedge.mjs'
 
 /** A worker's press: the engine gives a pressed button the focus. */
 const press = (selector) => `const b = document.querySelector('${selector}'); b.focus(); b.click()`
@@ -132,81 +133,94 @@ describe('dialogs and the keyboard in the program', { timeout: 300000 }, () => {
       await service?.close()
     })
 
-    it('the withdrawal question keeps a scanner off the finish button; the queued note answers Enter', async () => {
-      const GTIN = '04601234567890'
-      service.setFixtures({
-        pageSize: 50,
-        documentLists: {
-          shipment: [
-            { id: 's1', type: 'shipment', number: '00009', date: '2026-01-10T09:00:00', status: 'pending' },
-          ],
-        },
-        documents: {
-          s1: [{ id: 'tea', name: 'Чай', code: 'T-2', barcodes: [GTIN], quantity: 1, markable: true }],
-        },
-      })
-      service.configure({
-        whoAmI: {
-          fullName: 'Иван Петров',
-          moysklad: true,
-          features: { withdrawOnRetail: true, askBeforeWithdraw: true },
-        },
-      })
-      const home = privateHome()
-      Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
-      signIn(home, service, { sub: 'dialog-worker' })
-      const driver = await Driver.start(home.env)
-      try {
-        await driver.newSession()
-        await driver.waitFor(routeIs('/menu'), 30000)
-        await driver.execute(`document.querySelector('[data-type="shipment"]').click()`)
-        await driver.waitFor(shown('doc-card'), 30000)
-        await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
-        await driver.waitFor(routeIs('/documents/s1'))
-        await driver.waitFor(
-          `return ${shown('progress-line').slice(7)} && ${gone('loading').slice(7)}`,
-          30000,
-        )
-        focusWindow(driver)
-        await scanShown(
-          driver,
-          `01${GTIN}21SERIALDIALOG1`,
-          `return document.querySelector('[data-test="progress-line"]').innerText === 'Собрано 1 из 1 позиций'`,
-        )
-        await driver.waitFor(`return !document.querySelector('[data-test="finish"]').disabled`)
-        await driver.execute(`window.finishPresses = 0
+    for (const scannerMode of ['manual', 'wedge']) {
+      it(`in ${scannerMode} mode the withdrawal question and the finish confirmation refuse a scan; the queued note answers Enter`, async () => {
+        const GTIN = '04601234567890'
+        service.setFixtures({
+          pageSize: 50,
+          documentLists: {
+            shipment: [
+              { id: 's1', type: 'shipment', number: '00009', date: '2026-01-10T09:00:00', status: 'pending' },
+            ],
+          },
+          documents: {
+            s1: [{ id: 'tea', name: 'Чай', code: 'T-2', barcodes: [GTIN], quantity: 1, markable: true }],
+          },
+        })
+        service.configure({
+          whoAmI: {
+            fullName: 'Иван Петров',
+            moysklad: true,
+            features: { withdrawOnRetail: true, askBeforeWithdraw: true },
+          },
+        })
+        const home = privateHome()
+        Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
+        signIn(home, service, { sub: `dialog-worker-${scannerMode}`, settings: { work: { scannerMode } } })
+        const driver = await Driver.start(home.env)
+        try {
+          await driver.newSession()
+          await driver.waitFor(routeIs('/menu'), 30000)
+          await driver.execute(`document.querySelector('[data-type="shipment"]').click()`)
+          await driver.waitFor(shown('doc-card'), 30000)
+          await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
+          await driver.waitFor(routeIs('/documents/s1'))
+          await driver.waitFor(
+            `return ${shown('progress-line').slice(7)} && ${gone('loading').slice(7)}`,
+            30000,
+          )
+          focusWindow(driver)
+          await scanShown(
+            driver,
+            `01${GTIN}21SERIALDIALOG1`,
+            `return document.querySelector('[data-test="progress-line"]').innerText === 'Собрано 1 из 1 позиций'`,
+          )
+          await driver.waitFor(`return !document.querySelector('[data-test="finish"]').disabled`)
+          await driver.execute(`window.finishPresses = 0
           document.querySelector('[data-test="finish"]').addEventListener('click', () => window.finishPresses++)`)
 
-        await openDialog(driver, '[data-test="finish"]', 'withdraw-dialog')
-        // A scan into the question: its characters and its Enter go nowhere.
-        typeCode(`01${GTIN}21SERIALDIALOG2`)
-        await sleep(1000)
-        assert.equal(await driver.execute(`return window.finishPresses`), 1)
-        assert.equal(await driver.execute(focusInside('withdraw-dialog')), true)
-        assert.equal(
-          await driver.execute(`return document.querySelector('[data-test="progress-line"]').innerText`),
-          'Собрано 1 из 1 позиций',
-        )
-        await driver.waitFor(clickText('[data-test="withdraw-dialog"] button', 'Не выводить'))
+          await driver.execute(WATCH_SOUNDS)
+          const errorLength = await errorSoundLength(driver)
+          await openDialog(driver, '[data-test="finish"]', 'withdraw-dialog')
+          // A scan into the question: it answers nothing, finishes nothing and is refused aloud.
+          await scanRefused(driver, 'withdraw-dialog', `01${GTIN}21SERIALDIALOG2`, errorLength)
+          assert.equal(await driver.execute(`return window.finishPresses`), 1)
+          assert.equal(await driver.execute(focusInside('withdraw-dialog')), true)
+          assert.equal(
+            await driver.execute(`return document.querySelector('[data-test="progress-line"]').innerText`),
+            'Собрано 1 из 1 позиций',
+          )
+          // Two answers of equal weight: the worker's Enter chooses neither.
+          await personEnter(driver)
+          assert.equal(await driver.execute(`return ${shown('withdraw-dialog').slice(7)}`), true)
+          await driver.waitFor(clickText('[data-test="withdraw-dialog"] button', 'Не выводить'))
 
-        // The finish confirmation: the service never answers, so the document is kept on the device.
-        await driver.waitFor(focusInside('confirm-finish'))
-        service.script('completeDocument', [{ drop: true }])
-        focusWindow(driver)
-        key('Return')
-        const queued = `return document.querySelector('[data-test="queued-note"]')?.innerText === '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.' && !document.querySelector('[data-test="finish-confirm"]').disabled`
-        await driver.waitFor(queued, 60000)
-        assert.equal(await driver.execute(focusInside('confirm-finish')), true)
-        // Enter tries again ("Повторить"), and this time the service takes it.
-        focusWindow(driver)
-        key('Return')
-        await driver.waitFor(`return document.querySelector('[data-test="finish-confirm"]').disabled`, 10000)
-        await driver.waitFor(`return location.hash.split('?')[0] === '#/documents'`, 90000)
-        assert.ok(service.received().filter((m) => m.c === 'completeDocument').length >= 2)
-      } finally {
-        await driver.stop()
-        await home.remove()
-      }
-    })
+          // The finish confirmation: a scan does not confirm it; the worker's
+          // Enter does, and the service never answers, so the document is kept on the device.
+          await driver.waitFor(focusInside('confirm-finish'))
+          const completions = () => service.received().filter((m) => m.c === 'completeDocument').length
+          const before = completions()
+          await scanRefused(driver, 'confirm-finish', `01${GTIN}21SERIALDIALOG3`, errorLength)
+          assert.equal(completions(), before)
+          service.script('completeDocument', [{ drop: true }])
+          await personEnter(driver)
+          const queued = `return document.querySelector('[data-test="queued-note"]')?.innerText === '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.' && !document.querySelector('[data-test="finish-confirm"]').disabled`
+          await driver.waitFor(queued, 60000)
+          assert.equal(await driver.execute(focusInside('confirm-finish')), true)
+          // Enter tries again ("Повторить"), and this time the service takes it.
+          focusWindow(driver)
+          key('Return')
+          await driver.waitFor(
+            `return document.querySelector('[data-test="finish-confirm"]').disabled`,
+            10000,
+          )
+          await driver.waitFor(`return location.hash.split('?')[0] === '#/documents'`, 90000)
+          assert.ok(completions() >= before + 2)
+        } finally {
+          await driver.stop()
+          await home.remove()
+        }
+      })
+    }
   })
 })

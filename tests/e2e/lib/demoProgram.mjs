@@ -2,6 +2,7 @@
 // does, with a service address that answers nothing; and the page helpers
 // the demo's program tests share.
 import { createServer } from 'node:net'
+import { prepareData } from './standInProgram.mjs'
 import { Driver, privateHome } from './webdriver.mjs'
 
 export const routeIs = (path) =>
@@ -26,10 +27,12 @@ export async function go(driver, route, ready = 'true') {
 
 /**
  * Runs the body against the program in the demo; `admin` makes the demo's
- * worker an administrator, `env` is added to the program's environment.
+ * worker an administrator, `env` is added to the program's environment,
+ * `settings` is the program's settings file.
  */
-export async function inDemo(body, { admin = false, env = {} } = {}) {
+export async function inDemo(body, { admin = false, env = {}, settings } = {}) {
   const home = privateHome()
+  prepareData(home, settings)
   const nowhere = await absentServiceUrl()
   Object.assign(home.env, { VARNOKET_SERVICE_URL: nowhere, VARNOKET_WEB_HOST: nowhere, ...env })
   const driver = await Driver.start(home.env)

@@ -37,15 +37,21 @@ export function startCups(name) {
   }
 }
 
+/** The private home's data folder, made; with `settings` as the program's settings file when given. */
+export function prepareData(home, settings) {
+  const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
+  mkdirSync(data, { recursive: true })
+  if (settings) writeFileSync(join(data, '.settings.dat'), JSON.stringify(settings))
+  return data
+}
+
 /**
  * Signs the private home in to the service as device `sub`, with `settings`
  * as the program's settings file when given. Returns the program's data folder.
  */
 export function signIn(home, service, { sub, settings }) {
-  const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
-  mkdirSync(data, { recursive: true })
+  const data = prepareData(home, settings)
   writeFileSync(join(data, 'credentials.dat'), JSON.stringify({ device_jwt: service.issueToken({ sub }) }))
-  if (settings) writeFileSync(join(data, '.settings.dat'), JSON.stringify(settings))
   return data
 }
 

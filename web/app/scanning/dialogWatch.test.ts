@@ -16,12 +16,8 @@ afterEach(() => {
 })
 
 it.each([
-  ['a dialog that takes the keys holds the scanner', {}, []],
-  [
-    'the camera’s overlay, which leaves the keys to the page, does not',
-    { 'data-leaves-keys': '' },
-    ['46000017'],
-  ],
+  ['a dialog that asks holds the scanner (it refuses the code itself)', {}, []],
+  ['a dialog that only shows does not, and keeps the focus', { 'data-shows-only': '' }, ['46000017']],
 ])('%s', async (_name, attributes, expected) => {
   const pinia = createPinia()
   setActivePinia(pinia)
@@ -39,5 +35,6 @@ it.each([
   }
   await vi.advanceTimersByTimeAsync(1000)
   expect((input.emitted('scan') ?? []).map(([code]) => code)).toEqual(expected)
+  expect(document.activeElement).toBe(dialog)
   input.unmount()
 })

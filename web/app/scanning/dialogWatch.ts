@@ -1,11 +1,11 @@
-// Whether a dialog is open anywhere on the page. While one is, the scanner
-// leaves the keyboard and the focus to it, unless the dialog leaves the keys
-// to the page (marked data-leaves-keys: the camera's overlay, through which a
-// wedge scanner still scans).
+// Whether a dialog is open anywhere on the page. While one that asks is, the
+// scanner leaves the keyboard and the focus to it (and the dialog refuses a
+// scanned code); one that only shows (marked data-shows-only: a photo, the
+// camera's overlay) leaves the scanner its codes.
 import { onBeforeUnmount, onMounted, ref, type Ref } from 'vue'
 
 const DIALOG = '[role="dialog"], [role="alertdialog"], dialog[open]'
-const KEYBOARD_DIALOG = '[role="dialog"]:not([data-leaves-keys]), [role="alertdialog"], dialog[open]'
+const KEYBOARD_DIALOG = '[role="dialog"]:not([data-shows-only]), [role="alertdialog"], dialog[open]'
 
 export function insideDialog(element: Element | null): boolean {
   return !!element?.closest(DIALOG)
@@ -23,7 +23,7 @@ export function useDialogOpen(): Ref<boolean> {
       childList: true,
       subtree: true,
       attributes: true,
-      attributeFilter: ['role', 'open', 'data-leaves-keys'],
+      attributeFilter: ['role', 'open', 'data-shows-only'],
     })
   })
   onBeforeUnmount(() => observer?.disconnect())

@@ -1,8 +1,9 @@
 // The wedge and manual fields and the native broadcast, turned into one
 // stream of codes. A scanner's keys are taken wherever the focus is (a
-// button the worker pressed, the page itself, the field), in every mode,
-// except while the screen pauses the input or a dialog is open: then the
-// keyboard and the focus belong to the dialog.
+// button the worker pressed, the page itself, the field, a dialog that only
+// shows), in every mode, except while the screen pauses the input or a
+// dialog that asks is open: then the keyboard and the focus belong to the
+// dialog, which refuses a scanned code itself.
 //
 // The field the program focuses is read-only: a focused editable field
 // makes the engine repaint its caret many times a second, which costs a
@@ -15,7 +16,8 @@ import { insideDialog, useDialogOpen } from './dialogWatch'
 import { NATIVE_SCAN_EVENT, codeOfNativeEvent } from './nativeScan'
 import { createScanAcceptor, type ScanSource } from './scanAcceptor'
 import { createWedgeBuffer } from './wedgeBuffer'
-import { classifyWedgeKey, isTextField, logWedge } from './wedgeKeys'
+import { classifyWedgeKey, isTextField } from '../keyboard/scannerKeys'
+import { logWedge } from './wedgeKeys'
 
 export const REFOCUS_DELAY_MS = 100
 /** The window's answer once every key it had has reached the page. */
@@ -48,7 +50,8 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
     (code) => {
       deliver(code, 'wedge')
       handTyping.value = false
-      if (mode.value !== 'camera' && !held.value) focus()
+      // Over a dialog that only shows, the focus stays in the dialog.
+      if (mode.value !== 'camera' && !held.value && !insideDialog(document.activeElement)) focus()
     },
     { keysDelivered: insideShell() ? () => invoke(KEYS_DELIVERED) : undefined },
   )

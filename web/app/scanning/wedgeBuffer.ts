@@ -7,9 +7,11 @@
 // Nor can the page's own silence tell a scanner that stopped from keys the
 // window has not passed on yet, so a code is taken on silence only once the
 // window says every key it had has reached the page.
-import { GS, stripSymbologyPrefix } from './wedgeKeys'
+import { SCANNER_GAP_MS } from '../keyboard/scanBurst'
+import { GS } from '../keyboard/scannerKeys'
+import { stripSymbologyPrefix } from './wedgeKeys'
 
-export const WEDGE_IDLE_MS = 150
+export const WEDGE_IDLE_MS = SCANNER_GAP_MS
 
 /**
  * A wait that ends this much after its time found the page busy: keys

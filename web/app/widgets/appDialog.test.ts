@@ -1,50 +1,74 @@
 // The dialog part has the keyboard while it is open: the focus is inside it,
-// Enter presses its default button, Esc cancels where it can, and no key
-// reaches the screen behind; the camera's overlay leaves the keys to the page.
+// a hand's Enter presses its default button, Esc cancels where it can, and no
+// key reaches the screen behind. A scanner's code presses nothing: a question
+// refuses it aloud and says so, a dialog that only shows leaves it to the
+// screen's scanner.
 import { mount, type VueWrapper } from '@vue/test-utils'
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { h, nextTick } from 'vue'
+import { resetAllHooks } from '../hooks/registry'
 import AppDialog from './AppDialog.vue'
+import { configureDialogs } from './dialogHooks'
+import { SCAN_REFUSED_TEXT } from './scanRefusal'
 
 let wrapper: VueWrapper | null = null
-let screenListener: ((e: KeyboardEvent) => void) | null = null
+let screenListeners: [(e: KeyboardEvent) => void, boolean][] = []
+const refusedAloud = vi.fn()
+beforeEach(() => {
+  refusedAloud.mockClear()
+  configureDialogs({ scanRefused: refusedAloud })
+})
 afterEach(() => {
   wrapper?.unmount()
   wrapper = null
-  if (screenListener) document.removeEventListener('keydown', screenListener)
+  for (const [listener, capture] of screenListeners)
+    document.removeEventListener('keydown', listener, capture)
+  screenListeners = []
   document.body.innerHTML = ''
+  resetAllHooks()
 })
 
 interface Setup {
   cancel?: boolean
-  leavesKeys?: boolean
+  showsOnly?: boolean
   defaultDisabled?: boolean
   autofocus?: boolean
   noDefault?: boolean
 }
 
-/** The screen's button behind the dialog, focused when the dialog opens, and the dialog. */
+/**
+ * The screen's button behind the dialog, focused when the dialog opens, and
+ * the dialog. The screen hears keys as its screens do (`keys`) and as its
+ * scanner does, first of all of them (`scanner`).
+ */
 function open(setup: Setup = {}) {
-  const screen = { pressed: vi.fn(), keys: vi.fn() }
+  const screen = { pressed: vi.fn(), keys: vi.fn(), scanner: vi.fn() }
   const behind = document.createElement('button')
   behind.dataset.test = 'behind'
   behind.addEventListener('click', screen.pressed)
   document.body.append(behind)
-  screenListener = (e) => screen.keys(e.key)
-  document.addEventListener('keydown', screenListener)
+  screenListeners = [
+    [(e) => screen.keys(e.key), false],
+    [(e) => screen.scanner(e.key), true],
+  ]
+  for (const [listener, capture] of screenListeners) document.addEventListener('keydown', listener, capture)
   behind.focus()
   const pressed = { confirm: vi.fn(), other: vi.fn(), cancel: vi.fn() }
   wrapper = mount(AppDialog, {
     attachTo: document.body,
     props: {
       title: 'Вопрос',
-      leavesKeys: setup.leavesKeys ?? false,
+      showsOnly: setup.showsOnly ?? false,
       onCancel: setup.cancel === false ? undefined : pressed.cancel,
     },
     slots: {
       default: () => [
         h('input', { 'data-test': 'field', autofocus: setup.autofocus ? '' : undefined }),
         h('textarea', { 'data-test': 'area' }),
+        h('select', { 'data-test': 'list' }, [
+          h('option', { value: '' }, '—'),
+          h('option', { value: '4' }, '4'),
+        ]),
       ],
       actions: () => [
         h('button', { 'data-test': 'other', onClick: pressed.other }, 'Отмена'),
@@ -66,11 +90,45 @@ function open(setup: Setup = {}) {
 
 const element = (test: string) => document.querySelector<HTMLElement>(`[data-test="${test}"]`)!
 
-function press(key: string, target: HTMLElement, init: KeyboardEventInit = {}) {
+/** The keys' own stamps: each key a hand presses comes well after the one before. */
+let clock = 0
+
+/**
+ * A key struck at `at`. What the engine does with a character not refused:
+ * a field gets it, a list picks the first choice it starts.
+ */
+function strike(key: string, target: HTMLElement, at: number, init: KeyboardEventInit = {}) {
   const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init })
+  Object.defineProperty(event, 'timeStamp', { value: at })
   target.dispatchEvent(event)
+  if (key.length !== 1 || event.defaultPrevented) return event
+  if (target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement) {
+    target.value += key
+    target.dispatchEvent(new Event('input', { bubbles: true }))
+  } else if (target instanceof HTMLSelectElement) {
+    const choice = [...target.options].find((o) => o.text.startsWith(key))
+    if (choice) target.value = choice.value
+    target.dispatchEvent(new Event('change', { bubbles: true }))
+  }
   return event
 }
+
+/** A hand's key. */
+function press(key: string, target: HTMLElement, init: KeyboardEventInit = {}) {
+  return strike(key, target, (clock += 1000), init)
+}
+
+/** A scanner's code: a key every 5 ms (Tab for a group separator), Enter at the end; each key goes where the focus is then. */
+function scan(code: string, first: HTMLElement) {
+  first.focus()
+  clock += 1000
+  for (const key of [...code.split('\u001d').join('\t'), 'Enter'].map((k) => (k === '\t' ? 'Tab' : k))) {
+    const at = document.activeElement instanceof HTMLElement ? document.activeElement : document.body
+    strike(key, at, (clock += 5))
+  }
+}
+
+const refusedLine = () => document.querySelector('[data-test="scan-refused"]')?.textContent?.trim()
 
 describe('the dialog part and the keyboard', () => {
   const cases: {
@@ -82,8 +140,13 @@ describe('the dialog part and the keyboard', () => {
     cancel?: number
     screenSees?: boolean
   }[] = [
-    { name: 'Enter aimed behind presses the default button', key: 'Enter', at: 'behind', confirm: 1 },
-    { name: 'Enter in a field presses the default button', key: 'Enter', at: 'field', confirm: 1 },
+    {
+      name: 'a hand’s Enter aimed behind presses the default button',
+      key: 'Enter',
+      at: 'behind',
+      confirm: 1,
+    },
+    { name: 'a hand’s Enter in a field presses the default button', key: 'Enter', at: 'field', confirm: 1 },
     { name: 'Enter on another button is that button’s own', key: 'Enter', at: 'other' },
     { name: 'Enter in a text area starts a line', key: 'Enter', at: 'area' },
     {
@@ -104,29 +167,67 @@ describe('the dialog part and the keyboard', () => {
     { name: 'a scanner’s character aimed behind goes nowhere', key: '4', at: 'behind' },
     { name: 'a character typed into a field stays in the dialog', key: '4', at: 'field' },
     {
-      name: 'the camera’s overlay leaves a scanner’s keys to the page',
-      setup: { leavesKeys: true },
-      key: '4',
-      at: 'behind',
-      screenSees: true,
-    },
-    {
-      name: 'the camera’s overlay closes with Esc',
-      setup: { leavesKeys: true },
+      name: 'a dialog that only shows closes with Esc',
+      setup: { showsOnly: true },
       key: 'Escape',
       at: 'behind',
       cancel: 1,
     },
   ]
 
-  it.each(cases)('$name', ({ setup, key, at, confirm = 0, cancel = 0, screenSees = false }) => {
+  it.each(cases)('$name', ({ setup, key, at, confirm = 0, cancel = 0 }) => {
     const { screen, pressed } = open(setup)
     press(key, element(at))
     expect(pressed.confirm).toHaveBeenCalledTimes(confirm)
     expect(pressed.cancel).toHaveBeenCalledTimes(cancel)
     expect(pressed.other).not.toHaveBeenCalled()
     expect(screen.pressed).not.toHaveBeenCalled()
-    expect(screen.keys).toHaveBeenCalledTimes(screenSees ? 1 : 0)
+    expect(screen.keys).not.toHaveBeenCalled()
+    expect(refusedAloud).not.toHaveBeenCalled()
+  })
+
+  // Wherever the focus is when the scanner types, with what the worker typed
+  // by hand into the field before.
+  it.each([
+    { name: 'aimed behind', at: 'behind' },
+    { name: 'on the focused default button', at: 'confirm' },
+    { name: 'on another button', at: 'other' },
+    { name: 'into a field', at: 'field' },
+    { name: 'into a text area', at: 'area' },
+    { name: 'on a list', at: 'list' },
+    { name: 'into a field, with a separator in the code', at: 'field', code: '0104601234567890\u001d21AB' },
+  ])('a scanner’s code $name presses nothing, is taken back out and refused', async ({ at, code }) => {
+    const { screen, pressed } = open()
+    for (const key of 'Бр') press(key, element('field'))
+    press('К', element('area'))
+    scan(code ?? '4601234567890', element(at))
+    await nextTick()
+    expect(pressed.confirm).not.toHaveBeenCalled()
+    expect(pressed.other).not.toHaveBeenCalled()
+    expect(screen.pressed).not.toHaveBeenCalled()
+    expect(screen.keys).not.toHaveBeenCalled()
+    expect(screen.scanner).not.toHaveBeenCalledWith('Enter')
+    expect(element('field')).toHaveProperty('value', 'Бр')
+    expect(element('area')).toHaveProperty('value', 'К')
+    expect(element('list')).toHaveProperty('value', '')
+    expect(refusedAloud).toHaveBeenCalledTimes(1)
+    expect(refusedLine()).toBe(SCAN_REFUSED_TEXT)
+    // The worker's own Enter still answers the question.
+    press('Enter', element('field'))
+    expect(pressed.confirm).toHaveBeenCalledTimes(1)
+  })
+
+  it('a dialog that only shows leaves a scanner’s code to the screen and presses nothing', async () => {
+    const { screen, pressed } = open({ showsOnly: true })
+    scan('4601234567890', element('confirm'))
+    await nextTick()
+    expect(screen.scanner.mock.calls.map(([key]) => key).join('')).toBe('4601234567890Enter')
+    expect(pressed.confirm).not.toHaveBeenCalled()
+    expect(screen.pressed).not.toHaveBeenCalled()
+    expect(refusedAloud).not.toHaveBeenCalled()
+    expect(refusedLine()).toBeUndefined()
+    press('Enter', element('field'))
+    expect(pressed.confirm).toHaveBeenCalledTimes(1)
   })
 
   it.each([

@@ -2,17 +2,24 @@
 // scanner in one hand and answers with Enter (the default button, marked
 // data-default) or Esc (the dialog's cancel, where it has one); the focus
 // moves into the dialog and stays there, and no key reaches the screen
-// behind it: a scanner's Enter must never press the button the dialog
-// covers. When the dialog closes, the focus goes back where it was.
+// behind it. When the dialog closes, the focus goes back where it was.
+//
+// A scanner ends every code with Enter, and a code is a scan wherever the
+// focus is: its Enter never presses a dialog's button and its characters
+// never stay a field's text or a list's choice. A dialog that asks refuses
+// the code aloud and says so; one that only shows something (a photo, the
+// camera) leaves the code to the screen behind, which takes it as any scan.
+import { createScanBurst, type BurstStep } from '../keyboard/scanBurst'
+import { classifyWedgeKey, isTextField } from '../keyboard/scannerKeys'
+import { dialogHooks } from './dialogHooks'
 
 export interface DialogOptions {
   /** What Esc does; without it Esc does nothing. */
   cancel?: () => void
-  /**
-   * Only Esc is the dialog's: the page keeps every other key and the focus
-   * may leave (the camera's overlay, through which a wedge scanner still scans).
-   */
-  leavesKeys?: boolean
+  /** The dialog only shows something: a scanned code goes through it to the screen. */
+  showsOnly?: boolean
+  /** A scanned code came while the dialog asks: it was not counted, and the dialog says so. */
+  scanRefused?: () => void
 }
 
 interface OpenDialog {
@@ -72,6 +79,63 @@ function keepTabInside(e: KeyboardEvent, box: HTMLElement) {
   }
 }
 
+const scanBurst = createScanBurst()
+
+type Control = HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement
+
+/** The controls the keys of the scan going on landed in, with their values from before it. */
+const valuesBefore = new Map<Control, string>()
+
+function rememberValue(target: EventTarget | null) {
+  const control =
+    target instanceof HTMLInputElement ||
+    target instanceof HTMLTextAreaElement ||
+    target instanceof HTMLSelectElement
+      ? target
+      : null
+  if (control && !valuesBefore.has(control)) valuesBefore.set(control, control.value)
+}
+
+/** The scan's characters leave the fields they were typed into; what the worker typed stays. */
+function giveValuesBack() {
+  for (const [control, value] of valuesBefore) {
+    if (control.value === value) continue
+    control.value = value
+    const change = control instanceof HTMLSelectElement ? 'change' : 'input'
+    control.dispatchEvent(new Event(change, { bubbles: true }))
+  }
+  valuesBefore.clear()
+}
+
+/**
+ * A scanner's key over the top dialog: true when it is dealt with here. Over
+ * a dialog that only shows, the screen takes the code; over a question the
+ * code changes nothing and is refused at its Enter.
+ */
+function scannerKey(e: KeyboardEvent, top: OpenDialog, step: BurstStep): boolean {
+  if (step === 'first') valuesBefore.clear()
+  if (step !== 'own') rememberValue(e.target)
+  if (top.options.showsOnly) {
+    if (step === 'own') return false
+    // The screen's scanner takes the keys before any control here can.
+    if (step === 'scanEnd') e.preventDefault()
+    return true
+  }
+  if (step === 'scanEnd') {
+    e.preventDefault()
+    e.stopPropagation()
+    giveValuesBack()
+    top.options.scanRefused?.()
+    dialogHooks.scanRefused()
+    return true
+  }
+  // Inside a scan no key presses a button or picks from a list. A field
+  // takes them as typed (a hand's Tab right after its typing moves on) and
+  // gives them back at the Enter.
+  if (step === 'inside' && !isTextField(e.target)) e.preventDefault()
+  return false
+}
+
 // First of all listeners, before any screen's: a key aimed behind the top
 // dialog is taken away from the screen, and Esc belongs to the dialog.
 function onWindowKeydown(e: KeyboardEvent) {
@@ -83,7 +147,8 @@ function onWindowKeydown(e: KeyboardEvent) {
     top.options.cancel?.()
     return
   }
-  if (top.options.leavesKeys || inside(top.box, e.target)) return
+  if (scannerKey(e, top, scanBurst(classifyWedgeKey(e), e.timeStamp))) return
+  if (inside(top.box, e.target)) return
   e.preventDefault()
   e.stopPropagation()
   if (e.key === 'Enter') pressDefault(top.box)
@@ -93,7 +158,7 @@ function onWindowKeydown(e: KeyboardEvent) {
 // Whatever takes the focus outside the top dialog gives it back.
 function onFocusIn(e: FocusEvent) {
   const top = stack.at(-1)
-  if (top && !top.options.leavesKeys && !inside(top.box, e.target)) focusInside(top.box)
+  if (top && !inside(top.box, e.target)) focusInside(top.box)
 }
 
 /** The open dialog whose box a listener of its own heard the event on. */
@@ -105,7 +170,7 @@ function dialogOf(e: Event): OpenDialog | undefined {
 // page itself; it comes back into the dialog.
 function onBoxFocusOut(e: FocusEvent) {
   const dialog = dialogOf(e)
-  if (!dialog || dialog.options.leavesKeys || e.relatedTarget) return
+  if (!dialog || e.relatedTarget) return
   setTimeout(() => {
     const lost = !document.activeElement || document.activeElement === document.body
     if (lost && stack.at(-1) === dialog) focusInside(dialog.box)
@@ -114,7 +179,7 @@ function onBoxFocusOut(e: FocusEvent) {
 
 function onBoxKeydown(e: KeyboardEvent) {
   const dialog = dialogOf(e)
-  if (!dialog || dialog.options.leavesKeys) return
+  if (!dialog) return
   // The controls inside have had the key; the screen's own listeners never get it.
   e.stopPropagation()
   if (e.defaultPrevented) return
@@ -157,6 +222,8 @@ function close(dialog: OpenDialog) {
   if (stack.length === 0) {
     globalThis.removeEventListener('keydown', onWindowKeydown, true)
     document.removeEventListener('focusin', onFocusIn, true)
+    // A closed dialog's fields are not held on to.
+    valuesBefore.clear()
   }
   if (at < stack.length) return
   const next = stack.at(-1)

@@ -9,6 +9,7 @@ import { completedKeeper } from '../documents/completedDocs'
 import { installAssortment } from './assortment'
 import { authRealtimeHooks } from './realtime'
 import { installDemo } from './demo'
+import { installDialogs } from './dialogs'
 import { installDocuments } from './documents'
 import { installFinishing } from './finishing'
 import { configureFrameServices } from '../frame/services'
@@ -44,6 +45,7 @@ export async function installApplication(replaceRoute: (route: string) => void):
   installOzon()
   installQueue()
   installWorkplace()
+  installDialogs()
   await restoreKeptRecords([
     journalKeeper,
     accountsKeeper,

@@ -1,11 +1,13 @@
 // The finishing dialogs take the keyboard: the worker answers with Enter or
-// Esc, scanner in hand, and the focus is inside the dialog, not behind it.
+// Esc, scanner in hand, and the focus is inside the dialog, not behind it; the
+// scanner's own Enter answers nothing.
 import { mount, type VueWrapper } from '@vue/test-utils'
 import { afterEach, describe, expect, it } from 'vitest'
 import { nextTick } from 'vue'
 import { defaultControlSettings } from '../../app/documents/controlSettings'
 import type { FinishQuestion } from '../../app/documents/finishQuestions'
 import ConfirmDialog from '../../app/widgets/ConfirmDialog.vue'
+import { SCAN_REFUSED_TEXT } from '../../app/widgets/scanRefusal'
 import FinishDialog from './FinishDialog.vue'
 
 let wrapper: VueWrapper | null = null
@@ -86,6 +88,20 @@ describe('dialogs and the keyboard', () => {
     expect(wrapper.emitted('confirm')).toHaveLength(1)
     press('Escape')
     expect(wrapper.emitted('cancel')).toHaveLength(1)
+  })
+
+  it('a scanner’s code over the finish dialog finishes nothing; it is refused in the dialog', async () => {
+    wrapper = finishDialog()
+    let at = 1000
+    for (const key of [...'4601234567890', 'Enter']) {
+      const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })
+      Object.defineProperty(event, 'timeStamp', { value: (at += 5) })
+      document.activeElement!.dispatchEvent(event)
+    }
+    await nextTick()
+    expect(wrapper.emitted('confirm')).toBeUndefined()
+    expect(wrapper.find('[data-test="scan-refused"]').text()).toBe(SCAN_REFUSED_TEXT)
+    expect(document.activeElement?.getAttribute('data-test')).toBe('finish-confirm')
   })
 
   it('questions loaded by a retry come with their preselected options', async () => {
