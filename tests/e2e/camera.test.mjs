@@ -10,6 +10,7 @@ import { join } from 'node:path'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
 import { routeIs, clickText, absentServiceUrl } from './lib/demoProgram.mjs'
 import { focusWindow } from './lib/wedge.mjs'
+import { loadEveryCore } from './lib/cpuLoad.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 
@@ -47,7 +48,7 @@ async function collapseToolbar(driver) {
   )
 }
 
-describe('the camera in the program', { timeout: 240000 }, () => {
+describe('the camera in the program', { timeout: 900000 }, () => {
   it('offers no camera button on a machine without one and says why in Russian', async () => {
     await withProgram(
       {},
@@ -102,30 +103,40 @@ describe('the camera in the program', { timeout: 240000 }, () => {
   })
 
   // Closing the camera stopped its stream under a picture still showing it,
-  // and the engine's web process locked up in about one close in ten.
-  it('opens and closes the camera again and again, while it starts and while it shows, and the page stays alive', async () => {
-    await withProgram({ VARNOKET_TEST_CAMERA: '1' }, async (driver) => {
-      await openSampleDocument(driver)
-      await collapseToolbar(driver)
-      for (let round = 0; round < 16; round++) {
-        const showing = round % 4 !== 3
-        await driver.waitFor(
-          // As a worker's press does, the button takes the focus.
-          `const b = document.querySelector('[data-test="camera"]'); b?.focus(); b?.click(); return !!document.querySelector('[data-test="camera-overlay"]')`,
-        )
-        if (showing) {
-          await driver.waitFor(
-            `const v = document.querySelector('[data-test="camera-overlay"] video'); return !!v && v.videoWidth > 0 && !v.paused`,
-            60000,
-          )
-          // A worker looks at the picture a moment before closing it.
-          await sleep(300)
+  // and the engine's web process locked up in about one close in ten; on a
+  // busy machine opening it locked the page too, about once in a handful.
+  it(
+    'opens and closes the camera fifty times beside a busy process on every core, while it starts and while it shows, and the page stays alive',
+    { timeout: 900000 },
+    async () => {
+      await withProgram({ VARNOKET_TEST_CAMERA: '1' }, async (driver) => {
+        await openSampleDocument(driver)
+        await collapseToolbar(driver)
+        const stopLoad = loadEveryCore()
+        try {
+          for (let round = 0; round < 52; round++) {
+            const showing = round % 4 !== 3
+            await driver.waitFor(
+              // As a worker's press does, the button takes the focus.
+              `const b = document.querySelector('[data-test="camera"]'); b?.focus(); b?.click(); return !!document.querySelector('[data-test="camera-overlay"]')`,
+            )
+            if (showing) {
+              await driver.waitFor(
+                `const v = document.querySelector('[data-test="camera-overlay"] video'); return !!v && v.videoWidth > 0 && !v.paused`,
+                120000,
+              )
+              // A worker looks at the picture a moment before closing it.
+              await sleep(300)
+            }
+            focusWindow(driver)
+            execFileSync('xdotool', ['key', 'Escape'])
+            await driver.waitFor(`return !document.querySelector('[data-test="camera-overlay"]')`)
+          }
+        } finally {
+          stopLoad()
         }
-        focusWindow(driver)
-        execFileSync('xdotool', ['key', 'Escape'])
-        await driver.waitFor(`return !document.querySelector('[data-test="camera-overlay"]')`)
-      }
-      await driver.waitFor(`return !!document.querySelector('[data-test="progress-line"]')`)
-    })
-  })
+        await driver.waitFor(`return !!document.querySelector('[data-test="progress-line"]')`)
+      })
+    },
+  )
 })
