@@ -102,6 +102,36 @@ describe('the camera in the program', { timeout: 900000 }, () => {
     })
   })
 
+  // A page that went away with the camera showing (a reload, another page)
+  // had the engine end the camera's tracks under the picture, and on a busy
+  // machine the web process locked up in about every other such leave.
+  it('leaves the page while the camera shows, again and again beside a busy process on every core, and the page stays alive', async () => {
+    await withProgram({ VARNOKET_TEST_CAMERA: '1' }, async (driver) => {
+      const app = await driver.execute('return location.href')
+      const stopLoad = loadEveryCore()
+      try {
+        for (let round = 0; round < 8; round++) {
+          if (round > 0) {
+            await driver.execute(`setTimeout(() => (location.href = ${JSON.stringify(app)})); return true`)
+            await driver.waitFor(routeIs('/device-auth'), 60000)
+          }
+          await openSampleDocument(driver)
+          await collapseToolbar(driver)
+          await driver.waitFor(`document.querySelector('[data-test="camera"]')?.click(); return true`)
+          await driver.waitFor(
+            `const v = document.querySelector('[data-test="camera-overlay"] video'); return !!v && v.videoWidth > 0`,
+            120000,
+          )
+          // Left after the script has answered, so the driver is not told the page went away under it.
+          await driver.execute(`setTimeout(() => (location.href = 'about:blank')); return true`)
+          await driver.waitFor(`return location.href === 'about:blank'`, 60000)
+        }
+      } finally {
+        stopLoad()
+      }
+    })
+  })
+
   // Closing the camera stopped its stream under a picture still showing it,
   // and the engine's web process locked up in about one close in ten; on a
   // busy machine opening it locked the page too, about once in a handful.
