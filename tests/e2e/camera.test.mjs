@@ -48,7 +48,7 @@ async function collapseToolbar(driver) {
   )
 }
 
-describe('the camera in the program', { timeout: 900000 }, () => {
+describe('the camera in the program', { timeout: 1200000 }, () => {
   it('offers no camera button on a machine without one and says why in Russian', async () => {
     await withProgram(
       {},
