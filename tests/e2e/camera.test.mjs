@@ -48,6 +48,19 @@ async function collapseToolbar(driver) {
   )
 }
 
+// Waits for the page a navigation brings; a look that the leaving page was
+// still running when it went away is taken again.
+async function waitAfterLeaving(driver, script, ms) {
+  const end = Date.now() + ms
+  for (;;) {
+    try {
+      return await driver.waitFor(script, Math.max(0, end - Date.now()))
+    } catch (e) {
+      if (!/no such frame/.test(e.message) || Date.now() > end) throw e
+    }
+  }
+}
+
 describe('the camera in the program', { timeout: 1200000 }, () => {
   it('offers no camera button on a machine without one and says why in Russian', async () => {
     await withProgram(
@@ -113,7 +126,7 @@ describe('the camera in the program', { timeout: 1200000 }, () => {
         for (let round = 0; round < 8; round++) {
           if (round > 0) {
             await driver.execute(`setTimeout(() => (location.href = ${JSON.stringify(app)})); return true`)
-            await driver.waitFor(routeIs('/device-auth'), 60000)
+            await waitAfterLeaving(driver, routeIs('/device-auth'), 60000)
           }
           await openSampleDocument(driver)
           await collapseToolbar(driver)
@@ -124,7 +137,7 @@ describe('the camera in the program', { timeout: 1200000 }, () => {
           )
           // Left after the script has answered, so the driver is not told the page went away under it.
           await driver.execute(`setTimeout(() => (location.href = 'about:blank')); return true`)
-          await driver.waitFor(`return location.href === 'about:blank'`, 60000)
+          await waitAfterLeaving(driver, `return location.href === 'about:blank'`, 60000)
         }
       } finally {
         stopLoad()
