@@ -10,6 +10,7 @@ import { join } from 'node:path'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
 import { routeIs, clickText, absentServiceUrl } from './lib/demoProgram.mjs'
 import { focusWindow } from './lib/wedge.mjs'
+import { loadEveryCore } from './lib/cpuLoad.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 
@@ -47,7 +48,20 @@ async function collapseToolbar(driver) {
   )
 }
 
-describe('the camera in the program', { timeout: 240000 }, () => {
+// Waits for the page a navigation brings; a look that the leaving page was
+// still running when it went away is taken again.
+async function waitAfterLeaving(driver, script, ms) {
+  const end = Date.now() + ms
+  for (;;) {
+    try {
+      return await driver.waitFor(script, Math.max(0, end - Date.now()))
+    } catch (e) {
+      if (!/no such frame/.test(e.message) || Date.now() > end) throw e
+    }
+  }
+}
+
+describe('the camera in the program', { timeout: 1200000 }, () => {
   it('offers no camera button on a machine without one and says why in Russian', async () => {
     await withProgram(
       {},
@@ -101,31 +115,71 @@ describe('the camera in the program', { timeout: 240000 }, () => {
     })
   })
 
-  // Closing the camera stopped its stream under a picture still showing it,
-  // and the engine's web process locked up in about one close in ten.
-  it('opens and closes the camera again and again, while it starts and while it shows, and the page stays alive', async () => {
+  // A page that went away with the camera showing (a reload, another page)
+  // had the engine end the camera's tracks under the picture, and on a busy
+  // machine the web process locked up in about every other such leave.
+  it('leaves the page while the camera shows, again and again beside a busy process on every core, and the page stays alive', async () => {
     await withProgram({ VARNOKET_TEST_CAMERA: '1' }, async (driver) => {
-      await openSampleDocument(driver)
-      await collapseToolbar(driver)
-      for (let round = 0; round < 16; round++) {
-        const showing = round % 4 !== 3
-        await driver.waitFor(
-          // As a worker's press does, the button takes the focus.
-          `const b = document.querySelector('[data-test="camera"]'); b?.focus(); b?.click(); return !!document.querySelector('[data-test="camera-overlay"]')`,
-        )
-        if (showing) {
+      const app = await driver.execute('return location.href')
+      const stopLoad = loadEveryCore()
+      try {
+        for (let round = 0; round < 8; round++) {
+          if (round > 0) {
+            await driver.execute(`setTimeout(() => (location.href = ${JSON.stringify(app)})); return true`)
+            await waitAfterLeaving(driver, routeIs('/device-auth'), 60000)
+          }
+          await openSampleDocument(driver)
+          await collapseToolbar(driver)
+          await driver.waitFor(`document.querySelector('[data-test="camera"]')?.click(); return true`)
           await driver.waitFor(
-            `const v = document.querySelector('[data-test="camera-overlay"] video'); return !!v && v.videoWidth > 0 && !v.paused`,
-            60000,
+            `const v = document.querySelector('[data-test="camera-overlay"] video'); return !!v && v.videoWidth > 0`,
+            120000,
           )
-          // A worker looks at the picture a moment before closing it.
-          await sleep(300)
+          // Left after the script has answered, so the driver is not told the page went away under it.
+          await driver.execute(`setTimeout(() => (location.href = 'about:blank')); return true`)
+          await waitAfterLeaving(driver, `return location.href === 'about:blank'`, 60000)
         }
-        focusWindow(driver)
-        execFileSync('xdotool', ['key', 'Escape'])
-        await driver.waitFor(`return !document.querySelector('[data-test="camera-overlay"]')`)
+      } finally {
+        stopLoad()
       }
-      await driver.waitFor(`return !!document.querySelector('[data-test="progress-line"]')`)
     })
   })
+
+  // Closing the camera stopped its stream under a picture still showing it,
+  // and the engine's web process locked up in about one close in ten; on a
+  // busy machine opening it locked the page too, about once in a handful.
+  it(
+    'opens and closes the camera fifty times beside a busy process on every core, while it starts and while it shows, and the page stays alive',
+    { timeout: 900000 },
+    async () => {
+      await withProgram({ VARNOKET_TEST_CAMERA: '1' }, async (driver) => {
+        await openSampleDocument(driver)
+        await collapseToolbar(driver)
+        const stopLoad = loadEveryCore()
+        try {
+          for (let round = 0; round < 52; round++) {
+            const showing = round % 4 !== 3
+            await driver.waitFor(
+              // As a worker's press does, the button takes the focus.
+              `const b = document.querySelector('[data-test="camera"]'); b?.focus(); b?.click(); return !!document.querySelector('[data-test="camera-overlay"]')`,
+            )
+            if (showing) {
+              await driver.waitFor(
+                `const v = document.querySelector('[data-test="camera-overlay"] video'); return !!v && v.videoWidth > 0 && !v.paused`,
+                120000,
+              )
+              // A worker looks at the picture a moment before closing it.
+              await sleep(300)
+            }
+            focusWindow(driver)
+            execFileSync('xdotool', ['key', 'Escape'])
+            await driver.waitFor(`return !document.querySelector('[data-test="camera-overlay"]')`)
+          }
+        } finally {
+          stopLoad()
+        }
+        await driver.waitFor(`return !!document.querySelector('[data-test="progress-line"]')`)
+      })
+    },
+  )
 })
