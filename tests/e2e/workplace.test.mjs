@@ -12,6 +12,7 @@ import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
 import { killProgram } from './lib/processes.mjs'
 import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
+import { REFUSED, personEnter } from './lib/dialogScans.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const GTIN = '04601234567890'
@@ -250,9 +251,15 @@ describe('the workplace in the program', { timeout: 840000 }, () => {
       await driver.waitFor(`return !document.querySelector('[data-test="confirm-finish"]')`)
       await driver.execute(press('[data-test="finish"]'))
       await driver.waitFor(dialogShown)
-      // A scan into the open dialog: its characters go nowhere, its Enter confirms.
+      // A scan into the open dialog answers nothing: it is refused there, and
+      // the worker's own Enter afterwards confirms.
       focusWindow(driver)
       typeCode('4600000000011')
+      await driver.waitFor(
+        `return document.querySelector('[data-test="confirm-finish"] [data-test="scan-refused"]')?.innerText === ${JSON.stringify(REFUSED)}`,
+      )
+      assert.equal(await driver.execute(routeIs('/documents')), false)
+      await personEnter(driver)
       await driver.waitFor(routeIs('/documents'), 30000)
       for (let i = 0; i < 300 && !service.received().some((m) => m.c === 'completeDocument'); i++)
         await sleep(100)
