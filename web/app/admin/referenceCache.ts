@@ -2,8 +2,7 @@
 // time. Loads and refreshes run one after another, so two screens asking
 // together cause at most one request for the same missing lists.
 import { currentAccountKey } from '../accounts/currentAccount'
-import { frameServices } from '../frame/services'
-import { command } from '../realtime'
+import { command, isDemoMode } from '../realtime'
 import { plainObject } from './flatSettings'
 import { MS_DOC_TYPES, type MsDocType } from './msDocTypes'
 import {
@@ -27,7 +26,7 @@ let cacheKey: string | null = null
 let queue: Promise<unknown> = Promise.resolve()
 
 function keyNow(): string {
-  return `${frameServices.isDemoMode() ? 'demo' : 'live'}:${currentAccountKey()}`
+  return `${isDemoMode() ? 'demo' : 'live'}:${currentAccountKey()}`
 }
 
 const isPerType = (kind: ReferenceKind): kind is PerTypeKind =>

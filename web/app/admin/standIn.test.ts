@@ -4,9 +4,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import { memoryLocalStorage } from '../../test-support/hostFakes'
-import { configureFrameServices } from '../frame/services'
 import { resetAllHooks } from '../hooks/registry'
-import { answerLocally } from '../realtime'
+import { answerLocally, markDemoMode } from '../realtime'
 import { connectTo, standInForFile } from '../../test-support/standIn'
 import {
   clearBarcodeCache,
@@ -28,6 +27,7 @@ beforeEach(async () => {
 })
 afterEach(() => {
   answerLocally(null)
+  markDemoMode(false)
   resetAllHooks()
   vi.unstubAllGlobals()
 })
@@ -144,7 +144,7 @@ describe('reference cache', () => {
     await loadReference(['stores'])
     expect(referenceRequests()).toHaveLength(3)
 
-    configureFrameServices({ isDemoMode: () => true })
+    markDemoMode(true)
     answerLocally((name) =>
       name === 'msReferenceGet'
         ? Promise.resolve([{ stores: [{ id: 'demo-store', name: 'Демо-склад' }, { name: 'без id' }] }])

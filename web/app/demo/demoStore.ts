@@ -7,6 +7,7 @@ import { useDocumentStore } from '../documents/documentStore'
 import type { RoleEmployee } from '../documents/employees'
 import type { DocumentPosition, StockDocument } from '../documents/records'
 import { useRolesStore } from '../documents/rolesStore'
+import { markDemoMode } from '../realtime'
 import {
   applyDemoStages,
   defaultReportOptions,
@@ -67,7 +68,6 @@ function noSwitches(): DemoSwitches {
 }
 
 export const useDemoStore = defineStore('demo', () => {
-  const isDemo = ref(false)
   const switches = ref<DemoSwitches>(noSwitches())
   const demoDocuments = ref<StockDocument[]>(sampleDocuments())
   const demoProducts = ref<DocumentPosition[]>(sampleProducts())
@@ -96,7 +96,7 @@ export const useDemoStore = defineStore('demo', () => {
   }
 
   function enable(storage: Pick<Storage, 'getItem'> = globalThis.localStorage): void {
-    isDemo.value = true
+    markDemoMode(true)
     switches.value = readDemoSwitches(storage)
     demoDocuments.value = sampleDocuments()
     demoProducts.value = sampleProducts()
@@ -124,7 +124,7 @@ export const useDemoStore = defineStore('demo', () => {
   }
 
   function disable(): void {
-    isDemo.value = false
+    markDemoMode(false)
     useRolesStore().reset()
     reportOptions.value = defaultReportOptions()
     demoShiftCorrections.value = new Map()
@@ -184,7 +184,6 @@ export const useDemoStore = defineStore('demo', () => {
   }
 
   return {
-    isDemo,
     switches,
     demoDocuments,
     demoProducts,

@@ -10,6 +10,7 @@ import { exitTexts } from './exitTexts'
 import { greetingText } from './greeting'
 import { automaticPicker, type PickerMode } from './rolePicker'
 import { frameServices } from './services'
+import { isDemoMode } from '../realtime'
 
 export interface MenuCard {
   icon: string
@@ -30,7 +31,7 @@ export function useMenuScreen() {
   const switchOpen = ref(false)
   let greetingTimer: ReturnType<typeof setTimeout> | null = null
 
-  const demo = computed(() => frameServices.isDemoMode())
+  const demo = computed(() => isDemoMode())
   const demoLocked = computed(() => demo.value && route.query.locked === 'demo')
   const standalone = computed(() => isStandalone())
   const roles = computed(() => frameServices.menuRoles())

@@ -1,8 +1,7 @@
 // A screen's offline flag: the page is offline, or the service has been out of
 // reach for 2.5 s. The demo needs no network.
 import { onScopeDispose, ref, watch, type Ref } from 'vue'
-import { useSocketStore } from '../realtime'
-import { frameServices } from './services'
+import { useSocketStore, isDemoMode } from '../realtime'
 
 export const CONNECTION_GRACE_MS = 2500
 
@@ -14,7 +13,7 @@ export function useOfflineState(): { offline: Ref<boolean> } {
   let timer: ReturnType<typeof setTimeout> | null = null
 
   const update = () => {
-    offline.value = (networkOffline.value && !frameServices.isDemoMode()) || connectionDown.value
+    offline.value = (networkOffline.value && !isDemoMode()) || connectionDown.value
   }
   const stopTimer = () => {
     if (timer) clearTimeout(timer)

@@ -21,7 +21,6 @@ export interface MenuRoles {
 }
 
 export interface FrameServices {
-  isDemoMode(): boolean
   /** Starts demo mode; null while the application has no demo mode. */
   startDemoMode: (() => Promise<void>) | null
   endDemoMode(): void
@@ -46,7 +45,6 @@ export interface FrameServices {
 }
 
 const defaults: FrameServices = {
-  isDemoMode: () => false,
   startDemoMode: null,
   endDemoMode: () => {},
   openDocumentCount: () => 0,

@@ -11,7 +11,7 @@ import { useDocumentTaking } from '../documents/documentTaking'
 import type { StockDocument } from '../documents/records'
 import { useRolesStore } from '../documents/rolesStore'
 import { useOfflineState } from '../frame/offlineState'
-import { frameServices } from '../frame/services'
+import { isDemoMode } from '../realtime'
 import { completedMap, unmarkCompleted } from '../documents/completedDocs'
 import { queueCount, subscribeQueue } from '../queue/sendQueue'
 import { progressShare } from './cardText'
@@ -43,7 +43,7 @@ export function useDocumentListScreen({ listEl, searchField }: DocumentListParts
   const { offline } = useOfflineState()
 
   // The demo holds its lists: none is loaded, searched or read from the cache.
-  const listsHeld = frameServices.isDemoMode()
+  const listsHeld = isDemoMode()
   const type = computed(() => documents.selectedType)
   const completed = ref(completedMap())
   const queueSize = ref(queueCount())

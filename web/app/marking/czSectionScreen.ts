@@ -5,7 +5,7 @@
 import { computed, reactive, ref } from 'vue'
 import { featuresState, getFeatures, loadCapabilities } from '../auth/capabilities'
 import { DEMO_NO_MARKING_SETTINGS } from '../demo/limits'
-import { frameServices } from '../frame/services'
+import { isDemoMode } from '../realtime'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
 import { certificateDisplayName, type CertificateView, type CryptoStatusView } from './certificates'
@@ -83,7 +83,7 @@ export function useCzSectionScreen(now: () => number = Date.now) {
     void withdrawTick.value
     const outcome = lastWithdrawOutcome()
     const notice = lastWithdrawNotice()
-    if (frameServices.isDemoMode()) return [{ level: 'warning', text: DEMO_NO_MARKING_SETTINGS }]
+    if (isDemoMode()) return [{ level: 'warning', text: DEMO_NO_MARKING_SETTINGS }]
     const lines: LevelledText[] = [withdrawSettingStatus(getFeatures(), featuresState())]
     const outcomeLine = withdrawOutcomeNotice(outcome)
     if (outcomeLine) lines.push(outcomeLine)

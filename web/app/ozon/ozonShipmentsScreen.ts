@@ -7,8 +7,7 @@ import { isStandalone } from '../documents/accountMode'
 import { DocumentListError, getDocumentList } from '../documents/documentList'
 import { useDocumentStore } from '../documents/documentStore'
 import { toListDocument, type StockDocument } from '../documents/records'
-import { frameServices } from '../frame/services'
-import { isTimeout } from '../realtime'
+import { isTimeout, isDemoMode } from '../realtime'
 import { messageOf } from '../words/messageOf'
 import { useOzonStore } from './ozonStore'
 import {
@@ -99,7 +98,7 @@ export function useOzonShipmentsScreen() {
    */
   async function refresh() {
     await load()
-    if (isStandalone() || frameServices.isDemoMode()) return
+    if (isStandalone() || isDemoMode()) return
     void ozon.sync(
       documents.documents.filter((d) => d.type === 'shipment'),
       { force: true },

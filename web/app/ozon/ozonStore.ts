@@ -6,10 +6,9 @@ import { isStandalone } from '../documents/accountMode'
 import { useDocumentStore } from '../documents/documentStore'
 import type { DocumentPosition, StockDocument } from '../documents/records'
 import { DEMO_NO_OZON_LABEL } from '../demo/limits'
-import { frameServices } from '../frame/services'
 import { messageOf } from '../words/messageOf'
 import { isDesktopApp, labelFetchErrorText } from '../printing/gateway'
-import { isTimeout, onPush, type Reply } from '../realtime'
+import { isTimeout, onPush, type Reply, isDemoMode } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import {
   completionLabelAction,
@@ -156,7 +155,7 @@ export const useOzonStore = defineStore('ozon', () => {
     const posting = postingFor(id)
     if (!posting) return { tone: 'error', text: 'Это не заказ Ozon' }
     if (!isDesktopApp()) return { tone: 'warning', text: 'Этикетку печатает рабочее место с принтером' }
-    if (frameServices.isDemoMode()) return { tone: 'warning', text: DEMO_NO_OZON_LABEL }
+    if (isDemoMode()) return { tone: 'warning', text: DEMO_NO_OZON_LABEL }
     preparing.value[id] = false
     try {
       const answer = await askLabelUntilReady(

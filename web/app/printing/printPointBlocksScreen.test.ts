@@ -2,9 +2,7 @@
 // shown, and removing a registry row refreshes the list.
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { configureFrameServices } from '../frame/services'
-import { resetAllHooks } from '../hooks/registry'
-import { useSocketStore } from '../realtime'
+import { markDemoMode, useSocketStore } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import { installFakeShell, removeFakeShell } from '../../test-support/fakeShell'
 import { usePrintPointBlocksScreen } from './printPointBlocksScreen'
@@ -57,12 +55,12 @@ describe('print-point blocks', () => {
     expect(screen.registryError).toBe(
       'Нет связи с сервером — список принтеров из МоегоСклада сейчас не получить. Попробуйте, когда связь вернется.',
     )
-    configureFrameServices({ isDemoMode: () => true })
+    markDemoMode(true)
     try {
       await screen.refreshOnRequest()
       expect(screen.registryError).toMatch(/^В демо-режиме список принтеров МоегоСклада не запрашивается/)
     } finally {
-      resetAllHooks()
+      markDemoMode(false)
     }
     expect(commands.fetchRegistry).not.toHaveBeenCalled()
   })

@@ -2,8 +2,7 @@
 // registration form, this workplace's status and the service's registry.
 import { computed, reactive, ref } from 'vue'
 import { DEMO_NO_PRINTER_REGISTRY } from '../demo/limits'
-import { frameServices } from '../frame/services'
-import { useSocketStore } from '../realtime'
+import { useSocketStore, isDemoMode } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import { isDesktopApp } from './desktop'
 import { loadPrintCommands } from './printJobService'
@@ -32,7 +31,7 @@ export function usePrintPointBlocksScreen(
   const formError = computed(() =>
     printPointFormError({
       printingAvailable: isDesktopApp(),
-      demo: frameServices.isDemoMode(),
+      demo: isDemoMode(),
       connected: socket.isConnected,
       printerName: settings.print.printerName,
       comment: comment.value,
@@ -56,7 +55,7 @@ export function usePrintPointBlocksScreen(
   /** The refresh button: where the registry cannot be asked, the worker is told why. */
   async function refreshOnRequest(): Promise<void> {
     if (isDesktopApp() && !socket.isConnected) {
-      registryError.value = frameServices.isDemoMode() ? DEMO_NO_PRINTER_REGISTRY : REGISTRY_OFFLINE_TEXT
+      registryError.value = isDemoMode() ? DEMO_NO_PRINTER_REGISTRY : REGISTRY_OFFLINE_TEXT
       return
     }
     await refreshRegistry()

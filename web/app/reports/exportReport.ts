@@ -1,8 +1,7 @@
 // Downloading a report as a file: the service prepares it and answers an
 // address, which the system's browser opens.
 import { DEMO_NO_REPORT_FILE } from '../demo/limits'
-import { frameServices } from '../frame/services'
-import { command } from '../realtime'
+import { command, isDemoMode } from '../realtime'
 import { insideShell } from '../shell/invoke'
 import { openUrl } from '../shell/opener'
 import { hasUserInfo } from '../shell/userInfo'
@@ -37,7 +36,7 @@ function checkedAddress(url: string): string {
 export async function exportReport(report: ReportKey, period: ReportPeriod): Promise<string> {
   const answer = await command('reportExport', { report, ...period })
   // A demo's answer names a file that exists nowhere: there is nothing to open.
-  if (frameServices.isDemoMode()) return DEMO_NO_REPORT_FILE
+  if (isDemoMode()) return DEMO_NO_REPORT_FILE
   // Without an address there is nothing to open: the no-answer text says so.
   if (typeof answer.url !== 'string' || answer.url === '') throw new Error('no url')
   const address = checkedAddress(answer.url)

@@ -3,8 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { currentAccountKey } from '../accounts/currentAccount'
 import { loadAccounts } from '../accounts/savedAccounts'
 import { useAuthStore } from '../auth/authStore'
-import { configureFrameServices } from '../frame/services'
-import { resetAllHooks } from '../hooks/registry'
+import { markDemoMode } from '../realtime'
 import { createSavedAccount, lockSession, PinTakenError } from './flows'
 
 vi.mock('../shell/store', async () => (await import('../../test-support/hostFakes')).fakeShellStore)
@@ -49,7 +48,7 @@ describe('flows', () => {
   })
 
   it('a lock in the demo stays in the demo', () => {
-    configureFrameServices({ isDemoMode: () => true })
+    markDemoMode(true)
     try {
       useAuthStore().setDeviceJwt('demo')
       const routes: string[] = []
@@ -57,7 +56,7 @@ describe('flows', () => {
       expect(routes).toEqual(['/menu?locked=demo'])
       expect(useAuthStore().deviceJwt).toBe('demo')
     } finally {
-      resetAllHooks()
+      markDemoMode(false)
     }
   })
 })

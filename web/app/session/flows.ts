@@ -3,8 +3,13 @@
 import { clearAnonJwt } from '../auth/anonToken'
 import { useAuthStore } from '../auth/authStore'
 import { deleteDeviceCredentials } from '../auth/credentials'
-import { frameServices } from '../frame/services'
-import { connectSocket, deauthorizeDevice, disconnectSocket, reconnectAfterLogout } from '../realtime'
+import {
+  connectSocket,
+  deauthorizeDevice,
+  disconnectSocket,
+  reconnectAfterLogout,
+  isDemoMode,
+} from '../realtime'
 import { applyAccountUiSettings } from '../settings/persistence'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import {
@@ -70,7 +75,7 @@ export const DEMO_LOCK_ROUTE = '/menu?locked=demo'
 export function lockSession(replaceRoute: (route: string) => void): void {
   // The demo has one worker and no saved account to choose: its sign-in
   // would end on an activation screen that waits for a service forever.
-  if (frameServices.isDemoMode()) {
+  if (isDemoMode()) {
     replaceRoute(DEMO_LOCK_ROUTE)
     return
   }

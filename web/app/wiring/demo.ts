@@ -4,14 +4,14 @@ import { configureFrameServices } from '../frame/services'
 import { configureWorkplace } from '../workplace/hooks'
 import { useDemoStore } from '../demo/demoStore'
 import { endDemo, startDemo } from '../demo/demoSession'
+import { isDemoMode } from '../realtime'
 
 export function installDemo(): void {
-  const isDemo = () => useDemoStore().isDemo
-  configureFrameServices({ isDemoMode: isDemo, startDemoMode: startDemo, endDemoMode: endDemo })
+  configureFrameServices({ startDemoMode: startDemo, endDemoMode: endDemo })
   // A sample document listed without positions opens with copies of the sample goods, counts included.
   configureWorkplace({
     ownPositions: (document) =>
-      isDemo() && document.source !== 'ozon'
+      isDemoMode() && document.source !== 'ozon'
         ? useDemoStore().demoProducts.map((p) => ({ ...p, barcodes: [...p.barcodes] }))
         : null,
   })

@@ -6,7 +6,8 @@
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { getFeatures } from '../auth/capabilities'
 import { configureFinishing, finishingHooks } from '../finishing/hooks'
-import { configureFrameServices, frameServices } from '../frame/services'
+import { configureFrameServices } from '../frame/services'
+import { isDemoMode } from '../realtime'
 import { onDelivered, withdrawAnswerOf } from '../queue/delivery'
 import { configureWorkplace } from '../workplace/hooks'
 import { badMarkReasons, watchMarkChecks } from '../marking/markCheckFeedback'
@@ -42,7 +43,7 @@ export function installMarking(): void {
     withdrawPayload: (_session, answer) => withdrawPayload(answer),
     // A demo completion withdraws nothing from circulation.
     recordWithdrawal: (document, { answer, marks, withdraw, sent }) => {
-      if (frameServices.isDemoMode()) return
+      if (isDemoMode()) return
       rememberWithdrawOutcome(document.number, answer, { type: document.type, marks, answer: withdraw, sent })
     },
     flushMarkChecks: async () => flushMarkChecks(),

@@ -3,7 +3,8 @@
 import { isStandalone } from '../documents/accountMode'
 import { useDocumentStore } from '../documents/documentStore'
 import { configureFinishing } from '../finishing/hooks'
-import { configureFrameServices, frameServices } from '../frame/services'
+import { configureFrameServices } from '../frame/services'
+import { isDemoMode } from '../realtime'
 import { configureLists } from '../lists/hooks'
 import { useSettingsStore } from '../settings/settingsStore'
 import { configureWorkplace } from '../workplace/hooks'
@@ -31,7 +32,7 @@ export function installOzon(): void {
     documentShown: (document) => {
       const ozon = useOzonStore()
       ozon.adoptDocuments([document])
-      if (!frameServices.isDemoMode()) void ozon.prefetchLabel(document)
+      if (!isDemoMode()) void ozon.prefetchLabel(document)
     },
     rowLabelVisible: (session) => productLabelsOffered(session.document.id),
     rowLabel: (session, position) => {

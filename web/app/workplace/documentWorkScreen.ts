@@ -22,7 +22,7 @@ import { useDocumentTaking } from '../documents/documentTaking'
 import type { DocumentPosition } from '../documents/records'
 import { useRolesStore } from '../documents/rolesStore'
 import { useOfflineState } from '../frame/offlineState'
-import { frameServices } from '../frame/services'
+import { isDemoMode } from '../realtime'
 import { photoSizePixels } from '../settings/model'
 import { useSettingsStore } from '../settings/settingsStore'
 import { prepareSound, wakeSound } from '../sounds/soundEngine'
@@ -230,7 +230,7 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
   onBeforeUnmount(() => {
     window.removeEventListener('keydown', wakeSound, true)
     // The demo keeps the positions worked on: loaded afresh they would be the samples again.
-    session.value?.close({ keepPositions: frameServices.isDemoMode() })
+    session.value?.close({ keepPositions: isDemoMode() })
   })
 
   return reactive({
