@@ -4,7 +4,7 @@ import { computed, reactive, ref } from 'vue'
 import { loadAppSettings } from './appSettings'
 import { useCheckRulesForm } from './checkRulesForm'
 import { orphanFieldIds, typePools, withLinkChoice, withPopupShare, withoutIds } from './docTypePools'
-import { MS_DOC_TYPES, type MsDocType } from './msDocTypes'
+import { MS_DOC_TYPES, type MsDocType } from '../documents/msDocTypes'
 import { popupAttributeTypes, refItemsOfTypes } from './reference'
 import { useReferenceLists } from './referenceLists'
 

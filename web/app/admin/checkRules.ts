@@ -3,7 +3,7 @@
 // keys made of an entity name and a suffix.
 import { own } from '../wire/fields'
 import { choiceOf, flagOf, plainObject, stringsOf, textOf, type FlatSettings } from './flatSettings'
-import { MS_DOC_TYPES, type MsDocType } from './msDocTypes'
+import { MS_DOC_TYPES, type MsDocType } from '../documents/msDocTypes'
 
 export type CheckMode = 'soft' | 'strict' | 'halfstrict'
 export type CellsSort = 'asc' | 'desc' | ''

@@ -9,7 +9,7 @@ import {
   withPopupShare,
   withoutIds,
 } from './docTypePools'
-import { MS_DOC_TYPES } from './msDocTypes'
+import { MS_DOC_TYPES } from '../documents/msDocTypes'
 import type { MsReference, RefItem } from './reference'
 
 const field = (id: string, type: string): RefItem => ({ id, name: id, type })

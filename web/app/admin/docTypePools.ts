@@ -1,7 +1,7 @@
 // What the document settings screen offers for one document type, and how
 // a type's share of the two account-wide field lists is read and edited.
 import type { CheckRules } from './checkRules'
-import { MS_DOC_TYPES, type MsDocType } from './msDocTypes'
+import { MS_DOC_TYPES, type MsDocType } from '../documents/msDocTypes'
 import { popupAttributeTypes, refItemsOfTypes, type MsReference, type RefItem } from './reference'
 
 export interface TypePools {

@@ -27,7 +27,7 @@ import {
   textOf,
   type FlatSettings,
 } from './flatSettings'
-import { MS_DOC_TYPES, type MsDocType } from './msDocTypes'
+import { MS_DOC_TYPES, type MsDocType } from '../documents/msDocTypes'
 
 /** Keeps the raw value when it reads as the model's value; otherwise writes the model's. */
 function writeWhenChanged<T>(

@@ -1,7 +1,7 @@
 // Reference data of the inventory system (statuses, additional fields, print
 // templates, employees, warehouses, sales channels, product groups) and the
 // helpers the pickers use on it.
-import type { MsDocType } from './msDocTypes'
+import type { MsDocType } from '../documents/msDocTypes'
 
 export const PER_TYPE_KINDS = ['states', 'attributes', 'templates'] as const
 export const FLAT_KINDS = ['employees', 'stores', 'channels', 'productFolders'] as const

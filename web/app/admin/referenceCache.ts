@@ -4,7 +4,7 @@
 import { currentAccountKey } from '../accounts/currentAccount'
 import { command, isDemoMode } from '../realtime'
 import { plainObject } from './flatSettings'
-import { MS_DOC_TYPES, type MsDocType } from './msDocTypes'
+import { MS_DOC_TYPES, type MsDocType } from '../documents/msDocTypes'
 import {
   FLAT_KINDS,
   PER_TYPE_KINDS,

@@ -5,7 +5,7 @@ import { ref } from 'vue'
 import { appSettingsErrorText } from './appSettings'
 import type { MsReference, ReferenceKind } from './reference'
 import { loadReference, refreshReference } from './referenceCache'
-import type { MsDocType } from './msDocTypes'
+import type { MsDocType } from '../documents/msDocTypes'
 
 export function useReferenceLists(kinds: readonly ReferenceKind[], docTypes?: readonly MsDocType[]) {
   const reference = ref<MsReference>({})

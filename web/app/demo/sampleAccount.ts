@@ -1,6 +1,6 @@
 // The demo account: its people, devices, marking settings, options, document
 // rules and the inventory system's reference data. Fresh copies on every call.
-import { MS_DOC_TYPES } from '../admin/msDocTypes'
+import { MS_DOC_TYPES } from '../documents/msDocTypes'
 import type { RoleEmployee } from '../documents/employees'
 
 export interface DemoDevice {

@@ -4,7 +4,6 @@
 // change of the crypto settings is saved at once.
 import { computed, reactive, ref } from 'vue'
 import { featuresState, getFeatures, loadCapabilities } from '../auth/capabilities'
-import { DEMO_NO_MARKING_SETTINGS } from '../demo/limits'
 import { isDemoMode } from '../realtime'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
@@ -39,6 +38,9 @@ import {
   type LevelledText,
 } from './withdrawalRules'
 import { messageOf } from '../words/messageOf'
+
+const DEMO_NO_MARKING_SETTINGS =
+  'В демо-режиме вывод кодов из оборота не настраивается: его настройки присылает сервер, а демо с сервером не связано.'
 
 const LAST_ENTRIES = 5
 

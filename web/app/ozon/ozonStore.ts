@@ -5,7 +5,6 @@ import { computed, reactive, ref } from 'vue'
 import { isStandalone } from '../documents/accountMode'
 import { useDocumentStore } from '../documents/documentStore'
 import type { DocumentPosition, StockDocument } from '../documents/records'
-import { DEMO_NO_OZON_LABEL } from '../demo/limits'
 import { messageOf } from '../words/messageOf'
 import { isDesktopApp, labelFetchErrorText } from '../printing/gateway'
 import { isTimeout, onPush, type Reply, isDemoMode } from '../realtime'
@@ -31,6 +30,9 @@ import {
   type Tone,
 } from './postings'
 import { askLabel, askPostings, askProductLabel, askShip } from './requests'
+
+const DEMO_NO_OZON_LABEL =
+  'В демо-режиме этикетки Ozon не запрашиваются: их выдает Ozon для настоящего заказа подключенного магазина.'
 
 export const LOAD_INTERVAL_MS = 300_000
 

@@ -1,12 +1,14 @@
 // The state behind the print-point blocks of the print section: the
 // registration form, this workplace's status and the service's registry.
 import { computed, reactive, ref } from 'vue'
-import { DEMO_NO_PRINTER_REGISTRY } from '../demo/limits'
 import { useSocketStore, isDemoMode } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
 import { isDesktopApp } from './desktop'
 import { loadPrintCommands } from './printJobService'
 import { printPointFormError, registrationStatus, registryView, type RegistryPrinter } from './printPoints'
+
+const DEMO_NO_PRINTER_REGISTRY =
+  'В демо-режиме список принтеров МоегоСклада не запрашивается: его хранит сервер, а демо с сервером не связано.'
 
 export const REGISTRY_OFFLINE_TEXT =
   'Нет связи с сервером — список принтеров из МоегоСклада сейчас не получить. Попробуйте, когда связь вернется.'

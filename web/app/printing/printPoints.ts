@@ -1,9 +1,11 @@
 // Print points: this workplace's printer as the service knows it. The pure
 // rules: the registration record, the texts of every answer, the status lines.
 import type { PrintPurpose, PrintSettings, RegisteredPrinter } from '../settings/model'
-import { DEMO_NO_PRINT_POINT } from '../demo/limits'
 import { TIMEOUT, errorTextOf } from '../realtime'
 import { pluralRu } from '../words/plural'
+
+const DEMO_NO_PRINT_POINT =
+  'В демо-режиме принтер не регистрируется: регистрация идет через сервер, а демо с сервером не связано.'
 
 export const COMMENT_MAX = 60
 export const COMPUTER_NAME_MAX = 100

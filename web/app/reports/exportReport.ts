@@ -1,12 +1,14 @@
 // Downloading a report as a file: the service prepares it and answers an
 // address, which the system's browser opens.
-import { DEMO_NO_REPORT_FILE } from '../demo/limits'
 import { command, isDemoMode } from '../realtime'
 import { insideShell } from '../shell/invoke'
 import { openUrl } from '../shell/opener'
 import { hasUserInfo } from '../shell/userInfo'
 import { ReportAnswerError } from './errors'
 import type { ReportPeriod } from './period'
+
+const DEMO_NO_REPORT_FILE =
+  'В демо-режиме файл отчета не выгружается: его готовит сервер по данным аккаунта. Таблица на экране — образец.'
 
 export type ReportKey = 'workLog' | 'workLogDocuments' | 'timesheet'
 

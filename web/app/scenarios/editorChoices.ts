@@ -1,6 +1,6 @@
 // What the scenario editor offers to choose: the reference lists grouped by
 // entity, the fields of each action, and new questions.
-import { MS_DOC_TYPE_NAMES, type MsDocType } from '../admin/msDocTypes'
+import { MS_DOC_TYPE_NAMES, type MsDocType } from '../documents/msDocTypes'
 import {
   MAX_QUESTIONS,
   QUESTION_FIELD_TYPES,

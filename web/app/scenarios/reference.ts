@@ -1,6 +1,6 @@
 // The inventory system's lists a scenario picks from: document statuses,
 // additional fields and print templates of each document kind.
-import { MS_DOC_TYPES, type MsDocType } from '../admin/msDocTypes'
+import { MS_DOC_TYPES, type MsDocType } from '../documents/msDocTypes'
 import { loadReference, refreshReference } from '../admin/referenceCache'
 import type { MsReference, RefItem } from '../admin/reference'
 

@@ -71,6 +71,10 @@ export function signInByPin(pin: string, connected: () => void): SavedAccount | 
 /** The menu, told to say that the demo went there instead of locking. */
 export const DEMO_LOCK_ROUTE = '/menu?locked=demo'
 
+/** What the menu says when the demo went there instead of locking. */
+export const DEMO_NO_LOCK =
+  'В демо-режиме блокировки нет: в демо один пользователь и нет сохраненных аккаунтов, поэтому приложение вернулось в меню. Выйти из демо — кнопка «Выйти».'
+
 /** The lock button: entries and connection stay, the worker is gone. */
 export function lockSession(replaceRoute: (route: string) => void): void {
   // The demo has one worker and no saved account to choose: its sign-in
