@@ -8,7 +8,6 @@ import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../wiring/documents'
 import { toListDocument } from '../documents/records'
 import { finishingHooks } from '../finishing/hooks'
-import { frameServices } from '../frame/services'
 import { markCompleted } from '../documents/completedDocs'
 import { installQueue } from '../wiring/queue'
 import { sendingKeeper } from '../queue/sendingRecord'
@@ -27,7 +26,7 @@ import { badMarkReasons } from './markCheckFeedback'
 import { ANSWER_DEADLINE_MS, BATCH_DELAY_MS, onMarkCheckResults, queueMarkCheck } from './markCheckQueue'
 import { installMarking } from '../wiring/marking'
 import type { MarkCheckResult } from './markStatus'
-import { NOT_SENT_TEXT, answerWithdrawAsk, withdrawAskState } from './withdrawAsk'
+import { NOT_SENT_TEXT, answerWithdrawAsk, listenWithdraw, withdrawAskState } from './withdrawAsk'
 import { lastWithdrawNotice, lastWithdrawOutcome } from './withdrawRecords'
 
 const GTIN = '04601234567890'
@@ -51,7 +50,7 @@ beforeEach(async () => {
   await connectTo(service)
   collaborators.setMarkCheckOnScan(true)
   stopHearing = onMarkCheckResults((results) => heard.push(results))
-  frameServices.installWithdrawalListeners()
+  listenWithdraw()
   withdrawAskState.question = null
   withdrawAskState.error = ''
 })

@@ -5,7 +5,7 @@ import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue'
 import { useRoute, useRouter } from 'vue-router'
 import { hasSavedAccounts } from '../accounts/savedAccounts'
 import { clearAnonJwt } from '../auth/anonToken'
-import { frameServices } from '../frame/services'
+import { startDemo as beginDemo } from '../demo/demoSession'
 import { useSocketStore } from '../realtime'
 import { handOverActivation, type Activation } from './activation'
 import { useCountdown } from './countdown'
@@ -71,8 +71,7 @@ export function useDeviceAuthScreen() {
   }
 
   async function startDemo() {
-    if (!frameServices.startDemoMode) return
-    await frameServices.startDemoMode()
+    await beginDemo()
     await router.push('/menu')
   }
 
@@ -113,7 +112,6 @@ export function useDeviceAuthScreen() {
     online,
     locked,
     canSubmitPin,
-    demoOffered: Boolean(frameServices.startDemoMode),
     onPinInput,
     submitPin,
     finish,

@@ -12,39 +12,33 @@ import { installDemo } from './demo'
 import { installDialogs } from './dialogs'
 import { installDocuments } from './documents'
 import { installFinishing } from './finishing'
-import { configureFrameServices } from '../frame/services'
 import { installLists } from './lists'
 import { installMarking } from './marking'
-import { installSigning } from './signing'
 import { installOzon } from './ozon'
 import { installPositionEdits } from './positions'
 import { journalKeeper } from '../printing/printJobJournal'
-import { installPrintJobJournal, startPrintJobs, stopPrintJobs } from '../printing/printJobService'
+import { installPrintJobJournal } from '../printing/printJobService'
 import { installQueue } from './queue'
 import { queueKeeper } from '../queue/sendQueue'
 import { sendingKeeper } from '../queue/sendingRecord'
 import { configureRealtime } from '../realtime'
 import { installScenarios } from './scenarios'
 import { restoreKeptRecords } from '../storage/keptRecords'
-import { installWorkplace } from './workplace'
 import { scanStateKeeper } from '../workplace/scanState'
 
 export async function installApplication(replaceRoute: (route: string) => void): Promise<void> {
   configureRealtime(authRealtimeHooks(replaceRoute))
-  configureFrameServices({ startPrintJobs, stopPrintJobs })
   installPrintJobJournal()
   installDocuments()
   installAssortment()
   installLists()
   installFinishing()
   installMarking()
-  installSigning()
   installScenarios()
   installPositionEdits()
   installDemo()
   installOzon()
   installQueue()
-  installWorkplace()
   installDialogs()
   await restoreKeptRecords([
     journalKeeper,

@@ -1,7 +1,6 @@
-// Plugs the local data cache into start-up and into the workplace.
-import { staleDataPurges } from '../frame/services'
+// Plugs the local data cache into the workplace.
 import { configureWorkplace } from '../workplace/hooks'
-import { purgeDataCache, readCachedDocument } from '../documents/dataCache'
+import { readCachedDocument } from '../documents/dataCache'
 
 export function installLists(): void {
   // The workplace starts on the kept contents while fresh ones load.
@@ -11,5 +10,4 @@ export function installLists(): void {
       return entry ? { cachedAt: entry.cachedAt, positions: entry.data } : null
     },
   })
-  staleDataPurges.add(purgeDataCache)
 }

@@ -1,12 +1,10 @@
 // Plugs the marking-code checks and the withdrawal into the rest of the
 // application: identification switches the checks, the workplace queues
-// codes and shows the answers, finishing asks the withdrawal question, every
-// delivered finish remembers its outcome, and the frame listens for the
-// service's withdrawal tasks.
+// codes and shows the answers, finishing asks the withdrawal question, and every
+// delivered finish remembers its outcome.
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { getFeatures } from '../auth/capabilities'
 import { configureFinishing, finishingHooks } from '../finishing/hooks'
-import { configureFrameServices } from '../frame/services'
 import { isDemoMode } from '../realtime'
 import { onDelivered, withdrawAnswerOf } from '../queue/delivery'
 import { configureWorkplace } from '../workplace/hooks'
@@ -17,7 +15,6 @@ import {
   queueMarkCheck,
   setMarkCheckOnScan,
 } from '../marking/markCheckQueue'
-import { listenWithdraw } from '../marking/withdrawAsk'
 import { withdrawAskBeforeFinish, withdrawPayload } from '../marking/withdrawalRules'
 import { rememberWithdrawOutcome } from '../marking/withdrawRecords'
 
@@ -61,5 +58,4 @@ export function installMarking(): void {
       },
     ),
   )
-  configureFrameServices({ installWithdrawalListeners: listenWithdraw })
 }

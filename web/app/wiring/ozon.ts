@@ -1,9 +1,7 @@
-// Plugs the Ozon store into the connection, the document list, the
-// workplace and finishing.
+// Plugs the Ozon store into the document list, the workplace and finishing.
 import { isStandalone } from '../documents/accountMode'
 import { useDocumentStore } from '../documents/documentStore'
 import { configureFinishing } from '../finishing/hooks'
-import { configureFrameServices } from '../frame/services'
 import { isDemoMode } from '../realtime'
 import { configureLists } from '../lists/hooks'
 import { useSettingsStore } from '../settings/settingsStore'
@@ -14,10 +12,6 @@ import { productLabelsOffered } from '../ozon/productLabels'
 import { workNote } from '../ozon/workNote'
 
 export function installOzon(): void {
-  configureFrameServices({
-    startOzon: () => useOzonStore().listen(),
-    stopOzon: () => useOzonStore().stop(),
-  })
   configureLists({
     firstPage: (firstPage) => {
       const ozon = useOzonStore()

@@ -1,9 +1,7 @@
-// Plugs the send queue into the frame, which flushes it on every connect;
-// a refused completion's scan progress comes back.
-import { configureFrameServices } from '../frame/services'
+// A refused completion's scan progress comes back.
 import { unmarkCompleted } from '../documents/completedDocs'
-import { flushSendQueue, onQueuedRefusal } from '../queue/flush'
-import { queueCount, type SendQueueEntry } from '../queue/sendQueue'
+import { onQueuedRefusal } from '../queue/flush'
+import type { SendQueueEntry } from '../queue/sendQueue'
 import { saveScanState, type ScanProgress } from '../workplace/scanState'
 
 function progressOf(entry: SendQueueEntry): ScanProgress {
@@ -17,7 +15,6 @@ function progressOf(entry: SendQueueEntry): ScanProgress {
 }
 
 export function installQueue(): void {
-  configureFrameServices({ sendQueueSize: queueCount, flushSendQueue })
   // One the service refused for good is work again: the document leaves the
   // collected ones and its counts and marks come back from the entry.
   onQueuedRefusal((entry) => {

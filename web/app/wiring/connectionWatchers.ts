@@ -3,7 +3,13 @@ import { watch, type WatchStopHandle } from 'vue'
 import { useSocketStore } from '../realtime'
 import { listenSupportCode, stopSupportCode } from '../support/supportCode'
 import { sessionBannerText } from '../auth/identification'
-import { frameServices } from './services'
+import { syncFias } from '../marking/fias'
+import { startCryptoAgent, stopCryptoAgent } from '../marking/signingAgent'
+import { listenWithdraw } from '../marking/withdrawAsk'
+import { useOzonStore } from '../ozon/ozonStore'
+import { startPrintJobs, stopPrintJobs } from '../printing/printJobService'
+import { flushSendQueue } from '../queue/flush'
+import { queueCount } from '../queue/sendQueue'
 
 export const BANNER_RETRY_MS = 30_000
 
@@ -18,11 +24,11 @@ function onChange(source: () => boolean, connected: () => void, disconnected?: (
   return watch(source, (up) => (up ? connected() : disconnected?.()))
 }
 
-async function flushSendQueue(): Promise<void> {
-  const waiting = frameServices.sendQueueSize()
+async function flushQueueOnConnect(): Promise<void> {
+  const waiting = queueCount()
   if (waiting === 0) return
   console.log(`[app] связь есть, в очереди документов: ${waiting}`)
-  const { sent, failed } = await frameServices.flushSendQueue()
+  const { sent, failed } = await flushSendQueue()
   if (sent > 0) console.log(`[app] отправлено из очереди: ${sent}, осталось с ошибкой: ${failed}`)
 }
 
@@ -44,11 +50,11 @@ export function installConnectionWatchers(identification: Identification): () =>
         if (socket.isConnected) identification.retry()
       }, BANNER_RETRY_MS)
     }),
-    onChange(connected, () => frameServices.installWithdrawalListeners()),
+    onChange(connected, () => listenWithdraw()),
     onChange(
       connected,
-      () => frameServices.startSigningAgent(),
-      () => frameServices.stopSigningAgent(),
+      () => startCryptoAgent(),
+      () => stopCryptoAgent(),
     ),
     onChange(
       connected,
@@ -57,18 +63,18 @@ export function installConnectionWatchers(identification: Identification): () =>
     ),
     onChange(
       connected,
-      () => frameServices.startOzon(),
-      () => frameServices.stopOzon(),
+      () => useOzonStore().listen(),
+      () => useOzonStore().stop(),
     ),
     onChange(
       connected,
-      () => frameServices.startPrintJobs(),
-      () => frameServices.stopPrintJobs(),
+      () => startPrintJobs(),
+      () => stopPrintJobs(),
     ),
-    onChange(connected, () => frameServices.syncFias()),
+    onChange(connected, () => syncFias()),
     onChange(
       connected,
-      () => void flushSendQueue().catch((e) => console.warn('[app] очередь не отправлена:', e)),
+      () => void flushQueueOnConnect().catch((e) => console.warn('[app] очередь не отправлена:', e)),
     ),
   ]
   return () => {

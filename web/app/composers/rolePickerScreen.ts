@@ -1,15 +1,16 @@
 // The role question of the start screen: the first choice of roles, the role
 // to work in now, or a change of it, sent to the service.
 import { computed, reactive, ref } from 'vue'
+import type { RoleState } from '../documents/roles'
+import { useRolesStore } from '../documents/rolesStore'
 import { RefusalError, refusalText } from '../realtime'
 import { pickerChoices, type PickerChoice, type PickerMode } from './rolePicker'
-import { frameServices, type MenuRoles } from './services'
 
 export const SAVE_FAILED_TEXT = 'Не удалось сохранить. Проверьте связь и повторите.'
 
 /** close: the question is answered; the menu takes the picker away. */
 export function useRolePickerScreen(
-  question: Readonly<{ mode: PickerMode; roles: MenuRoles }>,
+  question: Readonly<{ mode: PickerMode; roles: RoleState }>,
   close: () => void,
 ) {
   const busy = ref(false)
@@ -32,8 +33,8 @@ export function useRolePickerScreen(
     busy.value = true
     error.value = null
     try {
-      if (question.mode === 'select') await frameServices.selectRoles(choice.roles)
-      else await frameServices.switchRole(choice.roles[0] ?? '')
+      if (question.mode === 'select') await useRolesStore().chooseRoles(choice.roles)
+      else if (choice.roles[0]) await useRolesStore().switchRole(choice.roles[0])
       close()
     } catch (e) {
       error.value = e instanceof RefusalError ? refusalText(e.info) : SAVE_FAILED_TEXT

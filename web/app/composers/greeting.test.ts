@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
+import { initialRoleState, type RoleState } from '../documents/roles'
 import { greetingText } from './greeting'
-import { automaticPicker } from './rolePicker'
+import { automaticPicker, type PickerMode } from './rolePicker'
 
 describe('greeting', () => {
   it.each([
@@ -15,8 +16,8 @@ describe('greeting', () => {
 })
 
 describe('role picker', () => {
-  const roles = { enabled: true, isAdmin: false, roles: [] as string[], activeRole: null as string | null }
-  it.each([
+  const roles: RoleState = { ...initialRoleState(), enabled: true }
+  it.each<[Partial<RoleState>, PickerMode | null]>([
     [{ enabled: false }, null],
     [{}, 'select'],
     [{ isAdmin: true }, null],

@@ -3,13 +3,15 @@
 import { computed, onBeforeUnmount, onMounted, reactive, ref } from 'vue'
 import { useRoute, useRouter } from 'vue-router'
 import { useAuthStore } from '../auth/authStore'
+import { endDemo } from '../demo/demoSession'
 import { documentTypeOffered, isStandalone } from '../documents/accountMode'
+import { useDocumentStore } from '../documents/documentStore'
+import { useRolesStore } from '../documents/rolesStore'
 import { vibrateTripleLight } from '../sounds/haptics'
 import { playGreetingChime } from '../sounds/soundEngine'
 import { exitTexts } from './exitTexts'
 import { greetingText } from './greeting'
 import { automaticPicker, type PickerMode } from './rolePicker'
-import { frameServices } from './services'
 import { isDemoMode } from '../realtime'
 
 export interface MenuCard {
@@ -26,6 +28,8 @@ export function useMenuScreen() {
   const route = useRoute()
   const router = useRouter()
   const auth = useAuthStore()
+  const documents = useDocumentStore()
+  const rolesStore = useRolesStore()
   const greeting = ref<string | null>(null)
   const exitOpen = ref(false)
   const switchOpen = ref(false)
@@ -34,7 +38,7 @@ export function useMenuScreen() {
   const demo = computed(() => isDemoMode())
   const demoLocked = computed(() => demo.value && route.query.locked === 'demo')
   const standalone = computed(() => isStandalone())
-  const roles = computed(() => frameServices.menuRoles())
+  const roles = computed(() => rolesStore.state)
   const workerName = computed(() => auth.workerSession?.workerName ?? '')
   const exit = computed(() => exitTexts(demo.value, roles.value.activeRole))
   const picker = computed<PickerMode | null>(() =>
@@ -55,14 +59,16 @@ export function useMenuScreen() {
   })
 
   function count(card: MenuCard): number {
-    return card.type ? frameServices.openDocumentCount(card.type) : 0
+    return card.type
+      ? documents.documents.filter((d) => d.type === card.type && d.status !== 'completed').length
+      : 0
   }
 
   function openCard(card: MenuCard) {
     if (card.to) return void router.push(card.to)
     if (card.onRequest) return void router.push('/contact')
     if (!card.type) return
-    frameServices.selectDocumentType(card.type)
+    documents.selectedType = card.type
     void router.push('/documents')
   }
 
@@ -74,7 +80,7 @@ export function useMenuScreen() {
     exitOpen.value = false
     auth.reset()
     if (demo.value) {
-      frameServices.endDemoMode()
+      endDemo()
       await router.replace('/device-auth')
       return
     }
