@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { choreList, hookRegistry } from './registry'
+import { hookRegistry } from './registry'
 
 interface Counts {
   count(): number
@@ -27,16 +27,5 @@ describe('hook registry', () => {
     expect(registry.hooks.count()).toBe(0)
     registry.configure({ count: () => 3 })
     expect(registry.hooks.count()).toBe(3)
-  })
-})
-
-describe('chore list', () => {
-  it('runs every chore in the order added', () => {
-    const done: string[] = []
-    const chores = choreList<[string]>()
-    chores.add((what) => done.push(`first ${what}`))
-    chores.add((what) => done.push(`second ${what}`))
-    chores.run('purge')
-    expect(done).toEqual(['first purge', 'second purge'])
   })
 })

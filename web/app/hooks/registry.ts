@@ -1,11 +1,10 @@
 // The one way parts of the application plug into each other. A hook has one
 // owner: a second part setting it would silently replace the first, so it is
-// refused at start-up. Where several parts each add a step, the steps are a
-// chore list run in the order they were added.
+// refused at start-up.
 
 const resets: (() => void)[] = []
 
-/** Every registry and chore list back to its defaults; for tests. */
+/** Every registry back to its defaults; for tests. */
 export function resetAllHooks(): void {
   for (const reset of resets) reset()
 }
@@ -38,26 +37,5 @@ export function hookRegistry<T extends object>(name: string, defaults: T): HookR
       Object.assign(hooks, given)
     },
     reset,
-  }
-}
-
-export interface ChoreList<A extends unknown[]> {
-  add(chore: (...args: A) => void): void
-  /** Runs every chore in the order added. */
-  run(...args: A): void
-  /** For tests. */
-  clear(): void
-}
-
-export function choreList<A extends unknown[] = []>(): ChoreList<A> {
-  const chores: ((...args: A) => void)[] = []
-  const clear = () => void chores.splice(0)
-  resets.push(clear)
-  return {
-    add: (chore) => void chores.push(chore),
-    run(...args) {
-      for (const chore of chores) chore(...args)
-    },
-    clear,
   }
 }

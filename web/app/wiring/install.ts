@@ -1,9 +1,8 @@
 // Plugs every part of the application into the others. Each hook has one
-// owner and the steps several parts add are chore lists, so the order of
-// the installs does not matter. Resolves once the durable copies of the
-// send queue, completed marks, cut-off completions, scan progress, saved
-// accounts and print-job journal are back in place, before any screen reads
-// them.
+// owner, so the order of the installs does not matter. Resolves once the
+// durable copies of the send queue, completed marks, cut-off completions,
+// scan progress, saved accounts and print-job journal are back in place,
+// before any screen reads them.
 import { accountsKeeper } from '../accounts/savedAccounts'
 import { completedKeeper } from '../documents/completedDocs'
 import { installAssortment } from './assortment'
