@@ -123,10 +123,8 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
     return checking.value && position !== undefined && shortAtCollecting(position)
   }
 
-  function reveal(id: string) {
-    if (view.value !== 'list') return
-    const at = positions.value.findIndex((p) => p.assortmentId === id)
-    if (at >= 0) void nextTick(() => list.value?.scrollToItem(at))
+  function reveal(at: number) {
+    if (view.value === 'list') void nextTick(() => list.value?.scrollToItem(at))
   }
 
   function focusScanner() {
