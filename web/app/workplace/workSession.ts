@@ -161,6 +161,7 @@ export class WorkSession {
     try {
       await loadDocumentContents(this.document.id, this.document.type)
       toCheckerPositions(this.positions)
+      useDocumentStore().positionsRequiredChanged()
       this.document.totalPositions = this.positions.length
       this.document.checkedPositions = 0
     } catch (e) {
