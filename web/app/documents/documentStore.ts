@@ -2,8 +2,9 @@
 // workplace. Memory only: what survives a restart lives in the list cache,
 // the completed-documents memory and the send queue.
 import { defineStore } from 'pinia'
-import { ref, shallowRef } from 'vue'
+import { ref, shallowRef, toRaw } from 'vue'
 import { completedIds } from './completedDocs'
+import { progress, type Progress } from './completion'
 import { positionStatus, type DocumentPosition, type StockDocument } from './records'
 
 function counted(p: DocumentPosition): boolean {
@@ -41,6 +42,7 @@ export const useDocumentStore = defineStore('document', () => {
   function setCurrentDocument(document: StockDocument | null): void {
     if (document && document.products.length > 0) recount(document)
     currentDocument.value = document
+    retally()
   }
 
   // A scan must not walk thousands of positions: positions are found through
@@ -59,14 +61,48 @@ export const useDocumentStore = defineStore('document', () => {
     return index.get(assortmentId)
   }
 
+  // The progress with roles (positions to count, and those done) of the open
+  // document's positions, kept as counts change: worked out afresh from
+  // thousands of positions on every scan, it held the page for tens of
+  // milliseconds. Made again whenever the positions are replaced or changed
+  // other than by a count. Held weakly, as the index above: the positions of
+  // a document the workplace let go of go with it.
+  const tally = shallowRef<{ of: WeakRef<readonly DocumentPosition[]> | null; done: number; total: number }>({
+    of: null,
+    done: 0,
+    total: 0,
+  })
+  const tallied = (products: readonly DocumentPosition[]): boolean =>
+    tally.value.of?.deref() === toRaw(products)
+
+  function retally(): void {
+    const products = currentDocument.value?.products
+    const raw = products ? toRaw(products) : null
+    const { done, total } = progress(raw ?? [])
+    tally.value = { of: raw ? new WeakRef(raw) : null, done, total }
+  }
+
+  /** The progress of these positions; at once for the open document's. */
+  function progressOf(products: readonly DocumentPosition[]): Progress {
+    if (!tallied(products)) return progress(products)
+    const { done, total } = tally.value
+    return { done, total, remaining: total - done }
+  }
+
+  const doneOf = (p: DocumentPosition): number => Number(p.required > 0 && p.checked >= p.required)
+
   function updateProductChecked(assortmentId: string, checked: number): void {
     const document = currentDocument.value
     const found = position(assortmentId)
     if (!found || !document) return
     const was = counted(found)
+    const wasDone = doneOf(found)
     found.checked = checked
     found.status = positionStatus(found.checked, found.required)
     document.checkedPositions += Number(counted(found)) - Number(was)
+    const t = tally.value
+    if (doneOf(found) !== wasDone && tallied(document.products))
+      tally.value = { ...t, done: t.done + doneOf(found) - wasDone }
   }
 
   function applyPositionQuantity(
@@ -80,6 +116,7 @@ export const useDocumentStore = defineStore('document', () => {
     if (quantity.orderedQuantity !== undefined) found.orderedQuantity = quantity.orderedQuantity
     found.status = positionStatus(found.checked, found.required)
     recount(currentDocument.value)
+    retally()
   }
 
   function removeProduct(assortmentId: string): void {
@@ -87,6 +124,7 @@ export const useDocumentStore = defineStore('document', () => {
     if (!document) return
     document.products = document.products.filter((p) => p.assortmentId !== assortmentId)
     recount(document)
+    retally()
   }
 
   /** Gives the open document these positions, as a contents answer does. */
@@ -95,11 +133,13 @@ export const useDocumentStore = defineStore('document', () => {
     if (!document || document.id !== documentId) return
     document.products = positions
     recount(document)
+    retally()
   }
 
   function reset(): void {
     documents.value = []
     currentDocument.value = null
+    retally()
     ozonConfigured.value = null
     ozonDocuments.value = []
     ozonLoadedAt.value = null
@@ -116,6 +156,8 @@ export const useDocumentStore = defineStore('document', () => {
     setDocuments,
     setCurrentDocument,
     updateProductChecked,
+    progressOf,
+    positionsRequiredChanged: retally,
     applyPositionQuantity,
     removeProduct,
     setCurrentPositions,

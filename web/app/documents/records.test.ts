@@ -189,15 +189,26 @@ describe('the document store', () => {
       for (let step = 0; step < 30; step++) {
         const ids = open.products.map((p) => p.assortmentId)
         const id = ids.length ? ids[random(ids.length)]! : 'none'
-        const op = random(3)
+        const op = random(4)
         if (op === 0) store.updateProductChecked(id, random(6))
         else if (op === 1) store.applyPositionQuantity(id, { required: random(5), checked: random(6) })
-        else if (random(4) === 0) store.removeProduct(id)
+        else if (op === 2) {
+          // As checking does: the quantities to count are the collected ones.
+          for (const p of open.products) p.required = random(5)
+          store.positionsRequiredChanged()
+        } else if (random(4) === 0) store.removeProduct(id)
         const current = store.currentDocument!
         expect(current.totalPositions).toBe(current.products.length)
         expect(current.checkedPositions).toBe(
           current.products.filter((p) => p.status === 'done' || p.status === 'excess').length,
         )
+        const toCount = current.products.filter((p) => p.required > 0)
+        const done = toCount.filter((p) => p.checked >= p.required).length
+        expect(store.progressOf(current.products)).toEqual({
+          done,
+          total: toCount.length,
+          remaining: toCount.length - done,
+        })
         for (const p of current.products) expect(p.status).toBe(positionStatus(p.checked, p.required))
       }
     }

@@ -7,7 +7,6 @@ import {
   completionRefusalText,
   finishButton,
   needsFinishingDialog,
-  progress,
   toCompletionInput,
   type CompletionInput,
   type FinishButton,
@@ -16,6 +15,7 @@ import { fetchFinishQuestions, type FinishQuestion } from '../documents/finishQu
 import { isStage, type Shortfall } from '../documents/records'
 import { canCloseShort, type Role } from '../documents/roles'
 import { documentAccess } from '../documents/access'
+import { useDocumentStore } from '../documents/documentStore'
 import { useRolesStore } from '../documents/rolesStore'
 import { completedIds, summaryOf } from '../documents/completedDocs'
 import { withdrawAnswerOf } from '../queue/delivery'
@@ -106,7 +106,7 @@ export class FinishFlow {
 
   counters(): { done: number; total: number; remaining: number } {
     const document = this.session.document
-    if (this.rolesOn) return progress(document.products)
+    if (this.rolesOn) return useDocumentStore().progressOf(document.products)
     const done = document.checkedPositions
     return { done, total: document.totalPositions, remaining: document.totalPositions - done }
   }

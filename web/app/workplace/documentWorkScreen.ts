@@ -16,7 +16,6 @@ import {
 import { onBeforeRouteLeave, useRoute, useRouter } from 'vue-router'
 import { documentAccess } from '../documents/access'
 import { checkerRowNote, shortAtCollecting } from '../documents/checkerView'
-import { progress } from '../documents/completion'
 import { useDocumentStore } from '../documents/documentStore'
 import { useDocumentTaking } from '../documents/documentTaking'
 import type { DocumentPosition } from '../documents/records'
@@ -90,7 +89,7 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
   const counters = computed(() => {
     const doc = document.value
     if (!doc) return { done: 0, total: 0 }
-    if (roles.state.enabled) return progress(doc.products)
+    if (roles.state.enabled) return documents.progressOf(doc.products)
     return { done: doc.checkedPositions, total: doc.totalPositions }
   })
   const line = computed(() => progressLine(checking.value, counters.value.done, counters.value.total))
@@ -123,10 +122,8 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
     return checking.value && position !== undefined && shortAtCollecting(position)
   }
 
-  function reveal(id: string) {
-    if (view.value !== 'list') return
-    const at = positions.value.findIndex((p) => p.assortmentId === id)
-    if (at >= 0) void nextTick(() => list.value?.scrollToItem(at))
+  function reveal(at: number) {
+    if (view.value === 'list') void nextTick(() => list.value?.scrollToItem(at))
   }
 
   function focusScanner() {

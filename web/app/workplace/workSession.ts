@@ -78,8 +78,8 @@ export interface SessionOptions {
   saveDraft(): boolean
   /** Tells the scanner input and the camera how a scan ended. */
   reportResult(ok: boolean, text: string): void
-  /** Brings a position into view when the list is shown. */
-  reveal(positionId: string): void
+  /** Brings the position at this place in the list into view when the list is shown. */
+  reveal(at: number): void
 }
 
 export function droppedPositionsText(names: string[]): string {
@@ -107,6 +107,8 @@ export class WorkSession {
   readonly register = new MarkRegister()
   private index: CodeIndex = new Map()
   private byId = new Map<string, DocumentPosition>()
+  /** Where each position is in the list: a scan must not search thousands of them to show its row. */
+  private places = new Map<string, number>()
   /** Counts above 0 by position: what a refresh of the contents must keep. */
   private readonly counts = new Map<string, number>()
   private scanSeq = 0
@@ -159,6 +161,7 @@ export class WorkSession {
     try {
       await loadDocumentContents(this.document.id, this.document.type)
       toCheckerPositions(this.positions)
+      useDocumentStore().positionsRequiredChanged()
       this.document.totalPositions = this.positions.length
       this.document.checkedPositions = 0
     } catch (e) {
@@ -220,6 +223,7 @@ export class WorkSession {
   private reindex(): void {
     this.index = buildCodeIndex(this.positions)
     this.byId = new Map(this.positions.map((p) => [p.assortmentId, p]))
+    this.places = new Map(this.positions.map((p, i) => [p.assortmentId, i]))
     const focused = this.state.focused && this.byId.get(this.state.focused.assortmentId)
     this.state.focused = focused ? { ...focused } : null
   }
@@ -265,7 +269,8 @@ export class WorkSession {
     useDocumentStore().updateProductChecked(position.assortmentId, count)
     this.noteCount(position.assortmentId, count)
     this.state.focused = { ...position, checked: count, status: positionStatus(count, position.required) }
-    this.options.reveal(position.assortmentId)
+    const at = this.places.get(position.assortmentId)
+    if (at !== undefined) this.options.reveal(at)
   }
 
   private give(decision: ScanDecision): void {
