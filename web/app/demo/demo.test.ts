@@ -21,7 +21,7 @@ import { demoRoleState } from './demoRoles'
 import { useDemoStore } from './demoStore'
 import { readDemoSwitches } from './switches'
 import { installDemo } from '../wiring/demo'
-import { resetWorkplaceHooks, workplaceHooks } from '../workplace/hooks'
+import { workSessionParts } from '../composers/workSessionParts'
 import { WorkSession } from '../workplace/workSession'
 import { resetDemoSettings } from './answers/scenarioAnswers'
 
@@ -137,32 +137,27 @@ describe('sample data', () => {
   it('every sample document opens with positions whose counts make its counters and its card; none says markable', async () => {
     const demo = startDemo()
     const store = useDocumentStore()
-    try {
-      for (const listed of demo.demoDocuments) {
-        const card = [listed.id, listed.totalPositions, listed.checkedPositions]
-        store.setCurrentDocument(listed)
-        const session = new WorkSession(store.currentDocument!, {
-          hooks: workplaceHooks,
-          saveDraft: () => false,
-          reportResult: () => {},
-          reveal: () => {},
-        })
-        await session.open()
-        const shown = store.currentDocument!
-        const done = shown.products.filter((p) => p.status === 'done').length
-        expect([shown.id, shown.totalPositions, shown.checkedPositions]).toEqual([
-          listed.id,
-          shown.products.length,
-          done,
-        ])
-        expect(card).toEqual([shown.id, shown.totalPositions, shown.checkedPositions])
-        expect(shown.products.length).toBeGreaterThan(0)
-        expect(shown.products.some((p) => p.checked > 0)).toBe(true)
-        expect(shown.products.every((p) => !Object.hasOwn(p, 'markable'))).toBe(true)
-        session.close({ keepPositions: true })
-      }
-    } finally {
-      resetWorkplaceHooks()
+    for (const listed of demo.demoDocuments) {
+      const card = [listed.id, listed.totalPositions, listed.checkedPositions]
+      store.setCurrentDocument(listed)
+      const session = new WorkSession(store.currentDocument!, {
+        parts: workSessionParts,
+        saveDraft: () => false,
+        reportResult: () => {},
+      })
+      await session.open()
+      const shown = store.currentDocument!
+      const done = shown.products.filter((p) => p.status === 'done').length
+      expect([shown.id, shown.totalPositions, shown.checkedPositions]).toEqual([
+        listed.id,
+        shown.products.length,
+        done,
+      ])
+      expect(card).toEqual([shown.id, shown.totalPositions, shown.checkedPositions])
+      expect(shown.products.length).toBeGreaterThan(0)
+      expect(shown.products.some((p) => p.checked > 0)).toBe(true)
+      expect(shown.products.every((p) => !Object.hasOwn(p, 'markable'))).toBe(true)
+      session.close({ keepPositions: true })
     }
   })
 

@@ -11,13 +11,11 @@ import { authRealtimeHooks } from './realtime'
 import { installDemo } from './demo'
 import { installDialogs } from './dialogs'
 import { installDocuments } from './documents'
-import { installFinishing } from './finishing'
 import { configureFrameServices } from '../frame/services'
 import { installLists } from './lists'
 import { installMarking } from './marking'
 import { installSigning } from './signing'
 import { installOzon } from './ozon'
-import { installPositionEdits } from './positions'
 import { journalKeeper } from '../printing/printJobJournal'
 import { installPrintJobJournal, startPrintJobs, stopPrintJobs } from '../printing/printJobService'
 import { installQueue } from './queue'
@@ -36,11 +34,9 @@ export async function installApplication(replaceRoute: (route: string) => void):
   installDocuments()
   installAssortment()
   installLists()
-  installFinishing()
   installMarking()
   installSigning()
   installScenarios()
-  installPositionEdits()
   installDemo()
   installOzon()
   installQueue()
