@@ -3,7 +3,6 @@
 // marking-code checks and the Ozon posting of the document.
 import { ensureAssortmentLoaded, findLocalAssortment } from '../assortment/assortmentStore'
 import { useDemoStore } from '../demo/demoStore'
-import { frameServices } from '../frame/services'
 import { dropPendingMarkChecks, queueMarkCheck } from '../marking/markCheckQueue'
 import { useOzonStore } from '../ozon/ozonStore'
 import type { SessionParts } from '../workplace/workSession'
@@ -23,6 +22,6 @@ export const workSessionParts: SessionParts = {
   documentShown: (document) => {
     const ozon = useOzonStore()
     ozon.adoptDocuments([document])
-    if (!frameServices.isDemoMode()) void ozon.prefetchLabel(document)
+    if (!useDemoStore().isDemo) void ozon.prefetchLabel(document)
   },
 }
