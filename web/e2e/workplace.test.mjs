@@ -161,6 +161,26 @@ describe('the workplace', () => {
     await context.close()
   })
 
+  test('with the automatic finish on, the scan that completes the document sends it once and goes back', async () => {
+    fixtures()
+    const { page, context } = await signIn({ work: { autoComplete: true } })
+    await openDocument(page)
+    await recordFeedback(page)
+    for (const code of ['4600000000011', '4600000000011']) await scanCode(page, code)
+    await waitForFeedback(page, '✅ Кружка (2/2)')
+    assert.equal(h.service.received().filter((m) => m.c === 'completeDocument').length, 0)
+    await scanCode(page, mark('AUTO00000001'))
+    await waitForRoute(page, '/documents')
+    const sent = await waitForReceived(h.service, 'completeDocument')
+    assert.deepEqual(sent[0].p.items, [
+      { positionId: 'cup', quantity: 2, marks: [] },
+      { positionId: 'tea', quantity: 1, marks: [mark('AUTO00000001')] },
+    ])
+    await new Promise((r) => setTimeout(r, 1000))
+    assert.equal(h.service.received().filter((m) => m.c === 'completeDocument').length, 1)
+    await context.close()
+  })
+
   test('coming back to a long document shows the list where it was left', async () => {
     longOrder(80)
     const { page, context } = await signIn()

@@ -9,7 +9,6 @@ import { frameServices } from '../app/frame/services'
 import { resetAllHooks } from '../app/hooks/registry'
 import { listHooks } from '../app/lists/hooks'
 import { closeDurableStore } from '../app/storage/durableStore'
-import { workplaceHooks } from '../app/workplace/hooks'
 import { installScreenParts } from './screenParts'
 
 beforeEach(() => {
@@ -32,7 +31,6 @@ describe('the installs of the program', () => {
       if (part === 'screens') installScreenParts()
       else await installApplication(() => {})
     }
-    expect(workplaceHooks.panel).not.toBeNull()
     expect(listHooks.cardMark).not.toBeNull()
     expect(finishingHooks.afterFinish).not.toBeNull()
     expect(frameServices.withdrawalDialog).not.toBeNull()

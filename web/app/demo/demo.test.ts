@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { createPinia, setActivePinia } from 'pinia'
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { loadAppSettings, saveAppSettings } from '../admin/appSettings'
 import { loadReference, resetReferenceCacheForTests } from '../admin/referenceCache'
 import { useDocumentStore } from '../documents/documentStore'
@@ -20,8 +20,7 @@ import { demoAnswerer } from './demoAnswerer'
 import { demoRoleState } from './demoRoles'
 import { useDemoStore } from './demoStore'
 import { readDemoSwitches } from './switches'
-import { installDemo } from '../wiring/demo'
-import { resetWorkplaceHooks, workplaceHooks } from '../workplace/hooks'
+import { workSessionParts } from '../composers/workSessionParts'
 import { WorkSession } from '../workplace/workSession'
 import { resetDemoSettings } from './answers/scenarioAnswers'
 
@@ -40,7 +39,6 @@ function startDemo(values: Record<string, string> = {}) {
 }
 
 // The demo's hooks are set once, as the page sets them at its start.
-beforeAll(() => installDemo())
 beforeEach(() => setActivePinia(createPinia()))
 
 describe('switches', () => {
@@ -137,32 +135,27 @@ describe('sample data', () => {
   it('every sample document opens with positions whose counts make its counters and its card; none says markable', async () => {
     const demo = startDemo()
     const store = useDocumentStore()
-    try {
-      for (const listed of demo.demoDocuments) {
-        const card = [listed.id, listed.totalPositions, listed.checkedPositions]
-        store.setCurrentDocument(listed)
-        const session = new WorkSession(store.currentDocument!, {
-          hooks: workplaceHooks,
-          saveDraft: () => false,
-          reportResult: () => {},
-          reveal: () => {},
-        })
-        await session.open()
-        const shown = store.currentDocument!
-        const done = shown.products.filter((p) => p.status === 'done').length
-        expect([shown.id, shown.totalPositions, shown.checkedPositions]).toEqual([
-          listed.id,
-          shown.products.length,
-          done,
-        ])
-        expect(card).toEqual([shown.id, shown.totalPositions, shown.checkedPositions])
-        expect(shown.products.length).toBeGreaterThan(0)
-        expect(shown.products.some((p) => p.checked > 0)).toBe(true)
-        expect(shown.products.every((p) => !Object.hasOwn(p, 'markable'))).toBe(true)
-        session.close({ keepPositions: true })
-      }
-    } finally {
-      resetWorkplaceHooks()
+    for (const listed of demo.demoDocuments) {
+      const card = [listed.id, listed.totalPositions, listed.checkedPositions]
+      store.setCurrentDocument(listed)
+      const session = new WorkSession(store.currentDocument!, {
+        parts: workSessionParts,
+        saveDraft: () => false,
+        reportResult: () => {},
+      })
+      await session.open()
+      const shown = store.currentDocument!
+      const done = shown.products.filter((p) => p.status === 'done').length
+      expect([shown.id, shown.totalPositions, shown.checkedPositions]).toEqual([
+        listed.id,
+        shown.products.length,
+        done,
+      ])
+      expect(card).toEqual([shown.id, shown.totalPositions, shown.checkedPositions])
+      expect(shown.products.length).toBeGreaterThan(0)
+      expect(shown.products.some((p) => p.checked > 0)).toBe(true)
+      expect(shown.products.every((p) => !Object.hasOwn(p, 'markable'))).toBe(true)
+      session.close({ keepPositions: true })
     }
   })
 

@@ -1,31 +1,28 @@
 // The state of the workplace's finish panel: the finish flow of the open
-// document, registered for as long as the panel is shown, its button and
-// counts, the positions short of their quantity, and the way back after it.
-import { computed, onBeforeUnmount, reactive, toRefs } from 'vue'
+// document, its button and counts, the positions short of their quantity,
+// and the way back after it.
+import { computed, reactive, toRefs } from 'vue'
 import { useRouter } from 'vue-router'
 import { shortPositions } from '../documents/completion'
 import { useRolesStore } from '../documents/rolesStore'
 import type { WorkSession } from '../workplace/workSession'
-import { FinishFlow, type FinishResult } from './finishFlow'
-import { flowRegistry } from './flowRegistry'
+import type { FinishFlow, FinishResult } from './finishFlow'
 
-export function useFinishPanelScreen(props: { readonly session: WorkSession; readonly backPath: string }) {
+export function useFinishPanelScreen(props: {
+  readonly session: WorkSession
+  readonly flow: FinishFlow
+  readonly backPath: string
+}) {
   const router = useRouter()
   const roles = useRolesStore()
   const goBack = () => void router.replace(props.backPath)
-  const flow = new FinishFlow(props.session, goBack)
-  flowRegistry.set(props.session, flow)
+  const flow = props.flow
 
   const button = computed(() => flow.button())
   const counters = computed(() => flow.counters())
   const shortRows = computed(() =>
     shortPositions(props.session.positions.map((p) => ({ ...p, ordered: p.orderedQuantity }))),
   )
-
-  onBeforeUnmount(() => {
-    flow.stop()
-    flowRegistry.delete(props.session)
-  })
 
   return reactive({
     ...toRefs(flow.state),

@@ -17,7 +17,6 @@ import { flushSendQueue } from '../queue/flush'
 import { QUEUE_KEY, readQueue } from '../queue/sendQueue'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { useSettingsStore } from '../settings/settingsStore'
-import { resetWorkplaceHooks } from '../workplace/hooks'
 import { loadScanState, scanStatesSettled } from '../workplace/scanState'
 import { WorkSession } from '../workplace/workSession'
 import {
@@ -47,7 +46,6 @@ async function workplace() {
   const session = new WorkSession(store.currentDocument!, {
     saveDraft: () => true,
     reportResult: () => {},
-    reveal: () => {},
   })
   await session.open()
   opened.push(session)
@@ -66,7 +64,6 @@ beforeAll(() => {
 beforeEach(async () => {
   localStorage.clear()
   setActivePinia(createPinia())
-  resetWorkplaceHooks()
   resetFinishingHooks()
   setCurrentAccount({ id: 'acc', name: 'Иван Петров' })
   service.setFixtures({ pageSize: 50, documents: { 'order-1': items } })

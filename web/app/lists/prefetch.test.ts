@@ -1,17 +1,13 @@
 // @vitest-environment happy-dom
 // The background fetch of contents against the stand-in: which documents,
 // how far apart, and that leaving the list stops it.
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { StockDocument } from '../documents/records'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { readCachedDocument, writeCachedDocument } from '../documents/dataCache'
-import { installLists } from '../wiring/lists'
 import { cancelPrefetch, prefetchCandidates, prefetchContents } from './prefetch'
 
 const service = await standInForFile()
-beforeAll(() => {
-  installLists()
-})
 beforeEach(async () => {
   localStorage.clear()
   await connectTo(service)

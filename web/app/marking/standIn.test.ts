@@ -20,8 +20,8 @@ import { GS, markIdentity } from '../scanning/markCode'
 import { collaborators } from '../auth/collaborators'
 import { applyCapabilities, forgetCapabilities } from '../auth/capabilities'
 import { loadScanState, saveScanState, scanStatesSettled } from '../workplace/scanState'
-import { workplaceHooks } from '../workplace/hooks'
-import { WorkSession } from '../workplace/workSession'
+import type { WorkSession } from '../workplace/workSession'
+import { openWork } from '../composers/openWork'
 import { badMarkReasons } from './markCheckFeedback'
 import { ANSWER_DEADLINE_MS, BATCH_DELAY_MS, onMarkCheckResults, queueMarkCheck } from './markCheckQueue'
 import { installMarking } from '../wiring/marking'
@@ -144,12 +144,8 @@ describe('marking-code checks', () => {
       toListDocument({ id: 'ship-1', type: 'shipment', number: '7', status: 'pending' }),
     ])
     store.setCurrentDocument(store.documents[0]!)
-    const session = new WorkSession(store.currentDocument!, {
-      hooks: workplaceHooks,
-      saveDraft: () => true,
-      reportResult: () => {},
-      reveal: () => {},
-    })
+    const work = openWork(store.currentDocument!, { saveDraft: () => true, reportResult: () => {} }, () => {})
+    const session = work.session
     opened.push(session)
     await session.open()
 
@@ -171,6 +167,7 @@ describe('marking-code checks', () => {
       note: '2 кода выводить не будем: списан — 2.',
     })
 
+    work.stop()
     session.close({ keepPositions: true })
     opened.splice(0)
     service.push('checkMarks.result', { results: [{ code: mark('A1'), ok: false, status: 'RETIRED' }] })

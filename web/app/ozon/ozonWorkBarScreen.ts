@@ -1,38 +1,52 @@
 // The state of the workplace's Ozon bar: the posting of the open document,
-// its label and the labels of its goods, and the note of the last of them.
-import { computed, onMounted, reactive, ref } from 'vue'
-import type { WorkSession } from '../workplace/workSession'
+// its label and the labels of its goods, one by one from the list's rows or
+// all at once, and the note of the last of them.
+import { computed, reactive, ref } from 'vue'
+import type { DocumentPosition, StockDocument } from '../documents/records'
 import { useOzonStore } from './ozonStore'
+import type { Tone } from './postings'
 import { productLabelsOffered } from './productLabels'
-import { workNote } from './workNote'
 
-export function useOzonWorkBarScreen(props: { readonly session: WorkSession }) {
+export function useOzonWorkBarScreen(document: () => StockDocument | null) {
   const ozon = useOzonStore()
 
-  const id = computed(() => props.session.document.id)
+  const id = computed(() => document()?.id ?? '')
   const posting = computed(() => ozon.postingFor(id.value))
   const labelBusy = ref(false)
   const preparing = computed(() => ozon.preparing[id.value] === true)
   const productBusy = computed(() => ozon.productPrinting[id.value] === true)
   const products = computed(() => productLabelsOffered(id.value))
+  const note = ref<Tone | null>(null)
 
   async function printLabel() {
     if (labelBusy.value) return
-    workNote.value = null
+    note.value = null
     labelBusy.value = true
     try {
-      workNote.value = await ozon.requestLabel(id.value)
+      note.value = await ozon.requestLabel(id.value)
     } finally {
       labelBusy.value = false
     }
   }
 
   async function printProducts() {
-    const result = await ozon.printAllProductLabels(id.value, props.session.document.products)
-    if (result.text) workNote.value = result
+    const result = await ozon.printAllProductLabels(id.value, document()?.products ?? [])
+    if (result.text) note.value = result
   }
 
-  onMounted(() => (workNote.value = null))
+  /** A row's label button. */
+  async function printProduct(position: DocumentPosition) {
+    const { name } = position
+    const problem = await ozon.printProductLabel(
+      id.value,
+      position.assortmentId,
+      name,
+      Math.max(1, position.required),
+    )
+    note.value = problem
+      ? { tone: 'error', text: problem }
+      : { tone: 'ok', text: `Этикетка товара «${name}» отправлена на принтер` }
+  }
 
   return reactive({
     posting,
@@ -40,8 +54,11 @@ export function useOzonWorkBarScreen(props: { readonly session: WorkSession }) {
     preparing,
     productBusy,
     products,
-    note: workNote,
+    note,
     printLabel,
     printProducts,
+    printProduct,
   })
 }
+
+export type OzonWorkBarState = ReturnType<typeof useOzonWorkBarScreen>

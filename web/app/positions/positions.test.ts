@@ -9,7 +9,6 @@ import { toListDocument } from '../documents/records'
 import { RefusalError } from '../realtime'
 import { connectTo, standInForFile } from '../../test-support/standIn'
 import { GS } from '../scanning/markCode'
-import { resetWorkplaceHooks } from '../workplace/hooks'
 import { scanStatesSettled } from '../workplace/scanState'
 import { WorkSession } from '../workplace/workSession'
 import { OFFLINE_HINT, isOzonPosting, positionEditAccess } from './access'
@@ -139,7 +138,6 @@ async function openSession(): Promise<WorkSession> {
   const session = new WorkSession(store.currentDocument!, {
     saveDraft: () => true,
     reportResult: () => {},
-    reveal: () => {},
   })
   opened.push(session)
   await session.open()
@@ -152,7 +150,6 @@ beforeAll(() => {
 })
 beforeEach(async () => {
   localStorage.clear()
-  resetWorkplaceHooks()
   service.setFixtures({ pageSize: 50, documents: { 'order-1': structuredClone(items) } })
   service.desk({ permissions: ['collect', 'editQuantity'] })
   await connectTo(service)

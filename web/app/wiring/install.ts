@@ -7,14 +7,10 @@ import { accountsKeeper } from '../accounts/savedAccounts'
 import { completedKeeper } from '../documents/completedDocs'
 import { installAssortment } from './assortment'
 import { authRealtimeHooks } from './realtime'
-import { installDemo } from './demo'
 import { installDialogs } from './dialogs'
 import { installDocuments } from './documents'
-import { installFinishing } from './finishing'
-import { installLists } from './lists'
 import { installMarking } from './marking'
 import { installOzon } from './ozon'
-import { installPositionEdits } from './positions'
 import { journalKeeper } from '../printing/printJobJournal'
 import { installPrintJobJournal } from '../printing/printJobService'
 import { installQueue } from './queue'
@@ -30,12 +26,8 @@ export async function installApplication(replaceRoute: (route: string) => void):
   installPrintJobJournal()
   installDocuments()
   installAssortment()
-  installLists()
-  installFinishing()
   installMarking()
   installScenarios()
-  installPositionEdits()
-  installDemo()
   installOzon()
   installQueue()
   installDialogs()

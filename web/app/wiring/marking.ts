@@ -1,30 +1,18 @@
 // Plugs the marking-code checks and the withdrawal into the rest of the
-// application: identification switches the checks, the workplace queues
-// codes and shows the answers, finishing asks the withdrawal question, and every
-// delivered finish remembers its outcome.
+// application: identification switches the checks, finishing asks the
+// withdrawal question, and every delivered finish remembers its outcome.
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { getFeatures } from '../auth/capabilities'
 import { configureFinishing, finishingHooks } from '../finishing/hooks'
 import { isDemoMode } from '../realtime'
 import { onDelivered, withdrawAnswerOf } from '../queue/delivery'
-import { configureWorkplace } from '../workplace/hooks'
-import { badMarkReasons, watchMarkChecks } from '../marking/markCheckFeedback'
-import {
-  dropPendingMarkChecks,
-  flushMarkChecks,
-  queueMarkCheck,
-  setMarkCheckOnScan,
-} from '../marking/markCheckQueue'
+import { badMarkReasons } from '../marking/markCheckFeedback'
+import { flushMarkChecks, setMarkCheckOnScan } from '../marking/markCheckQueue'
 import { withdrawAskBeforeFinish, withdrawPayload } from '../marking/withdrawalRules'
 import { rememberWithdrawOutcome } from '../marking/withdrawRecords'
 
 export function installMarking(): void {
   configureAuthCollaborators({ setMarkCheckOnScan })
-  configureWorkplace({
-    queueMarkCheck: (code) => void queueMarkCheck(code),
-    dropPendingMarkChecks,
-    watchMarkChecks: (session) => watchMarkChecks(session),
-  })
   configureFinishing({
     withdrawalQuestion(session) {
       const reasons = badMarkReasons(session)

@@ -1,7 +1,8 @@
 // The state of the workplace screen: the open document's session, the two
 // tabs, the toolbar and its manual entry, the start and release of the
 // document when the account works with roles, and the way back. The parts
-// of the screen it talks to (the scanner, the camera, the list) are handed in.
+// of the screen it talks to (the scanner, the camera) are handed in, and so
+// is the way a session is made for the document.
 import {
   computed,
   nextTick,
@@ -18,16 +19,15 @@ import { documentAccess } from '../documents/access'
 import { checkerRowNote, shortAtCollecting } from '../documents/checkerView'
 import { useDocumentStore } from '../documents/documentStore'
 import { useDocumentTaking } from '../documents/documentTaking'
-import type { DocumentPosition } from '../documents/records'
+import type { DocumentPosition, StockDocument } from '../documents/records'
 import { useRolesStore } from '../documents/rolesStore'
 import { useOfflineState } from '../frame/offlineState'
 import { isDemoMode } from '../realtime'
 import { photoSizePixels } from '../settings/model'
 import { useSettingsStore } from '../settings/settingsStore'
 import { prepareSound, wakeSound } from '../sounds/soundEngine'
-import { workplaceHooks } from './hooks'
 import { readToolbarCollapsed, storeToolbarCollapsed } from './toolbarMemory'
-import { WorkSession } from './workSession'
+import type { SessionOptions, WorkSession } from './workSession'
 
 /** The scanner input and the camera: both are told how a scan ended. */
 interface ScanInput {
@@ -38,8 +38,10 @@ interface ScanInput {
 export interface WorkplaceParts {
   scanner: Readonly<Ref<(ScanInput & { focus(): void }) | null>>
   camera: Readonly<Ref<ScanInput | null>>
-  list: Readonly<Ref<{ scrollToItem(index: number): void } | null>>
 }
+
+/** Makes the session of the document the screen opens. */
+export type OpenSession = (document: StockDocument, options: SessionOptions) => WorkSession
 
 /** "Собрано 3 из 5 позиций 60%" */
 export function progressLine(
@@ -51,7 +53,7 @@ export function progressLine(
   return { text: `${checking ? 'Проверено' : 'Собрано'} ${done} из ${total} позиций`, percent }
 }
 
-export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts) {
+export function useDocumentWorkScreen({ scanner, camera }: WorkplaceParts, openSession: OpenSession) {
   const route = useRoute()
   const router = useRouter()
   const documents = useDocumentStore()
@@ -101,8 +103,6 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
     if (!checking.value && access.value.canStart && access.value.startFirst) return 'start'
     return access.value.canRelease ? 'release' : null
   })
-  const editable = computed(() => (session.value ? workplaceHooks.positionEditVisible(session.value) : false))
-  const rowLabels = computed(() => (session.value ? workplaceHooks.rowLabelVisible(session.value) : false))
   const editDialog = computed(() => editing.value !== null || taking.asking.value !== null)
   // The camera's overlay does not pause the scanner: a code the wedge types
   // while it is open is a scan like any other.
@@ -122,10 +122,6 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
     return checking.value && position !== undefined && shortAtCollecting(position)
   }
 
-  function reveal(at: number) {
-    if (view.value === 'list') void nextTick(() => list.value?.scrollToItem(at))
-  }
-
   function focusScanner() {
     void nextTick(() => scanner.value?.focus())
   }
@@ -135,10 +131,6 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
     if (!open) focusScanner()
   })
 
-  function onScan(code: string) {
-    session.value?.handleScan(code)
-  }
-
   function tap(id: string) {
     session.value?.focusPosition(id)
     show('scan')
@@ -147,11 +139,6 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
   // A pressed button must not keep the focus: the scanner's Enter would press it again.
   function show(which: 'scan' | 'list') {
     view.value = which
-    focusScanner()
-  }
-
-  function step(delta: 1 | -1) {
-    session.value?.step(delta)
     focusScanner()
   }
 
@@ -204,14 +191,12 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
     window.addEventListener('keydown', wakeSound, true)
     const doc = document.value
     if (!doc) return
-    const s = new WorkSession(doc, {
-      hooks: workplaceHooks,
+    const s = openSession(doc, {
       saveDraft: () => settings.work.saveDraft,
       reportResult: (ok, text) => {
         scanner.value?.reportResult(ok, text)
         camera.value?.reportResult(ok, text)
       },
-      reveal,
     })
     session.value = s
     await s.open()
@@ -250,17 +235,14 @@ export function useDocumentWorkScreen({ scanner, camera, list }: WorkplaceParts)
     positions,
     line,
     stageMode,
-    editable,
-    rowLabels,
     anyDialog,
     scannerPaused,
     backPath,
     rowNote,
     flagged,
-    onScan,
     tap,
     show,
-    step,
+    focusScanner,
     toggleCollapsed,
     toggleManual,
     toggleUndo,

@@ -3,6 +3,7 @@
 import { reactive, toRaw } from 'vue'
 import { toCheckerPositions } from '../documents/checkerView'
 import { loadDocumentContents } from '../documents/contents'
+import { readCachedDocument } from '../documents/dataCache'
 import { useDocumentStore } from '../documents/documentStore'
 import { positionStatus, type DocumentPosition, type StockDocument } from '../documents/records'
 import { workMode } from '../documents/roles'
@@ -32,54 +33,39 @@ export interface WorkTimeline {
   scans: number
 }
 
-export interface CachedContents {
-  cachedAt: number
-  positions: DocumentPosition[]
-}
-
 /**
- * What later parts of the application add to a session: the cached
- * contents of the list cache, the on-device assortment copy, marking-code
- * checks and finishing.
+ * What other parts of the application add to a session: the demo's sample
+ * goods, the on-device assortment copy, marking-code checks and Ozon. The
+ * workplace's composer hands them in; a bare session goes without.
  */
-export interface SessionHooks {
+export interface SessionParts {
   /** Positions a document without any gets without asking the service (the demo's sample goods). */
   ownPositions(document: StockDocument): DocumentPosition[] | null
-  cachedContents(documentId: string): CachedContents | null
   findLocalAssortment(code: string): Promise<LocalItem | null>
   ensureAssortmentLoaded(): void
   /** Queues a scanned marking code for the service's check. */
   queueMarkCheck(code: string): void
   /** Drops marking-code checks not sent yet, when the screen closes. */
   dropPendingMarkChecks(): void
-  /** Shows the answers about scanned codes while the session is open; returns the way to stop. */
-  watchMarkChecks(session: WorkSession): () => void
-  /** After a counted scan or a plus/minus: finishing may start by itself. */
-  afterCount(session: WorkSession): void
   /** The document is shown; e.g. a label is fetched ahead. */
   documentShown(document: StockDocument): void
 }
 
-export const noSessionHooks: SessionHooks = {
+export const noSessionParts: SessionParts = {
   ownPositions: () => null,
-  cachedContents: () => null,
   findLocalAssortment: async () => null,
   ensureAssortmentLoaded: () => {},
   queueMarkCheck: () => {},
   dropPendingMarkChecks: () => {},
-  watchMarkChecks: () => () => {},
-  afterCount: () => {},
   documentShown: () => {},
 }
 
 export interface SessionOptions {
-  /** The registered hooks; none in a bare session. */
-  hooks?: SessionHooks
+  /** What the rest of the application adds; nothing in a bare session. */
+  parts?: SessionParts
   saveDraft(): boolean
   /** Tells the scanner input and the camera how a scan ended. */
   reportResult(ok: boolean, text: string): void
-  /** Brings the position at this place in the list into view when the list is shown. */
-  reveal(at: number): void
 }
 
 export function droppedPositionsText(names: string[]): string {
@@ -115,18 +101,17 @@ export class WorkSession {
   private restored = false
   private saveTimer: ReturnType<typeof setTimeout> | undefined
   private readonly notices = new SessionNotices(this.state, (ok, text) => this.options.reportResult(ok, text))
-  private stopMarkChecks: (() => void) | undefined
   private readonly lookup = createMissingCodeLookup({
-    findLocal: (code) => this.hooks.findLocalAssortment(code),
+    findLocal: (code) => this.parts.findLocalAssortment(code),
     isConnected: () => useSocketStore().isConnected,
   })
-  private readonly hooks: SessionHooks
+  private readonly parts: SessionParts
 
   constructor(
     readonly document: StockDocument,
     private readonly options: SessionOptions,
   ) {
-    this.hooks = options.hooks ?? noSessionHooks
+    this.parts = options.parts ?? noSessionParts
   }
 
   get positions(): DocumentPosition[] {
@@ -143,16 +128,15 @@ export class WorkSession {
   }
 
   async open(): Promise<void> {
-    this.stopMarkChecks ??= this.hooks.watchMarkChecks(this)
     this.lookup.reset()
-    this.hooks.ensureAssortmentLoaded()
+    this.parts.ensureAssortmentLoaded()
     if (this.checking) await this.loadForChecking()
-    else if (this.positions.length === 0) await this.loadForWork(this.hooks.ownPositions(this.document))
+    else if (this.positions.length === 0) await this.loadForWork(this.parts.ownPositions(this.document))
     this.state.loading = false
     this.state.refreshing = false
     this.reindex()
     if (!this.restored) this.restoreSaved()
-    this.hooks.documentShown(this.document)
+    this.parts.documentShown(this.document)
   }
 
   private async loadForChecking(): Promise<void> {
@@ -174,11 +158,11 @@ export class WorkSession {
       useDocumentStore().setCurrentPositions(this.document.id, own)
       return
     }
-    const cached = this.hooks.cachedContents(this.document.id)
-    if (cached && cached.positions.length > 0) {
+    const cached = readCachedDocument(this.document.id)
+    if (cached && cached.data.length > 0) {
       useDocumentStore().setCurrentPositions(
         this.document.id,
-        cached.positions.map((p) => ({ ...p, checked: 0, status: 'pending' })),
+        cached.data.map((p) => ({ ...p, checked: 0, status: 'pending' })),
       )
       this.state.cacheTime = cached.cachedAt
       this.reindex()
@@ -218,6 +202,11 @@ export class WorkSession {
     }
     const names = [...gone].map((id) => before.get(id)?.name || id)
     this.notices.scanEnded({ type: 'warning', message: droppedPositionsText(names) })
+  }
+
+  /** Where the position stands in the list, without a search through the whole document. */
+  placeOf(assortmentId: string): number | undefined {
+    return this.places.get(assortmentId)
   }
 
   private reindex(): void {
@@ -269,8 +258,6 @@ export class WorkSession {
     useDocumentStore().updateProductChecked(position.assortmentId, count)
     this.noteCount(position.assortmentId, count)
     this.state.focused = { ...position, checked: count, status: positionStatus(count, position.required) }
-    const at = this.places.get(position.assortmentId)
-    if (at !== undefined) this.options.reveal(at)
   }
 
   private give(decision: ScanDecision): void {
@@ -287,7 +274,8 @@ export class WorkSession {
     this.notices.markNote(note)
   }
 
-  handleScan(scanned: string): void {
+  /** True when the scan counted an item. */
+  handleScan(scanned: string): boolean {
     void unlockSound()
     const code = fixKeyboardLayout(scanned, (c) => matchCode(this.index, c) !== null)
     const matched = matchCode(this.index, code)
@@ -295,7 +283,7 @@ export class WorkSession {
     const identity = isMarkCode(code) ? markIdentity(code) : null
     if (this.state.undoMode && position) {
       this.undo(position, identity)
-      return
+      return false
     }
     const decision = decideScan({
       code,
@@ -308,10 +296,10 @@ export class WorkSession {
     this.give(decision)
     const seq = ++this.scanSeq
     if (decision.kind === 'not-found') void this.lookUpMissing(code, seq)
-    if (decision.checked === undefined || !position) return
+    if (decision.checked === undefined || !position) return false
     if (decision.addMark && identity) {
       this.register.add(position.assortmentId, code, identity)
-      this.hooks.queueMarkCheck(code)
+      this.parts.queueMarkCheck(code)
     }
     this.setCount(position, decision.checked)
     const now = Date.now()
@@ -319,7 +307,7 @@ export class WorkSession {
     this.timeline.lastScanAt = now
     this.timeline.scans += 1
     this.scheduleSave()
-    this.hooks.afterCount(this)
+    return true
   }
 
   private undo(matched: DocumentPosition, identity: string | null): void {
@@ -345,18 +333,18 @@ export class WorkSession {
     if (text !== null && seq === this.scanSeq) this.notices.scanEnded({ type: 'error', message: text })
   }
 
-  /** The "+" or "−" of the focused card. */
-  step(delta: 1 | -1): void {
+  /** The "+" or "−" of the focused card; true when the count changed. */
+  step(delta: 1 | -1): boolean {
     void unlockSound()
     const focused = this.state.focused
     const position = focused && this.byId.get(focused.assortmentId)
-    if (!position) return
+    if (!position) return false
     const count = Math.max(0, position.checked + delta)
-    if (count === position.checked) return
+    if (count === position.checked) return false
     if (this.register.hasMarks(position.assortmentId)) {
       if (delta > 0) {
         this.notices.scanEnded({ type: 'warning', message: MARKS_COUNT_WARNING })
-        return
+        return false
       }
       this.register.removeLast(position.assortmentId)
     }
@@ -373,7 +361,7 @@ export class WorkSession {
     const now = Date.now()
     if (this.timeline.firstScanAt === 0) this.timeline.firstScanAt = now
     this.timeline.lastScanAt = now
-    this.hooks.afterCount(this)
+    return true
   }
 
   focusPosition(id: string): void {
@@ -417,9 +405,7 @@ export class WorkSession {
   close(options: { keepPositions: boolean }): void {
     if (this.saveTimer !== undefined) this.saveNow()
     this.notices.close()
-    this.stopMarkChecks?.()
-    this.stopMarkChecks = undefined
-    this.hooks.dropPendingMarkChecks()
+    this.parts.dropPendingMarkChecks()
     // The counters stay for the list; the positions are loaded afresh next time.
     if (!options.keepPositions) this.document.products = []
   }

@@ -5,10 +5,10 @@ import 'fake-indexeddb/auto'
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../wiring/documents'
+import { writeCachedDocument } from '../documents/dataCache'
 import { readPosition, toListDocument, type DocumentPosition } from '../documents/records'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { GS } from '../scanning/markCode'
-import { configureWorkplace, resetWorkplaceHooks, workplaceHooks } from './hooks'
 import { purgeStaleMarkHistory, recordSentMarks } from './markHistory'
 import { loadScanState, purgeStaleScanStates, scanStateKeeper, scanStatesSettled } from './scanState'
 import { WorkSession, droppedPositionsText } from './workSession'
@@ -31,10 +31,8 @@ function open(documentId = 'order-1', reported: string[] = []) {
   store.replaceTypeDocuments('order', [document])
   store.setCurrentDocument(store.documents[0]!)
   const session = new WorkSession(store.currentDocument!, {
-    hooks: workplaceHooks,
     saveDraft: () => true,
     reportResult: (_ok, text) => reported.push(text),
-    reveal: () => {},
   })
   opened.push(session)
   return session
@@ -54,7 +52,6 @@ beforeAll(() => {
 })
 beforeEach(async () => {
   localStorage.clear()
-  resetWorkplaceHooks()
   service.setFixtures({ pageSize: 50, documents: { 'order-1': items } })
   await connectTo(service)
 })
@@ -139,13 +136,13 @@ describe('scanning', () => {
 
 describe('loading and progress', () => {
   it('works on the cached contents at once and keeps the scans made during a slow refresh', async () => {
-    configureWorkplace({ cachedContents: () => ({ cachedAt: 1, positions: cached(items.slice(0, 2)) }) })
+    writeCachedDocument('order-1', cached(items.slice(0, 2)))
     service.script('subscribeDocument', [
       { payload: { documentId: 'order-1', items, total: 3, final: true }, delayMs: 300 },
     ])
     const session = open()
     const opening = session.open()
-    expect(session.state.cacheTime).toBe(1)
+    expect(session.state.cacheTime).not.toBeNull()
     session.handleScan('4600000000011')
     session.handleScan(mark('X1'))
     session.handleScan(mark('X1'))
@@ -176,7 +173,7 @@ describe('loading and progress', () => {
   })
 
   it('drops the scans of a position the fresh contents no longer have, and says so', async () => {
-    configureWorkplace({ cachedContents: () => ({ cachedAt: 1, positions: cached(items) }) })
+    writeCachedDocument('order-1', cached(items))
     service.script('subscribeDocument', [
       { payload: { documentId: 'order-1', items: items.slice(0, 1), total: 1, final: true }, delayMs: 200 },
     ])

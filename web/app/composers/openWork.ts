@@ -1,0 +1,39 @@
+// One document opened for work: its session with what the other domains
+// add to it, its finish flow and the answers about its scanned marks. A
+// count that completes the document starts the flow's automatic finish.
+import { FinishFlow } from '../finishing/finishFlow'
+import { watchMarkChecks } from '../marking/markCheckFeedback'
+import type { StockDocument } from '../documents/records'
+import { WorkSession, type SessionOptions } from '../workplace/workSession'
+import { workSessionParts } from './workSessionParts'
+
+export interface OpenWork {
+  readonly session: WorkSession
+  readonly flow: FinishFlow
+  /** A scan from the scanner, the camera or the manual field. */
+  scan(code: string): void
+  /** The "+" or "−" of the focused card. */
+  step(delta: 1 | -1): void
+  /** The screen closes: no finish starts by itself, no more answers are shown. */
+  stop(): void
+}
+
+export function openWork(document: StockDocument, options: SessionOptions, goBack: () => void): OpenWork {
+  const session = new WorkSession(document, { ...options, parts: workSessionParts })
+  const flow = new FinishFlow(session, goBack)
+  const stopMarkChecks = watchMarkChecks(session)
+  return {
+    session,
+    flow,
+    scan: (code) => {
+      if (session.handleScan(code)) flow.autoTrigger()
+    },
+    step: (delta) => {
+      if (session.step(delta)) flow.autoTrigger()
+    },
+    stop: () => {
+      flow.stop()
+      stopMarkChecks()
+    },
+  }
+}
