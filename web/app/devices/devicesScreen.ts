@@ -3,6 +3,7 @@
 // issued code with its one-second clock.
 import { computed, reactive, ref } from 'vue'
 import { settingsErrorText } from '../admin/appSettings'
+import { screenAction } from '../widgets/screenAction'
 import { loadDeviceSessions, loadPinEmployees, revokeDeviceSession, issueDevicePin } from './deviceRequests'
 import type { DeviceSession, IssuedPin, PinEmployee } from './deviceRows'
 import { pinSecondsLeft, searchPinEmployees } from './deviceTexts'
@@ -14,7 +15,6 @@ export function useDevicesScreen(clock: () => number = Date.now) {
   const employees = ref<PinEmployee[]>([])
   const revoked = ref(new Set<string>())
   const loadingSessions = ref(false)
-  const loadingEmployees = ref(false)
   const confirming = ref<string | null>(null)
   const revoking = ref<string | null>(null)
   const issuing = ref(false)
@@ -23,7 +23,7 @@ export function useDevicesScreen(clock: () => number = Date.now) {
   // Held in memory only, for as long as the card is shown.
   const issued = ref<IssuedPin | null>(null)
   const listError = ref<string | null>(null)
-  const employeesError = ref<string | null>(null)
+  const employeesLoad = screenAction(settingsErrorText)
   const pinError = ref<string | null>(null)
   const now = ref(clock())
   let timer: ReturnType<typeof setInterval> | null = null
@@ -59,15 +59,9 @@ export function useDevicesScreen(clock: () => number = Date.now) {
   }
 
   async function loadEmployees(): Promise<void> {
-    loadingEmployees.value = true
-    employeesError.value = null
-    try {
+    await employeesLoad.run(async () => {
       employees.value = await loadPinEmployees()
-    } catch (e) {
-      employeesError.value = settingsErrorText(e)
-    } finally {
-      loadingEmployees.value = false
-    }
+    })
   }
 
   /** The first press asks for confirmation; the second sends the revocation. */
@@ -133,7 +127,7 @@ export function useDevicesScreen(clock: () => number = Date.now) {
     employees,
     revoked,
     loadingSessions,
-    loadingEmployees,
+    loadingEmployees: computed(() => employeesLoad.busy),
     confirming,
     revoking,
     issuing,
@@ -141,7 +135,7 @@ export function useDevicesScreen(clock: () => number = Date.now) {
     search,
     issued,
     listError,
-    employeesError,
+    employeesError: computed(() => employeesLoad.error),
     pinError,
     now,
     found,

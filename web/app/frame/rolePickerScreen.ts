@@ -1,8 +1,9 @@
 // The role question of the start screen: the first choice of roles, the role
 // to work in now, or a change of it, sent to the service.
-import { computed, reactive, ref } from 'vue'
+import { computed, reactive } from 'vue'
 import { RefusalError, refusalText } from '../realtime'
 import { pickerChoices, type PickerChoice, type PickerMode } from './rolePicker'
+import { screenAction } from '../widgets/screenAction'
 import { frameServices, type MenuRoles } from './services'
 
 export const SAVE_FAILED_TEXT = 'Не удалось сохранить. Проверьте связь и повторите.'
@@ -12,8 +13,7 @@ export function useRolePickerScreen(
   question: Readonly<{ mode: PickerMode; roles: MenuRoles }>,
   close: () => void,
 ) {
-  const busy = ref(false)
-  const error = ref<string | null>(null)
+  const saving = screenAction((e) => (e instanceof RefusalError ? refusalText(e.info) : SAVE_FAILED_TEXT))
   const choices = computed(() => pickerChoices(question.mode, question.roles))
   const title = computed(() =>
     question.mode === 'select'
@@ -29,18 +29,19 @@ export function useRolePickerScreen(
   )
 
   async function choose(choice: PickerChoice) {
-    busy.value = true
-    error.value = null
-    try {
+    await saving.run(async () => {
       if (question.mode === 'select') await frameServices.selectRoles(choice.roles)
       else await frameServices.switchRole(choice.roles[0] ?? '')
       close()
-    } catch (e) {
-      error.value = e instanceof RefusalError ? refusalText(e.info) : SAVE_FAILED_TEXT
-    } finally {
-      busy.value = false
-    }
+    })
   }
 
-  return reactive({ busy, error, choices, title, text, choose })
+  return reactive({
+    busy: computed(() => saving.busy),
+    error: computed(() => saving.error),
+    choices,
+    title,
+    text,
+    choose,
+  })
 }
