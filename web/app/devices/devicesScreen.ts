@@ -14,17 +14,16 @@ export function useDevicesScreen(clock: () => number = Date.now) {
   const sessions = ref<DeviceSession[]>([])
   const employees = ref<PinEmployee[]>([])
   const revoked = ref(new Set<string>())
-  const loadingSessions = ref(false)
   const confirming = ref<string | null>(null)
   const revoking = ref<string | null>(null)
-  const issuing = ref(false)
   const mode = ref<DevicesMode>('list')
   const search = ref('')
   // Held in memory only, for as long as the card is shown.
   const issued = ref<IssuedPin | null>(null)
-  const listError = ref<string | null>(null)
+  // The list's line tells a failed revocation too.
+  const sessionsLoad = screenAction(settingsErrorText)
   const employeesLoad = screenAction(settingsErrorText)
-  const pinError = ref<string | null>(null)
+  const pinIssue = screenAction(settingsErrorText)
   const now = ref(clock())
   let timer: ReturnType<typeof setInterval> | null = null
 
@@ -45,17 +44,11 @@ export function useDevicesScreen(clock: () => number = Date.now) {
   }
 
   async function loadSessions(): Promise<void> {
-    loadingSessions.value = true
-    listError.value = null
-    try {
+    await sessionsLoad.run(async () => {
       sessions.value = await loadDeviceSessions()
       revoked.value = new Set()
       confirming.value = null
-    } catch (e) {
-      listError.value = settingsErrorText(e)
-    } finally {
-      loadingSessions.value = false
-    }
+    })
   }
 
   async function loadEmployees(): Promise<void> {
@@ -77,7 +70,7 @@ export function useDevicesScreen(clock: () => number = Date.now) {
       revoked.value = new Set([...revoked.value, jti])
       confirming.value = null
     } catch (e) {
-      listError.value = settingsErrorText(e)
+      sessionsLoad.error = settingsErrorText(e)
     } finally {
       revoking.value = null
     }
@@ -85,7 +78,7 @@ export function useDevicesScreen(clock: () => number = Date.now) {
 
   function openPicker(): void {
     issued.value = null
-    pinError.value = null
+    pinIssue.error = ''
     search.value = ''
     mode.value = 'picker'
     void loadEmployees()
@@ -96,18 +89,11 @@ export function useDevicesScreen(clock: () => number = Date.now) {
   }
 
   async function issueFor(employeeId: string): Promise<void> {
-    if (issuing.value) return
-    issuing.value = true
-    pinError.value = null
-    try {
+    await pinIssue.run(async () => {
       issued.value = await issueDevicePin(employeeId, clock())
       now.value = clock()
       mode.value = 'list'
-    } catch (e) {
-      pinError.value = settingsErrorText(e)
-    } finally {
-      issuing.value = false
-    }
+    })
   }
 
   /** "Готово": the code is forgotten and the list shows the new device, if any. */
@@ -126,17 +112,17 @@ export function useDevicesScreen(clock: () => number = Date.now) {
     sessions,
     employees,
     revoked,
-    loadingSessions,
+    loadingSessions: computed(() => sessionsLoad.busy),
     loadingEmployees: computed(() => employeesLoad.busy),
     confirming,
     revoking,
-    issuing,
+    issuing: computed(() => pinIssue.busy),
     mode,
     search,
     issued,
-    listError,
+    listError: computed(() => sessionsLoad.error || null),
     employeesError: computed(() => employeesLoad.error),
-    pinError,
+    pinError: computed(() => pinIssue.error || null),
     now,
     found,
     rows,

@@ -13,7 +13,7 @@ const refusal = new RefusalError('refused', { code: 'role-not-assigned', message
 afterEach(() => resetAllHooks())
 
 describe('the role question', () => {
-  it.each<[string, PickerMode, number, Error | null, string, string[], string]>([
+  it.each<[string, PickerMode, number, Error | null, string, string[], string | null]>([
     [
       'a first choice sends every role chosen',
       'select',
@@ -21,10 +21,10 @@ describe('the role question', () => {
       null,
       'selectRoles',
       ['collector', 'checker'],
-      '',
+      null,
     ],
-    ['the role for now is switched to', 'active', 1, null, 'switchRole', ['checker'], ''],
-    ['a change of role is switched to', 'switch', 0, null, 'switchRole', ['collector'], ''],
+    ['the role for now is switched to', 'active', 1, null, 'switchRole', ['checker'], null],
+    ['a change of role is switched to', 'switch', 0, null, 'switchRole', ['collector'], null],
     [
       'a refusal is told in its own words',
       'switch',
@@ -60,7 +60,7 @@ describe('the role question', () => {
     await choosing
     expect(calls).toEqual([[sent, values]])
     expect(screen.error).toBe(error)
-    expect(close).toHaveBeenCalledTimes(error === '' ? 1 : 0)
+    expect(close).toHaveBeenCalledTimes(error === null ? 1 : 0)
     expect(screen.busy).toBe(false)
   })
 })

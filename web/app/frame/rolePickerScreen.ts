@@ -38,7 +38,7 @@ export function useRolePickerScreen(
 
   return reactive({
     busy: computed(() => saving.busy),
-    error: computed(() => saving.error),
+    error: computed(() => saving.error || null),
     choices,
     title,
     text,
