@@ -12,6 +12,7 @@ import {
 } from './accountOptions'
 import { appSettingsErrorText } from './appSettings'
 import { useCheckRulesForm } from './checkRulesForm'
+import { screenAction } from '../widgets/screenAction'
 import { FLAT_KINDS } from './reference'
 import { useReferenceLists } from './referenceLists'
 import { sectionsByConnection } from './rulesSections'
@@ -24,13 +25,14 @@ export function useAccountGeneralScreen() {
 
   const options = ref<AccountOptions | null>(null)
   const optionsFailed = ref(false)
-  const optionBusy = ref(false)
-  const optionError = ref('')
+  const option = screenAction(appSettingsErrorText)
   // Redraws the switches after a change, so a refused one is shown back in place.
   const optionsShown = ref(0)
   const clearedAt = ref<string | null>(null)
-  const cacheBusy = ref(false)
-  const cacheMessage = ref('')
+  const cache = screenAction((e) => {
+    console.warn('[настройки аккаунта] кэш не сброшен:', e)
+    return 'Сбросить кэш не удалось, попробуйте еще раз'
+  })
 
   const sections = computed(() => sectionsByConnection(msConnected.value))
   const showRefresh = computed(() => sections.value.workers || sections.value.exclusions)
@@ -52,31 +54,19 @@ export function useAccountGeneralScreen() {
   }
 
   async function switchOption(key: SwitchableOption) {
-    if (!options.value || optionBusy.value) return
-    optionBusy.value = true
-    optionError.value = ''
-    try {
-      options.value = await switchAccountOption(options.value, key)
-    } catch (e) {
-      optionError.value = appSettingsErrorText(e)
-    } finally {
-      optionBusy.value = false
-      optionsShown.value++
-    }
+    const current = options.value
+    if (!current || option.busy) return
+    await option.run(async () => {
+      options.value = await switchAccountOption(current, key)
+    })
+    optionsShown.value++
   }
 
   async function clearCache() {
-    cacheBusy.value = true
-    cacheMessage.value = ''
-    try {
+    await cache.run(async () => {
       clearedAt.value = await clearBarcodeCache()
-      cacheMessage.value = 'Кэш сброшен'
-    } catch (e) {
-      cacheMessage.value = 'Сбросить кэш не удалось, попробуйте еще раз'
-      console.warn('[настройки аккаунта] кэш не сброшен:', e)
-    } finally {
-      cacheBusy.value = false
-    }
+      return 'Кэш сброшен'
+    })
   }
 
   return reactive({
@@ -93,12 +83,12 @@ export function useAccountGeneralScreen() {
     refreshing,
     options,
     optionsFailed,
-    optionBusy,
-    optionError,
+    optionBusy: computed(() => option.busy),
+    optionError: computed(() => option.error),
     optionsShown,
     clearedAt,
-    cacheBusy,
-    cacheMessage,
+    cacheBusy: computed(() => cache.busy),
+    cacheMessage: computed(() => cache.error || cache.done),
     sections,
     showRefresh,
     load,

@@ -1,7 +1,8 @@
 // The state of the collecting-and-checking settings screen: the control
 // settings with the reasons still being typed, and who may edit a document's
 // positions, which the service takes switch by switch.
-import { reactive, ref } from 'vue'
+import { computed, reactive, ref } from 'vue'
+import { screenAction } from '../widgets/screenAction'
 import { settingsErrorText } from './appSettings'
 import { withPendingReasons } from './controlSettingsForm'
 import { useSettingsForm } from './settingsForm'
@@ -37,10 +38,9 @@ export function useRolesSettingsScreen() {
   const releaseDraft = ref('')
 
   const editing = ref<QuantityEditSettings | null>(null)
-  const editBusy = ref(false)
+  const edit = screenAction(settingsErrorText)
   const editSaved = ref(false)
   const editLoadError = ref('')
-  const editSaveError = ref('')
   // Redraws the switches after a change, so a refused one is shown back in place.
   const editShown = ref(0)
 
@@ -54,22 +54,16 @@ export function useRolesSettingsScreen() {
   }
 
   async function toggleEditing(role: Role) {
-    if (!editing.value || editBusy.value) return
+    if (!editing.value || edit.busy) return
     const before = editing.value
-    editing.value = { ...before, roles: toggleRole(before.roles, role) }
-    editBusy.value = true
+    const next = { ...before, roles: toggleRole(before.roles, role) }
+    editing.value = next
     editSaved.value = false
-    editSaveError.value = ''
-    try {
-      editing.value = await saveEditQuantitySettings(editing.value)
-      editSaved.value = true
-    } catch (e) {
-      editing.value = before
-      editSaveError.value = settingsErrorText(e)
-    } finally {
-      editBusy.value = false
-      editShown.value++
-    }
+    editSaved.value = await edit.run(async () => {
+      editing.value = await saveEditQuantitySettings(next)
+    })
+    if (!editSaved.value) editing.value = before
+    editShown.value++
   }
 
   // A reason still being typed is saved with the others.
@@ -100,10 +94,10 @@ export function useRolesSettingsScreen() {
     shortfallDraft,
     releaseDraft,
     editing,
-    editBusy,
+    editBusy: computed(() => edit.busy),
     editSaved,
     editLoadError,
-    editSaveError,
+    editSaveError: computed(() => edit.error),
     editShown,
     reload: () => form.load(),
     load,

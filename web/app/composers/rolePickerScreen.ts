@@ -1,10 +1,11 @@
 // The role question of the start screen: the first choice of roles, the role
 // to work in now, or a change of it, sent to the service.
-import { computed, reactive, ref } from 'vue'
+import { computed, reactive } from 'vue'
 import type { RoleState } from '../documents/roles'
 import { useRolesStore } from '../documents/rolesStore'
 import { RefusalError, refusalText } from '../realtime'
 import { pickerChoices, type PickerChoice, type PickerMode } from './rolePicker'
+import { screenAction } from '../widgets/screenAction'
 
 export const SAVE_FAILED_TEXT = 'Не удалось сохранить. Проверьте связь и повторите.'
 
@@ -13,8 +14,7 @@ export function useRolePickerScreen(
   question: Readonly<{ mode: PickerMode; roles: RoleState }>,
   close: () => void,
 ) {
-  const busy = ref(false)
-  const error = ref<string | null>(null)
+  const saving = screenAction((e) => (e instanceof RefusalError ? refusalText(e.info) : SAVE_FAILED_TEXT))
   const choices = computed(() => pickerChoices(question.mode, question.roles))
   const title = computed(() =>
     question.mode === 'select'
@@ -30,18 +30,19 @@ export function useRolePickerScreen(
   )
 
   async function choose(choice: PickerChoice) {
-    busy.value = true
-    error.value = null
-    try {
+    await saving.run(async () => {
       if (question.mode === 'select') await useRolesStore().chooseRoles(choice.roles)
       else if (choice.roles[0]) await useRolesStore().switchRole(choice.roles[0])
       close()
-    } catch (e) {
-      error.value = e instanceof RefusalError ? refusalText(e.info) : SAVE_FAILED_TEXT
-    } finally {
-      busy.value = false
-    }
+    })
   }
 
-  return reactive({ busy, error, choices, title, text, choose })
+  return reactive({
+    busy: computed(() => saving.busy),
+    error: computed(() => saving.error || null),
+    choices,
+    title,
+    text,
+    choose,
+  })
 }

@@ -3,6 +3,7 @@
 // issued code with its one-second clock.
 import { computed, reactive, ref } from 'vue'
 import { settingsErrorText } from '../admin/appSettings'
+import { screenAction } from '../widgets/screenAction'
 import { loadDeviceSessions, loadPinEmployees, revokeDeviceSession, issueDevicePin } from './deviceRequests'
 import type { DeviceSession, IssuedPin, PinEmployee } from './deviceRows'
 import { pinSecondsLeft, searchPinEmployees } from './deviceTexts'
@@ -13,18 +14,16 @@ export function useDevicesScreen(clock: () => number = Date.now) {
   const sessions = ref<DeviceSession[]>([])
   const employees = ref<PinEmployee[]>([])
   const revoked = ref(new Set<string>())
-  const loadingSessions = ref(false)
-  const loadingEmployees = ref(false)
   const confirming = ref<string | null>(null)
   const revoking = ref<string | null>(null)
-  const issuing = ref(false)
   const mode = ref<DevicesMode>('list')
   const search = ref('')
   // Held in memory only, for as long as the card is shown.
   const issued = ref<IssuedPin | null>(null)
-  const listError = ref<string | null>(null)
-  const employeesError = ref<string | null>(null)
-  const pinError = ref<string | null>(null)
+  // The list's line tells a failed revocation too.
+  const sessionsLoad = screenAction(settingsErrorText)
+  const employeesLoad = screenAction(settingsErrorText)
+  const pinIssue = screenAction(settingsErrorText)
   const now = ref(clock())
   let timer: ReturnType<typeof setInterval> | null = null
 
@@ -45,29 +44,17 @@ export function useDevicesScreen(clock: () => number = Date.now) {
   }
 
   async function loadSessions(): Promise<void> {
-    loadingSessions.value = true
-    listError.value = null
-    try {
+    await sessionsLoad.run(async () => {
       sessions.value = await loadDeviceSessions()
       revoked.value = new Set()
       confirming.value = null
-    } catch (e) {
-      listError.value = settingsErrorText(e)
-    } finally {
-      loadingSessions.value = false
-    }
+    })
   }
 
   async function loadEmployees(): Promise<void> {
-    loadingEmployees.value = true
-    employeesError.value = null
-    try {
+    await employeesLoad.run(async () => {
       employees.value = await loadPinEmployees()
-    } catch (e) {
-      employeesError.value = settingsErrorText(e)
-    } finally {
-      loadingEmployees.value = false
-    }
+    })
   }
 
   /** The first press asks for confirmation; the second sends the revocation. */
@@ -83,7 +70,7 @@ export function useDevicesScreen(clock: () => number = Date.now) {
       revoked.value = new Set([...revoked.value, jti])
       confirming.value = null
     } catch (e) {
-      listError.value = settingsErrorText(e)
+      sessionsLoad.error = settingsErrorText(e)
     } finally {
       revoking.value = null
     }
@@ -91,7 +78,7 @@ export function useDevicesScreen(clock: () => number = Date.now) {
 
   function openPicker(): void {
     issued.value = null
-    pinError.value = null
+    pinIssue.error = ''
     search.value = ''
     mode.value = 'picker'
     void loadEmployees()
@@ -102,18 +89,11 @@ export function useDevicesScreen(clock: () => number = Date.now) {
   }
 
   async function issueFor(employeeId: string): Promise<void> {
-    if (issuing.value) return
-    issuing.value = true
-    pinError.value = null
-    try {
+    await pinIssue.run(async () => {
       issued.value = await issueDevicePin(employeeId, clock())
       now.value = clock()
       mode.value = 'list'
-    } catch (e) {
-      pinError.value = settingsErrorText(e)
-    } finally {
-      issuing.value = false
-    }
+    })
   }
 
   /** "Готово": the code is forgotten and the list shows the new device, if any. */
@@ -132,17 +112,17 @@ export function useDevicesScreen(clock: () => number = Date.now) {
     sessions,
     employees,
     revoked,
-    loadingSessions,
-    loadingEmployees,
+    loadingSessions: computed(() => sessionsLoad.busy),
+    loadingEmployees: computed(() => employeesLoad.busy),
     confirming,
     revoking,
-    issuing,
+    issuing: computed(() => pinIssue.busy),
     mode,
     search,
     issued,
-    listError,
-    employeesError,
-    pinError,
+    listError: computed(() => sessionsLoad.error || null),
+    employeesError: computed(() => employeesLoad.error),
+    pinError: computed(() => pinIssue.error || null),
     now,
     found,
     rows,

@@ -3,18 +3,18 @@
 // certificate they were given for or the one chosen on this computer.
 import { computed, reactive, ref } from 'vue'
 import { innFieldError, loadCzSettings, saveCzSettings, type CzOptionsValues } from './czSettings'
+import { screenAction } from '../widgets/screenAction'
 import { messageOf } from '../words/messageOf'
 
 export function useCzOptionsScreen(thumbprint: () => string | null) {
   const values = ref<CzOptionsValues | null>(null)
   const loadError = ref<string | null>(null)
-  const saving = ref(false)
-  const saveText = ref<string | null>(null)
+  const saving = screenAction((e) => `Не сохранилось: ${messageOf(e)}`)
 
   const innError = computed(() => (values.value ? innFieldError(values.value.inn) : null))
   const certificate = computed(() => values.value?.thumbprint || thumbprint() || '')
   const canSave = computed(
-    () => Boolean(values.value) && !innError.value && certificate.value !== '' && !saving.value,
+    () => Boolean(values.value) && !innError.value && certificate.value !== '' && !saving.busy,
   )
 
   async function load() {
@@ -26,18 +26,23 @@ export function useCzOptionsScreen(thumbprint: () => string | null) {
   }
 
   async function save() {
-    if (!values.value || !canSave.value) return
-    saving.value = true
-    saveText.value = null
-    try {
-      const { warning } = await saveCzSettings({ ...values.value, thumbprint: certificate.value })
-      saveText.value = warning ? `Сохранено, но: ${warning}` : 'Настройки сохранены'
-    } catch (e) {
-      saveText.value = `Не сохранилось: ${messageOf(e)}`
-    } finally {
-      saving.value = false
-    }
+    const edited = values.value
+    if (!edited || !canSave.value) return
+    await saving.run(async () => {
+      const { warning } = await saveCzSettings({ ...edited, thumbprint: certificate.value })
+      return warning ? `Сохранено, но: ${warning}` : 'Настройки сохранены'
+    })
   }
 
-  return reactive({ values, loadError, saving, saveText, innError, certificate, canSave, load, save })
+  return reactive({
+    values,
+    loadError,
+    saving: computed(() => saving.busy),
+    saveText: computed(() => saving.error || saving.done),
+    innError,
+    certificate,
+    canSave,
+    load,
+    save,
+  })
 }

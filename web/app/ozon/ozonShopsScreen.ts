@@ -5,6 +5,7 @@ import { computed, onMounted, reactive, ref } from 'vue'
 import { isStandalone } from '../documents/accountMode'
 import { useDocumentStore } from '../documents/documentStore'
 import { isTimeout } from '../realtime'
+import { screenAction } from '../widgets/screenAction'
 import { messageOf } from '../words/messageOf'
 import type { Tone } from './postings'
 import { checkShop, deleteShop, listShops, saveShop } from './requests'
@@ -24,8 +25,9 @@ export function useOzonShopsScreen() {
   const documents = useDocumentStore()
 
   const shops = ref<OzonShop[]>([])
-  const listLoading = ref(false)
-  const listError = ref<string | null>(null)
+  const list = screenAction((e) =>
+    isTimeout(e) ? 'Не удалось загрузить магазины. Проверьте связь и откройте раздел еще раз.' : messageOf(e),
+  )
   const busy = ref(false)
   const note = ref<Tone | null>(null)
   const confirming = ref<string | null>(null)
@@ -38,19 +40,11 @@ export function useOzonShopsScreen() {
   const listHeight = computed(() => ROW_HEIGHT * Math.min(shops.value.length, MAX_ROWS))
 
   async function loadShops() {
-    listLoading.value = true
-    listError.value = null
-    try {
+    await list.run(async () => {
       const answer = await listShops()
       if (answer.error) throw new Error(shopsErrorText(answer))
       shops.value = readShops(answer)
-    } catch (e) {
-      listError.value = isTimeout(e)
-        ? 'Не удалось загрузить магазины. Проверьте связь и откройте раздел еще раз.'
-        : messageOf(e)
-    } finally {
-      listLoading.value = false
-    }
+    })
   }
 
   /** Runs one request of the block; a thrown error becomes the note. */
@@ -135,8 +129,8 @@ export function useOzonShopsScreen() {
 
   return reactive({
     shops,
-    listLoading,
-    listError,
+    listLoading: computed(() => list.busy),
+    listError: computed(() => list.error),
     busy,
     note,
     confirming,

@@ -6,6 +6,7 @@ import { computed, nextTick, reactive, ref, type Ref } from 'vue'
 import { useDocumentStore } from '../documents/documentStore'
 import type { DocumentPosition } from '../documents/records'
 import { RefusalError } from '../realtime'
+import { screenAction } from '../widgets/screenAction'
 import {
   formatQuantity,
   orderedQuantityOf,
@@ -34,72 +35,61 @@ export function usePositionEditDialogScreen(
   const ordered = computed(() => formatQuantity(orderedQuantityOf(props.product)))
   const quantityText = ref('')
   const reason = ref('')
-  const error = ref<string | null>(null)
-  const busy = ref(false)
+  const edit = screenAction(positionEditRefusalText)
   const accepted = ref<number | null>(null)
 
   async function openQuantity() {
     quantityText.value = ordered.value
-    error.value = null
+    edit.error = ''
     mode.value = 'quantity'
     await nextTick()
     quantityField.value?.focus()
   }
 
   function openDelete() {
-    error.value = null
+    edit.error = ''
     mode.value = 'delete'
   }
 
   async function save(confirmOver = false) {
-    if (busy.value) return
-    error.value = null
+    if (edit.busy) return
+    edit.error = ''
     const parsed =
       confirmOver && accepted.value !== null
         ? { ok: true as const, value: accepted.value }
         : parseQuantityInput(quantityText.value)
     if (!parsed.ok) {
-      error.value = parsed.error
+      edit.error = parsed.error
       return
     }
     const document = documents.currentDocument
     if (!document) return
     accepted.value = parsed.value
-    busy.value = true
-    try {
+    await edit.run(async () => {
+      const options = { reason: trimEditReason(reason.value), confirmOver: confirmOver || undefined }
       const result = await setPositionQuantity(
         document.id,
         document.type,
         props.product.assortmentId,
         parsed.value,
-        {
-          reason: trimEditReason(reason.value),
-          confirmOver: confirmOver || undefined,
-        },
-      )
-      outcomes.changed(props.product.assortmentId, result)
-    } catch (e) {
-      if (!confirmOver && e instanceof RefusalError && e.info.code === 'confirm-required') mode.value = 'over'
-      else error.value = positionEditRefusalText(e)
-    } finally {
-      busy.value = false
-    }
+        options,
+      ).catch((e: unknown) => {
+        // A quantity over the ordered one is a question to the worker, asked once.
+        if (confirmOver || !(e instanceof RefusalError && e.info.code === 'confirm-required')) throw e
+        return null
+      })
+      if (result) outcomes.changed(props.product.assortmentId, result)
+      else mode.value = 'over'
+    })
   }
 
   async function remove() {
-    if (busy.value) return
     const document = documents.currentDocument
     if (!document) return
-    error.value = null
-    busy.value = true
-    try {
+    await edit.run(async () => {
       await deletePosition(document.id, document.type, props.product.assortmentId)
       outcomes.deleted(props.product.assortmentId)
-    } catch (e) {
-      error.value = positionEditRefusalText(e)
-    } finally {
-      busy.value = false
-    }
+    })
   }
 
   return reactive({
@@ -107,8 +97,8 @@ export function usePositionEditDialogScreen(
     ordered,
     quantityText,
     reason,
-    error,
-    busy,
+    error: computed(() => edit.error || null),
+    busy: computed(() => edit.busy),
     accepted,
     openQuantity,
     openDelete,

@@ -2,6 +2,7 @@
 // in memory, until the worker says it is saved or leaves the screen.
 import { computed, reactive, ref } from 'vue'
 import { serverBaseUrl } from '../auth/anonToken'
+import { screenAction } from '../widgets/screenAction'
 import type { ReportKey } from './exportReport'
 import {
   createReportLink,
@@ -38,8 +39,8 @@ async function copyText(value: string): Promise<boolean> {
 export function useReportLinksScreen(initial: ReportKey) {
   const open = ref(false)
   const list = ref<ReportLinkList | null>(null)
-  const error = ref('')
-  const busy = ref(false)
+  // Creating and revoking share one line, and so does the list they reload.
+  const change = screenAction(reportLinkErrorText)
   const created = ref<OnceOnlyPanel | null>(null)
   const copyNote = ref('')
   const confirming = ref<string | null>(null)
@@ -52,21 +53,19 @@ export function useReportLinksScreen(initial: ReportKey) {
     try {
       list.value = await fetchReportLinks()
     } catch (e) {
-      error.value = reportLinkErrorText(e)
+      change.error = reportLinkErrorText(e)
     }
   }
 
   function show(): void {
     open.value = true
-    error.value = ''
+    change.error = ''
     void loadList()
   }
 
   async function create(): Promise<void> {
-    if (busy.value || !daysValid.value) return
-    busy.value = true
-    error.value = ''
-    try {
+    if (!daysValid.value) return
+    await change.run(async () => {
       const answer = await createReportLink(form.value)
       const { address, full } = reportLinkAddress(answer, serverBaseUrl())
       const format = form.value.format
@@ -80,26 +79,15 @@ export function useReportLinksScreen(initial: ReportKey) {
       copyNote.value = ''
       form.value.name = ''
       await loadList()
-    } catch (e) {
-      error.value = reportLinkErrorText(e)
-    } finally {
-      busy.value = false
-    }
+    })
   }
 
   async function revoke(id: string): Promise<void> {
-    if (busy.value) return
-    busy.value = true
-    error.value = ''
-    try {
+    await change.run(async () => {
       await revokeReportLink(id)
       confirming.value = null
       await loadList()
-    } catch (e) {
-      error.value = reportLinkErrorText(e)
-    } finally {
-      busy.value = false
-    }
+    })
   }
 
   async function copyAddress(): Promise<void> {
@@ -119,8 +107,8 @@ export function useReportLinksScreen(initial: ReportKey) {
   return reactive({
     open,
     list,
-    error,
-    busy,
+    error: computed(() => change.error),
+    busy: computed(() => change.busy),
     created,
     copyNote,
     confirming,

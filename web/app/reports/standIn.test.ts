@@ -161,6 +161,21 @@ describe('the timesheet screen', () => {
     expect(screen.dialog!.messages).toEqual(['Конец смены должен быть позже начала в пределах одного дня.'])
     expect(service.received().some((m) => m.c === 'timesheetEdit')).toBe(false)
   })
+
+  it('keeps the dialog open with the refusal on its line, ready to save again', async () => {
+    await completeAs('w1', 'Иван Петров', 'd1', [1])
+    const screen = useTimesheetScreen(usePeriodChoice())
+    await screen.load()
+    screen.openEdit(screen.rows[0]!)
+    service.script('timesheetEdit', [{ payload: { errorCode: 'forbidden' } }])
+    const saving = screen.saveEdit()
+    expect(screen.dialog!.save.busy).toBe(true)
+    await saving
+    expect([screen.dialog!.save.error, screen.dialog!.save.busy]).toEqual([
+      'Отчеты доступны только администратору.',
+      false,
+    ])
+  })
 })
 
 describe('report links', () => {

@@ -1,6 +1,7 @@
 // The timesheet screen's state: the shifts of the period and the correction
 // dialog of one shift.
 import { reactive, ref } from 'vue'
+import { screenAction, type ScreenAction } from '../widgets/screenAction'
 import { reportErrorText } from './errors'
 import { latestOnly, type PeriodChoice } from './periodChoice'
 import { useReportExport } from './reportExport'
@@ -18,8 +19,7 @@ export interface ShiftDialog {
   subtitle: string
   form: ShiftEdit
   messages: string[]
-  error: string
-  saving: boolean
+  save: ScreenAction
 }
 
 export function useTimesheetScreen(choice: PeriodChoice) {
@@ -56,8 +56,7 @@ export function useTimesheetScreen(choice: PeriodChoice) {
       subtitle: shiftTitle(row),
       form: shiftFormFromRow(row),
       messages: [],
-      error: '',
-      saving: false,
+      save: screenAction(reportErrorText),
     }
   }
 
@@ -67,20 +66,14 @@ export function useTimesheetScreen(choice: PeriodChoice) {
 
   async function saveEdit(): Promise<void> {
     const open = dialog.value
-    if (!open || open.saving) return
+    if (!open || open.save.busy) return
     open.messages = shiftEditErrors(open.form)
     if (open.messages.length) return
-    open.saving = true
-    open.error = ''
-    try {
+    await open.save.run(async () => {
       await saveShift(open.form)
       dialog.value = null
       await load()
-    } catch (e) {
-      open.error = reportErrorText(e)
-    } finally {
-      open.saving = false
-    }
+    })
   }
 
   return reactive({

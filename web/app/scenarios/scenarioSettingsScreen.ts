@@ -4,6 +4,7 @@
 import { computed, reactive, ref } from 'vue'
 import { useSettingsForm } from '../admin/settingsForm'
 import { plainCopy } from '../shell/plainCopy'
+import { screenAction } from '../widgets/screenAction'
 import { newQuestion } from './editorChoices'
 import { moveAction, type FinishQuestion, type ScenarioEvent, type ScenarioSettings } from './model'
 import { NO_REFERENCE_TEXT, hasStates, loadScenarioReference, type ScenarioReference } from './reference'
@@ -20,23 +21,16 @@ export function useScenarioSettingsScreen() {
   })
   const { edited, saved } = form
   const reference = ref<ScenarioReference>({ states: {}, attributes: {}, templates: {} })
-  const referenceLoading = ref(false)
-  const referenceError = ref('')
+  const referenceLoad = screenAction(scenarioSettingsErrorText)
 
   const referenceNote = computed(() =>
-    referenceError.value ? referenceError.value : hasStates(reference.value) ? '' : NO_REFERENCE_TEXT,
+    referenceLoad.error ? referenceLoad.error : hasStates(reference.value) ? '' : NO_REFERENCE_TEXT,
   )
 
   async function fetchReference(force: boolean) {
-    referenceLoading.value = true
-    referenceError.value = ''
-    try {
+    await referenceLoad.run(async () => {
       reference.value = await loadScenarioReference(force)
-    } catch (e) {
-      referenceError.value = scenarioSettingsErrorText(e)
-    } finally {
-      referenceLoading.value = false
-    }
+    })
   }
 
   async function load() {
@@ -71,8 +65,8 @@ export function useScenarioSettingsScreen() {
     error: form.saveError,
     messages: form.messages,
     reference,
-    referenceLoading,
-    referenceError,
+    referenceLoading: computed(() => referenceLoad.busy),
+    referenceError: computed(() => referenceLoad.error),
     referenceNote,
     load,
     save: () => form.save(),

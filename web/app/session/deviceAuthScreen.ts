@@ -1,7 +1,7 @@
 // The activation screen's state: the PIN tab with its countdown after too
 // many attempts, a PIN given in the address, the demo, and the hand-over of
 // a finished activation, by PIN or by phone, to PIN creation.
-import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue'
+import { computed, onBeforeUnmount, onMounted, reactive, ref, watch } from 'vue'
 import { useRoute, useRouter } from 'vue-router'
 import { hasSavedAccounts } from '../accounts/savedAccounts'
 import { clearAnonJwt } from '../auth/anonToken'
@@ -101,7 +101,7 @@ export function useDeviceAuthScreen() {
     pin.value = ''
   })
 
-  return {
+  return reactive({
     tab,
     busy,
     error,
@@ -118,5 +118,5 @@ export function useDeviceAuthScreen() {
     startDemo,
     backToAccounts: () => router.push('/quick-login'),
     openContact: () => router.push('/contact'),
-  }
+  })
 }

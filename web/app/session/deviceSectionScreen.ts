@@ -1,27 +1,25 @@
 // The device section of the settings: the lock, and unlinking this computer
 // from the account after the worker confirms it.
-import { reactive, ref } from 'vue'
+import { computed, reactive, ref } from 'vue'
+import { screenAction } from '../widgets/screenAction'
 import { lockSession, signOutOfComputer } from './flows'
 
 export function useDeviceSectionScreen(replace: (route: string) => void) {
   const asking = ref(false)
-  const working = ref(false)
+  // The worker sees the unlinking end either way; why it failed goes to the log.
+  const unlinking = screenAction((e) => {
+    console.warn('[настройки] отвязка устройства:', e)
+    return ''
+  })
 
   function lock() {
     lockSession(replace)
   }
 
   async function unlink() {
-    working.value = true
-    try {
-      await signOutOfComputer(replace)
-    } catch (e) {
-      console.warn('[настройки] отвязка устройства:', e)
-    } finally {
-      working.value = false
-      asking.value = false
-    }
+    await unlinking.run(() => signOutOfComputer(replace))
+    asking.value = false
   }
 
-  return reactive({ asking, working, lock, unlink })
+  return reactive({ asking, working: computed(() => unlinking.busy), lock, unlink })
 }

@@ -1,7 +1,7 @@
 // The phone activation's state: the number and its SMS code with the resend
 // countdown, and for a number the service does not know yet the choice of an
 // account of its own. Codes and tokens are forgotten as soon as they are spent.
-import { computed, nextTick, onBeforeUnmount, ref, watch } from 'vue'
+import { computed, nextTick, onBeforeUnmount, reactive, ref, watch, type Ref } from 'vue'
 import { clearAnonJwt } from '../auth/anonToken'
 import { isTimeout } from '../realtime'
 import type { Activation } from './activation'
@@ -26,7 +26,12 @@ export interface PhoneFormEvents {
 
 const RESEND_SECONDS = 60
 
-export function usePhoneFormScreen(online: () => boolean, events: PhoneFormEvents) {
+/** codeField: the SMS code's field, focused when the code is asked for. */
+export function usePhoneFormScreen(
+  online: () => boolean,
+  events: PhoneFormEvents,
+  codeField: Readonly<Ref<HTMLInputElement | null>>,
+) {
   const step = ref<PhoneStep>('phone')
   const phone = ref('')
   const offer = ref(false)
@@ -42,7 +47,6 @@ export function usePhoneFormScreen(online: () => boolean, events: PhoneFormEvent
   const busy = ref(false)
   const error = ref<string | null>(null)
   const notice = ref<string | null>(null)
-  const codeField = ref<HTMLInputElement | null>(null)
 
   const shownPhone = computed(() => formatPhone(phone.value))
   const send = computed(() =>
@@ -173,7 +177,7 @@ export function usePhoneFormScreen(online: () => boolean, events: PhoneFormEvent
     forgetSecrets()
   })
 
-  return {
+  return reactive({
     step,
     phone,
     offer,
@@ -184,7 +188,6 @@ export function usePhoneFormScreen(online: () => boolean, events: PhoneFormEvent
     busy,
     error,
     notice,
-    codeField,
     shownPhone,
     send,
     codeValid,
@@ -194,5 +197,5 @@ export function usePhoneFormScreen(online: () => boolean, events: PhoneFormEvent
     verify,
     connectAccount,
     changeNumber,
-  }
+  })
 }

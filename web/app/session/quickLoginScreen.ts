@@ -1,6 +1,6 @@
 // The quick sign-in screen's state: a saved account's PIN opens the menu, a
 // wrong one is refused; both are reported to the service.
-import { onMounted, ref, watch } from 'vue'
+import { onMounted, reactive, ref, watch } from 'vue'
 import { useRouter } from 'vue-router'
 import { hasSavedAccounts } from '../accounts/savedAccounts'
 import { useAuthStore } from '../auth/authStore'
@@ -36,10 +36,10 @@ export function useQuickLoginScreen() {
     signIn(value)
   })
 
-  return {
+  return reactive({
     accountsExist,
     pin,
     error,
     addEmployee: () => router.push({ path: '/device-auth', query: { addEmployee: '1' } }),
-  }
+  })
 }

@@ -1,37 +1,31 @@
 // The worker sign-in screen's state: a badge typed by the scanner into a
 // hidden field or read by the camera, or a PIN on the keypad, checked by the
 // service.
-import { onBeforeUnmount, onMounted, ref, watch } from 'vue'
+import { computed, onBeforeUnmount, onMounted, reactive, ref, watch, type Ref } from 'vue'
 import { useRouter } from 'vue-router'
 import { useAuthStore } from '../auth/authStore'
+import { screenAction } from '../widgets/screenAction'
 import { signInWorker } from './requests'
 
 const BADGE_SETTLE_MS = 150
 
-export function useWorkerAuthScreen() {
+/** badgeField: the hidden field the scanner types a badge into. */
+export function useWorkerAuthScreen(badgeField: Readonly<Ref<HTMLInputElement | null>>) {
   const router = useRouter()
   const auth = useAuthStore()
   const tab = ref<'badge' | 'pin'>('badge')
   const pin = ref('')
-  const waiting = ref(false)
-  const error = ref<string | null>(null)
-  const badgeField = ref<HTMLInputElement | null>(null)
+  const signing = screenAction(() => 'Неверный код. Попробуйте еще раз.')
   const cameraOpen = ref(false)
   let badgeTimer: ReturnType<typeof setTimeout> | null = null
 
   async function submit(method: 'qr' | 'pin', code: string) {
-    if (!code || waiting.value) return
-    waiting.value = true
-    error.value = null
-    try {
+    if (!code || signing.busy) return
+    const signedIn = await signing.run(async () => {
       auth.setWorkerSession(await signInWorker(method, code))
       await router.replace('/menu')
-    } catch {
-      error.value = 'Неверный код. Попробуйте еще раз.'
-      pin.value = ''
-    } finally {
-      waiting.value = false
-    }
+    })
+    if (!signedIn) pin.value = ''
   }
 
   function onBadgeEnter() {
@@ -63,5 +57,14 @@ export function useWorkerAuthScreen() {
     pin.value = ''
   })
 
-  return { tab, pin, waiting, error, badgeField, cameraOpen, onBadgeEnter, onCameraScan, closeCamera }
+  return reactive({
+    tab,
+    pin,
+    waiting: computed(() => signing.busy),
+    error: computed(() => signing.error),
+    cameraOpen,
+    onBadgeEnter,
+    onCameraScan,
+    closeCamera,
+  })
 }
