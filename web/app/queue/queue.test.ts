@@ -14,7 +14,6 @@ import { FIRST_SCREEN_WAIT_MS, RESTORE_GIVE_UP_MS, restoreKeptRecords } from '..
 import { loadScanState } from '../workplace/scanState'
 import { setAnonJwt, useSocketStore } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
-import { deliver } from './delivery'
 import { finishDocument } from './finish'
 import { FLUSH_RETRY_MS, flushSendQueue, flushSoon } from './flush'
 import { enqueueDocument, readQueue, subscribeQueue, type NewQueueEntry } from './sendQueue'
@@ -241,9 +240,13 @@ describe('the send queue', () => {
     service.script('completeDocument', [{ payload: { accepted: true }, delayMs: 300 }])
     const finish = entry('a', { timeline: { startedAt: 1, completedAt: 7 } })
     await enqueueDocument(finish)
-    const [flushed, answer] = await Promise.all([flushSendQueue(), deliver(finish)])
+    const summary = { type: 'order', number: 'A', counterparty: '', date: '', positions: 1 }
+    const [flushed, retried] = await Promise.all([
+      flushSendQueue(),
+      finishDocument({ entry: finish, by: 'Иван', summary }, true),
+    ])
     expect(flushed).toEqual({ sent: 1, failed: 0 })
-    expect(answer).toBeDefined()
+    expect(retried.kind).toBe('delivered')
     expect(completions()).toEqual(['a'])
     expect(readQueue()).toEqual([])
   })

@@ -1,13 +1,14 @@
 // Plugs the marking-code checks and the withdrawal into the rest of the
 // application: identification switches the checks, the workplace queues
 // codes and shows the answers, finishing asks the withdrawal question, every
-// delivered finish remembers its outcome, and the frame listens for the
-// service's withdrawal tasks.
+// queued or delivered finish remembers its outcome, and the frame listens for
+// the service's withdrawal tasks.
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { getFeatures } from '../auth/capabilities'
-import { configureFinishing, finishingHooks } from '../finishing/hooks'
+import { configureFinishing } from '../finishing/hooks'
 import { configureFrameServices, frameServices } from '../frame/services'
-import { onDelivered, withdrawAnswerOf } from '../queue/delivery'
+import { withdrawAnswerOf } from '../queue/delivery'
+import { onSettled } from '../queue/finishRecord'
 import { configureWorkplace } from '../workplace/hooks'
 import { badMarkReasons, watchMarkChecks } from '../marking/markCheckFeedback'
 import {
@@ -40,25 +41,20 @@ export function installMarking(): void {
       return { title, text, note, confirmLabel: confirm, declineLabel: decline }
     },
     withdrawPayload: (_session, answer) => withdrawPayload(answer),
-    // A demo completion withdraws nothing from circulation.
-    recordWithdrawal: (document, { answer, marks, withdraw, sent }) => {
-      if (frameServices.isDemoMode()) return
-      rememberWithdrawOutcome(document.number, answer, { type: document.type, marks, answer: withdraw, sent })
-    },
     flushMarkChecks: async () => flushMarkChecks(),
   })
-  // Every finish that got through, by whatever road; through the finishing
-  // hook, so that a demo does not overwrite the last real outcome.
-  onDelivered((entry, answer) =>
-    finishingHooks.recordWithdrawal(
-      { number: entry.documentNumber, type: entry.documentType },
-      {
-        answer,
-        marks: entry.markIdentities.length,
-        withdraw: withdrawAnswerOf(entry.withdraw) ?? null,
-        sent: true,
-      },
-    ),
-  )
+  // Every finish queued or delivered, by whatever road; a demo completion
+  // withdraws nothing from circulation and does not overwrite the last real
+  // outcome.
+  onSettled((entry, outcome) => {
+    if (outcome.kind === 'refused' || frameServices.isDemoMode()) return
+    const sent = outcome.kind === 'delivered'
+    rememberWithdrawOutcome(entry.documentNumber, sent ? outcome.answer : {}, {
+      type: entry.documentType,
+      marks: entry.markIdentities.length,
+      answer: withdrawAnswerOf(entry.withdraw) ?? null,
+      sent,
+    })
+  })
   configureFrameServices({ installWithdrawalListeners: listenWithdraw })
 }

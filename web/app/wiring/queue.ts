@@ -1,27 +1,8 @@
-// Plugs the send queue into the frame, which flushes it on every connect;
-// a refused completion's scan progress comes back.
+// Plugs the send queue into the frame, which flushes it on every connect.
 import { configureFrameServices } from '../frame/services'
-import { unmarkCompleted } from '../documents/completedDocs'
-import { flushSendQueue, onQueuedRefusal } from '../queue/flush'
-import { queueCount, type SendQueueEntry } from '../queue/sendQueue'
-import { saveScanState, type ScanProgress } from '../workplace/scanState'
-
-function progressOf(entry: SendQueueEntry): ScanProgress {
-  const checked: Record<string, number> = {}
-  const marks: Record<string, string[]> = {}
-  for (const item of entry.items) {
-    checked[item.positionId] = item.quantity
-    if (item.marks.length > 0) marks[item.positionId] = [...item.marks]
-  }
-  return { checked, marks }
-}
+import { flushSendQueue } from '../queue/flush'
+import { queueCount } from '../queue/sendQueue'
 
 export function installQueue(): void {
   configureFrameServices({ sendQueueSize: queueCount, flushSendQueue })
-  // One the service refused for good is work again: the document leaves the
-  // collected ones and its counts and marks come back from the entry.
-  onQueuedRefusal((entry) => {
-    void unmarkCompleted(entry.documentId)
-    saveScanState(entry.documentId, progressOf(entry))
-  })
 }
