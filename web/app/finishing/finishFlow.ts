@@ -12,13 +12,12 @@ import {
   type FinishButton,
 } from '../documents/completion'
 import { fetchFinishQuestions, type FinishQuestion } from '../documents/finishQuestions'
-import { isStage, type Shortfall } from '../documents/records'
+import type { Shortfall } from '../documents/records'
 import { canCloseShort, type Role } from '../documents/roles'
 import { documentAccess } from '../documents/access'
 import { useDocumentStore } from '../documents/documentStore'
 import { useRolesStore } from '../documents/rolesStore'
 import { completedIds, summaryOf } from '../documents/completedDocs'
-import { withdrawAnswerOf } from '../queue/delivery'
 import { finishDocument, type Finish } from '../queue/finish'
 import { RestoreNotAnsweringError, earlierFinishTime } from '../queue/restoration'
 import type { NewQueueEntry } from '../queue/sendQueue'
@@ -261,7 +260,7 @@ export class FinishFlow {
       if (!finish) return
       const outcome = await finishDocument(finish, this.online())
       if (outcome.kind === 'delivered') {
-        await this.delivered(finish.entry, outcome.answer, result?.answeredLabels ?? [])
+        await this.delivered(outcome.answer, result?.answeredLabels ?? [])
         return
       }
       if (outcome.kind === 'refused') {
@@ -269,7 +268,7 @@ export class FinishFlow {
         this.finish = null
         this.showRefusal(outcome.error)
       } else if (outcome.kind === 'queued') {
-        this.queued(finish.entry, outcome.error)
+        this.queued(outcome.error)
       } else {
         state.error = QUEUE_FAILED_TEXT
       }
@@ -281,20 +280,13 @@ export class FinishFlow {
     }
   }
 
-  private async delivered(entry: NewQueueEntry, answer: CompletionAnswer, labels: string[]): Promise<void> {
+  private async delivered(answer: CompletionAnswer, labels: string[]): Promise<void> {
     const session = this.session
-    const document = session.document
-    document.status = 'completed'
-    if (entry.role)
-      useRolesStore().markStageAfterComplete(
-        document.id,
-        entry.role,
-        isStage(answer.stage) ? answer.stage : undefined,
-      )
-    await session.forgetProgress()
+    // Its progress is gone with the finish: a save still due would bring it back.
+    session.stopSaving()
     playSuccess()
     this.state.dialog = null
-    await finishingHooks.documentCompleted(document)
+    await finishingHooks.documentCompleted(session.document)
     if (!finishingHooks.scenarioStarted(session, answer, labels)) this.goBack()
   }
 
@@ -305,24 +297,15 @@ export class FinishFlow {
     }
   }
 
-  private queued(entry: NewQueueEntry, e: unknown): void {
-    const document = this.session.document
+  private queued(e: unknown): void {
+    this.session.stopSaving()
     this.state.queued = true
     this.state.queuedNote = queuedNote(e)
     this.state.error = null
-    finishingHooks.recordWithdrawal(document, {
-      answer: {},
-      marks: entry.markIdentities.length,
-      withdraw: withdrawAnswerOf(entry.withdraw) ?? null,
-      sent: false,
-    })
-    document.status = 'completed'
-    if (entry.role) useRolesStore().markStageAfterComplete(document.id, entry.role)
   }
 
   /** "Понятно" after the document was queued. */
   acknowledge(): void {
-    void this.session.forgetProgress()
     this.state.dialog = null
     this.goBack()
   }

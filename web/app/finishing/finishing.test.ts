@@ -119,7 +119,7 @@ describe('finishing', () => {
     expect(back).not.toHaveBeenCalled()
   })
 
-  it('queues what the service did not accept, and "Понятно" forgets the scans', async () => {
+  it('queues what the service did not accept, forgets the scans it holds, and "Понятно" goes back', async () => {
     service.script('completeDocument', [{ payload: { accepted: false, error: 'База занята. ' } }])
     const { session, flow, back } = await workplace()
     session.handleScan('4600000000011')
@@ -143,9 +143,10 @@ describe('finishing', () => {
       },
     ])
     expect(completedMap().has('order-1')).toBe(true)
-    expect(loadScanState('order-1')).not.toBeNull()
-    flow.acknowledge()
+    expect(session.document.status).toBe('completed')
     expect(loadScanState('order-1')).toBeNull()
+    expect(back).not.toHaveBeenCalled()
+    flow.acknowledge()
     expect(back).toHaveBeenCalled()
   })
 

@@ -21,11 +21,6 @@ export interface FinishingHooks {
   withdrawalQuestion(session: WorkSession): WithdrawalQuestion | null
   /** What the completion carries for the worker's answer (nothing when not asked). */
   withdrawPayload(session: WorkSession, answer: boolean | null): { withdraw?: boolean }
-  /** Remembers how the withdrawal went for the document. */
-  recordWithdrawal(
-    document: Pick<StockDocument, 'number' | 'type'>,
-    outcome: { answer: CompletionAnswer; marks: number; withdraw: boolean | null; sent: boolean },
-  ): void
   /** Sends marking checks still waiting in the batch. */
   flushMarkChecks(): Promise<void>
   /** After success; true when a scenario run is shown and the screen stays. */
@@ -39,7 +34,6 @@ export interface FinishingHooks {
 const defaults: FinishingHooks = {
   withdrawalQuestion: () => null,
   withdrawPayload: () => ({}),
-  recordWithdrawal: () => {},
   flushMarkChecks: async () => {},
   scenarioStarted: () => false,
   documentCompleted: async () => {},

@@ -9,7 +9,6 @@ import { installDocuments } from '../wiring/documents'
 import { toListDocument } from '../documents/records'
 import { finishingHooks } from '../finishing/hooks'
 import { markCompleted } from '../documents/completedDocs'
-import { installQueue } from '../wiring/queue'
 import { sendingKeeper } from '../queue/sendingRecord'
 import { restoreKeptRecords } from '../storage/keptRecords'
 import { flushSendQueue } from '../queue/flush'
@@ -40,7 +39,6 @@ const service = await standInForFile()
 beforeAll(async () => {
   installDocuments()
   installMarking()
-  installQueue()
   await restoreKeptRecords([sendingKeeper])
 })
 beforeEach(async () => {

@@ -1,28 +1,17 @@
 // The one road of a finished document to the service: the finish button, its
 // retry and the send queue all come here. A finish is one payload with one
 // finish time (timeline.completedAt) however often it is sent, so the service
-// knows a repeat for the same finish and carries it out once. Once the
-// service has it, this device writes down what follows: the completed mark,
-// the sent marks, the cleared scan progress and the end of its queued copies.
+// knows a repeat for the same finish and carries it out once. The service's
+// answer, a delivery or a refusal, is settled before this resolves.
 import { isRecord } from '../wire/fields'
+import { isKnownRefusal } from '../documents/completion'
 import {
   completeDocument,
   type CompletionAnswer,
   type CompletionRequest,
 } from '../documents/completeDocument'
-import { recordSentMarks } from '../workplace/markHistory'
-import { clearScanState } from '../workplace/scanState'
-import { dropQueuedFinish, type NewQueueEntry } from './sendQueue'
-import { markFinished, sendingOf, sendingSettled, type SendingCompletion } from './sendingRecord'
-
-type DeliveredHook = (entry: NewQueueEntry, answer: CompletionAnswer) => void
-
-const deliveredHooks: DeliveredHook[] = []
-
-/** What other parts do when a finish got through, by whatever road. */
-export function onDelivered(hook: DeliveredHook): void {
-  deliveredHooks.push(hook)
-}
+import { settle, type FinishRecord } from './finishRecord'
+import type { NewQueueEntry } from './sendQueue'
 
 /** The worker's answer as the wire carries it; entries of earlier versions hold {withdraw: answer}. */
 export function withdrawAnswerOf(value: unknown): boolean | undefined {
@@ -56,26 +45,22 @@ const sending = new Map<string, Sending>()
 const sameFinish = (a: NewQueueEntry, b: NewQueueEntry): boolean =>
   a.role === b.role && a.timeline.completedAt === b.timeline.completedAt
 
-/**
- * Sends every page of the finish; once the service took it, what follows is
- * written down before this resolves. Fails as the send failed.
- */
-export async function deliver(entry: NewQueueEntry, mark?: SendingCompletion): Promise<CompletionAnswer> {
+/** Sends every page of the finish and settles the service's answer. Fails as the send failed. */
+export async function deliver(finish: FinishRecord): Promise<CompletionAnswer> {
+  const { entry } = finish
   let running = sending.get(entry.documentId)
   while (running) {
     try {
       const answer = await running.answer
-      if (sameFinish(running.entry, entry)) {
-        if (mark) await markFinished(mark)
-        return answer
-      }
+      // Settled by the first caller: the same finish shares its record.
+      if (sameFinish(running.entry, entry)) return answer
     } catch {
       // The first send failed: this caller tries for itself.
     }
     const next = sending.get(entry.documentId)
     running = next === running ? undefined : next
   }
-  const answer = send(entry, mark)
+  const answer = send(finish)
   const mine: Sending = { entry, answer }
   sending.set(entry.documentId, mine)
   try {
@@ -85,25 +70,14 @@ export async function deliver(entry: NewQueueEntry, mark?: SendingCompletion): P
   }
 }
 
-async function send(entry: NewQueueEntry, mark?: SendingCompletion): Promise<CompletionAnswer> {
-  const answer = await completeDocument(requestOf(entry))
-  // Written down before anything else, so that a crash from here on cannot
-  // make the worker finish again a document the service has done. A queued
-  // finish whose record on its way is still kept was never marked durably.
-  const record = mark ?? (await sendingOf(entry))
-  const marked = record ? await markFinished(record) : true
-  recordSentMarks(entry.markIdentities)
-  await Promise.all([clearScanState(entry.documentId), dropQueuedFinish(entry)])
-  // Where the mark did not reach the disk, the record of the finish on its
-  // way stays: the next start sends it again with its finish time, which the
-  // service answers as it did, instead of the worker finishing it anew.
-  if (marked) await sendingSettled(entry.documentId)
-  for (const hook of deliveredHooks) {
-    try {
-      hook(entry, answer)
-    } catch (e) {
-      console.warn('[sendQueue] после отправки:', e)
-    }
+async function send(finish: FinishRecord): Promise<CompletionAnswer> {
+  let answer: CompletionAnswer
+  try {
+    answer = await completeDocument(requestOf(finish.entry))
+  } catch (e) {
+    if (isKnownRefusal(e)) await settle(finish, { kind: 'refused', error: e })
+    throw e
   }
+  await settle(finish, { kind: 'delivered', answer })
   return answer
 }

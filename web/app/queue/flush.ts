@@ -4,24 +4,18 @@
 // a while after a failure that left the connection up.
 import { currentAccountKey } from '../accounts/currentAccount'
 import { findAccountByJwt } from '../accounts/savedAccounts'
-import { ServerRejectedError, getServiceSocket, refusalText, socketLogin, useSocketStore } from '../realtime'
+import { ServerRejectedError, getServiceSocket, socketLogin, useSocketStore } from '../realtime'
 import { isKnownRefusal } from '../documents/completion'
 import { deliver } from './delivery'
+import { queuedFinish } from './finishRecord'
 import { messageOf } from '../words/messageOf'
-import { isQueued, markFailed, markRefused, readQueue, type SendQueueEntry } from './sendQueue'
+import { isQueued, markFailed, readQueue } from './sendQueue'
 
 export const FLUSH_RETRY_MS = 30_000
 
 export interface FlushOutcome {
   sent: number
   failed: number
-}
-
-const refusalHooks: ((entry: SendQueueEntry) => void)[] = []
-
-/** What other parts do when the service refuses a queued completion for good. */
-export function onQueuedRefusal(hook: (entry: SendQueueEntry) => void): void {
-  refusalHooks.push(hook)
 }
 
 /**
@@ -51,19 +45,12 @@ async function flushOnce(): Promise<FlushOutcome> {
     // Gone meanwhile: delivered by the worker's retry, or removed.
     if (entry.refused || !isQueued(entry.id)) continue
     try {
-      await deliver(entry)
+      await deliver(queuedFinish(entry))
     } catch (e) {
       outcome.failed += 1
+      // Settled on the way: the entry stays, refused, and the next one goes.
       if (isKnownRefusal(e)) {
-        await markRefused(entry.id, refusalText(e.info))
         console.log(`[sendQueue] документ №${entry.documentNumber} отклонён: ${e.info.code}`)
-        for (const hook of refusalHooks) {
-          try {
-            hook(entry)
-          } catch (error) {
-            console.warn('[sendQueue] после отказа:', error)
-          }
-        }
         continue
       }
       await markFailed(entry.id, messageOf(e))

@@ -2,19 +2,17 @@
 // The completed-documents memory and the send queue, flushed against the
 // stand-in service over a real connection.
 import 'fake-indexeddb/auto'
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setCurrentAccount } from '../accounts/currentAccount'
 import { connectTo, freshState, standInForFile, waitFor } from '../../test-support/standIn'
 import { completedIds, completedMap, markCompleted } from '../documents/completedDocs'
 import { closeDurableStore, durableEntries, durableRead } from '../storage/durableStore'
 import { markFinished, noteSending, sendingKeeper } from './sendingRecord'
-import { installQueue } from '../wiring/queue'
 import { RestoreNotAnsweringError, earlierFinishTime, finishesRestored } from './restoration'
 import { FIRST_SCREEN_WAIT_MS, RESTORE_GIVE_UP_MS, restoreKeptRecords } from '../storage/keptRecords'
 import { loadScanState } from '../workplace/scanState'
 import { setAnonJwt, useSocketStore } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
-import { deliver } from './delivery'
 import { finishDocument } from './finish'
 import { FLUSH_RETRY_MS, flushSendQueue, flushSoon } from './flush'
 import { enqueueDocument, readQueue, subscribeQueue, type NewQueueEntry } from './sendQueue'
@@ -66,9 +64,6 @@ async function restartAfterCrash(): Promise<void> {
 }
 
 const service = await standInForFile()
-beforeAll(() => {
-  installQueue()
-})
 beforeEach(async () => {
   localStorage.clear()
   indexedDB.deleteDatabase('varnoket_durable')
@@ -241,9 +236,13 @@ describe('the send queue', () => {
     service.script('completeDocument', [{ payload: { accepted: true }, delayMs: 300 }])
     const finish = entry('a', { timeline: { startedAt: 1, completedAt: 7 } })
     await enqueueDocument(finish)
-    const [flushed, answer] = await Promise.all([flushSendQueue(), deliver(finish)])
+    const summary = { type: 'order', number: 'A', counterparty: '', date: '', positions: 1 }
+    const [flushed, retried] = await Promise.all([
+      flushSendQueue(),
+      finishDocument({ entry: finish, by: 'Иван', summary }, true),
+    ])
     expect(flushed).toEqual({ sent: 1, failed: 0 })
-    expect(answer).toBeDefined()
+    expect(retried.kind).toBe('delivered')
     expect(completions()).toEqual(['a'])
     expect(readQueue()).toEqual([])
   })

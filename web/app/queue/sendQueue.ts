@@ -153,8 +153,18 @@ export function markFailed(id: string, text: string): Promise<boolean> {
   return change(id, (e) => ({ ...e, attempts: e.attempts + 1, lastError: text }))
 }
 
-export function markRefused(id: string, text: string): Promise<boolean> {
-  return change(id, (e) => ({ ...e, attempts: e.attempts + 1, lastError: text, refused: true }))
+const sameFinish = (a: NewQueueEntry, b: NewQueueEntry): boolean =>
+  a.documentId === b.documentId && a.role === b.role && a.timeline?.completedAt === b.timeline?.completedAt
+
+/** Marks the queued copy of a finish refused for good; false when none waits. */
+export async function markRefused(finish: NewQueueEntry, text: string): Promise<boolean> {
+  const entries = readAll()
+  const index = entries.findIndex((e) => !e.refused && sameFinish(e, finish))
+  const refused = entries[index]
+  if (!refused) return false
+  entries[index] = { ...refused, attempts: refused.attempts + 1, lastError: text, refused: true }
+  await write(entries)
+  return true
 }
 
 /**

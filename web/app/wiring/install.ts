@@ -13,7 +13,6 @@ import { installMarking } from './marking'
 import { installOzon } from './ozon'
 import { journalKeeper } from '../printing/printJobJournal'
 import { installPrintJobJournal } from '../printing/printJobService'
-import { installQueue } from './queue'
 import { queueKeeper } from '../queue/sendQueue'
 import { sendingKeeper } from '../queue/sendingRecord'
 import { configureRealtime } from '../realtime'
@@ -29,7 +28,6 @@ export async function installApplication(replaceRoute: (route: string) => void):
   installMarking()
   installScenarios()
   installOzon()
-  installQueue()
   installDialogs()
   await restoreKeptRecords([
     journalKeeper,

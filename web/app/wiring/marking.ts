@@ -1,11 +1,13 @@
 // Plugs the marking-code checks and the withdrawal into the rest of the
 // application: identification switches the checks, finishing asks the
-// withdrawal question, and every delivered finish remembers its outcome.
+// withdrawal question, and every queued or delivered finish remembers its
+// outcome.
 import { configureAuthCollaborators } from '../auth/collaborators'
 import { getFeatures } from '../auth/capabilities'
-import { configureFinishing, finishingHooks } from '../finishing/hooks'
+import { configureFinishing } from '../finishing/hooks'
 import { isDemoMode } from '../realtime'
-import { onDelivered, withdrawAnswerOf } from '../queue/delivery'
+import { withdrawAnswerOf } from '../queue/delivery'
+import { onSettled } from '../queue/finishRecord'
 import { badMarkReasons } from '../marking/markCheckFeedback'
 import { flushMarkChecks, setMarkCheckOnScan } from '../marking/markCheckQueue'
 import { withdrawAskBeforeFinish, withdrawPayload } from '../marking/withdrawalRules'
@@ -26,24 +28,19 @@ export function installMarking(): void {
       return { title, text, note, confirmLabel: confirm, declineLabel: decline }
     },
     withdrawPayload: (_session, answer) => withdrawPayload(answer),
-    // A demo completion withdraws nothing from circulation.
-    recordWithdrawal: (document, { answer, marks, withdraw, sent }) => {
-      if (isDemoMode()) return
-      rememberWithdrawOutcome(document.number, answer, { type: document.type, marks, answer: withdraw, sent })
-    },
     flushMarkChecks: async () => flushMarkChecks(),
   })
-  // Every finish that got through, by whatever road; through the finishing
-  // hook, so that a demo does not overwrite the last real outcome.
-  onDelivered((entry, answer) =>
-    finishingHooks.recordWithdrawal(
-      { number: entry.documentNumber, type: entry.documentType },
-      {
-        answer,
-        marks: entry.markIdentities.length,
-        withdraw: withdrawAnswerOf(entry.withdraw) ?? null,
-        sent: true,
-      },
-    ),
-  )
+  // Every finish queued or delivered, by whatever road; a demo completion
+  // withdraws nothing from circulation and does not overwrite the last real
+  // outcome.
+  onSettled((entry, outcome) => {
+    if (outcome.kind === 'refused' || isDemoMode()) return
+    const sent = outcome.kind === 'delivered'
+    rememberWithdrawOutcome(entry.documentNumber, sent ? outcome.answer : {}, {
+      type: entry.documentType,
+      marks: entry.markIdentities.length,
+      answer: withdrawAnswerOf(entry.withdraw) ?? null,
+      sent,
+    })
+  })
 }

@@ -395,10 +395,15 @@ export class WorkSession {
     saveScanState(this.document.id, { checked, marks: this.register.toRecord() })
   }
 
-  /** After a finish, a release or an acknowledged queue note; resolves once the clearing is durable. */
-  forgetProgress(): Promise<void> {
+  /** A save still due is dropped: the finish that took the progress has cleared it. */
+  stopSaving(): void {
     clearTimeout(this.saveTimer)
     this.saveTimer = undefined
+  }
+
+  /** After a release; resolves once the clearing is durable. */
+  forgetProgress(): Promise<void> {
+    this.stopSaving()
     return clearScanState(this.document.id)
   }
 
