@@ -20,6 +20,7 @@ import { after, before, test } from 'node:test'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { chromium } from 'playwright-core'
 import { CHROMIUM_ARGS, installFakeShell, startHarness } from './support/harness.mjs'
+import { scanCode } from './support/scanner.mjs'
 import { seededRandom } from '../../tests/e2e/lib/seededRandom.mjs'
 
 const CYCLES = Number(process.env.FAULT_CYCLES ?? 100)
@@ -205,10 +206,12 @@ async function openAndScan(page, n) {
   await page.locator('[data-test="progress-line"]').waitFor()
   // After a restart the scan may be back already.
   const done = page.locator('[data-test="progress-line"]', { hasText: 'Собрано 1 из 1' })
-  // A scan typed while the page was still settling may not be taken: the worker scans again.
+  // A scan made while the page was still settling may not be taken: the worker scans again. The
+  // scanner's keys carry their own time stamps: keys typed one command at a time reach a busy
+  // machine's page hundreds of milliseconds apart, which the page rightly takes for a hand's, and
+  // the code comes apart in pieces of no position.
   for (let attempt = 1; !(await done.isVisible()); attempt++) {
-    await page.keyboard.type(barcodeOf(n))
-    await page.keyboard.press('Enter')
+    await scanCode(page, barcodeOf(n))
     try {
       // A busy computer takes seconds to show a count.
       await done.waitFor({ timeout: 15000 })
