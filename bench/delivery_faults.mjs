@@ -2,7 +2,12 @@
 // stand-in: documents of 1 to 3 pages are finished, and at a random moment
 // the program is killed (kill -9), the connection drops, or the stand-in
 // withholds an answer (a page never answered, or a final page carried out
-// with its answer lost). Then the program starts again and the worker does
+// with its answer lost). Some finishes are kept in the send queue first and
+// the program is killed while the queue sends them again, after a restart or
+// a reconnect; some are killed a second time after the restart, before the
+// queue could send; some are cut between pages, by a drop or a kill after
+// page k of n; in some the service takes a page and never answers it while
+// the connection stays up. Then the program starts again and the worker does
 // what the screen says: a document shown as finished is left alone, any other
 // is finished again. Figures: finishes lost (the device said finished, the
 // service never had it), documents the service completed under two finish
@@ -49,10 +54,16 @@ writeFileSync(
   JSON.stringify({ work: { scannerMode: 'wedge', confirmOnComplete: false, autoComplete: false } }),
 )
 
+// The faults a cycle may get, a plain kill twice as likely as any other.
+const FAULTS = ['kill', 'kill', 'drop', 'never', 'lost', 'resend', 'second kill', 'cut', 'unanswered']
+
+const faultOf = {}
 const pagesOf = {}
 const documents = {}
 for (let n = 1; n <= CYCLES; n++) {
-  pagesOf[n] = 1 + Math.floor(random() * 3)
+  faultOf[n] = pick(FAULTS)
+  // A cut between pages needs two pages at least.
+  pagesOf[n] = faultOf[n] === 'cut' ? 2 + Math.floor(random() * 2) : 1 + Math.floor(random() * 3)
   documents[`d${n}`] = Array.from({ length: ITEMS_BY_PAGES[pagesOf[n]] }, (_, i) => ({
     id: `p${i}`,
     name: `Товар ${i}`,
@@ -123,8 +134,11 @@ async function seedProgress(n) {
   )
 }
 
-/** Opens the document and presses the finish button when the screen offers it; false when it shows it finished. */
-async function pressFinish(n) {
+/**
+ * Opens the document and presses the finish button when the screen offers it
+ * (`beforePress` runs just before); false when it shows it finished.
+ */
+async function pressFinish(n, beforePress = async () => {}) {
   const marks = (await stored('vn_completed_docs')) ?? {}
   if (!Object.hasOwn(marks, `d${n}`)) await seedProgress(n)
   await openDocument(n)
@@ -138,6 +152,7 @@ async function pressFinish(n) {
       throw new Error(`document ${n}: the finish button stayed "${label}" (seed ${SEED})`)
     await sleep(100)
   }
+  await beforePress()
   await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
   return true
 }
@@ -163,7 +178,7 @@ async function finishSettles(n, limitMs = 80000) {
   }
 }
 
-const stats = { kill: 0, drop: 0, never: 0, lost: 0, refinished: 0, lostFinishes: [] }
+const stats = { refinished: 0, lostFinishes: [] }
 
 /** Opens the document from the list's collected ones and reads its finish button. */
 async function openFinished(n) {
@@ -215,9 +230,109 @@ async function settle(n) {
   }
 }
 
-async function cycle(n) {
-  const fault = pick(['kill', 'kill', 'drop', 'never', 'lost'])
-  stats[fault] += 1
+const received = (n) => service.completionsState().receipts[`d${n}`] ?? 0
+
+/** Resolves once the service has received `count` completion pages of the document in all. */
+async function pagesReceived(n, count, what) {
+  const until = Date.now() + 120000
+  while (received(n) < count) {
+    if (Date.now() > until) throw new Error(`${what} never reached the service`)
+    await sleep(5)
+  }
+}
+
+/**
+ * The program started without waiting for it to come up, so that it can be
+ * killed at any moment of its start; `session` settles once the driver gave
+ * up on it or it came up.
+ */
+async function launch() {
+  driver = await Driver.start(home.env)
+  return { session: driver.newSession().catch(() => {}) }
+}
+
+/** The finish is kept in the send queue: the service is unreachable when it is made. */
+async function finishQueued(n) {
+  await pressFinish(n, async () => service.setOffline(true))
+  const shown = await finishSettles(n)
+  if (shown !== 'queued') throw new Error(`a finish made offline ended "${shown}", not queued`)
+}
+
+/**
+ * A finish kept in the queue goes again, after a restart or a reconnect, and
+ * the program is killed while it goes: its pages answered slowly, the last
+ * one now and then carried out with its answer lost.
+ */
+async function killInResend(n) {
+  const road = pick(['restart', 'reconnect'])
+  const lostAnswer = random() < 0.4
+  const delayMs = Math.floor(random() * 400 * (pagesOf[n] + 1))
+  await finishQueued(n)
+  const before = received(n)
+  service.timeAnswers('completeDocument', Array(pagesOf[n]).fill({ delayMs: 300 }))
+  if (lostAnswer) service.completions({ loseReplies: 1 })
+  let starting = null
+  if (road === 'restart') {
+    await kill()
+    service.setOffline(false)
+    starting = await launch()
+  } else {
+    service.setOffline(false)
+  }
+  await pagesReceived(n, before + 1, `the queued finish sent again after a ${road}`)
+  await sleep(delayMs)
+  await kill()
+  await starting?.session
+  return `sent again after a ${road}, ${lostAnswer ? 'its answer lost, ' : ''}killed ${delayMs} ms after its first page`
+}
+
+/** Killed while finishing, started again with the service unreachable, and killed again before any send. */
+async function secondKill(n) {
+  const firstMs = Math.floor(random() * 1500)
+  const secondMs = Math.floor(random() * 8000)
+  await pressFinish(n)
+  await sleep(firstMs)
+  await kill()
+  service.setOffline(true)
+  const before = received(n)
+  const { session } = await launch()
+  await sleep(secondMs)
+  await kill()
+  await session
+  if (received(n) !== before) throw new Error('a page went out while the service was unreachable')
+  service.setOffline(false)
+  return `killed ${firstMs} ms after finishing, again ${secondMs} ms into the restart`
+}
+
+/** The connection breaks once page k is answered; the program is killed then, or goes on by itself. */
+async function cutBetweenPages(n) {
+  const k = 1 + Math.floor(random() * (pagesOf[n] - 1))
+  const how = pick(['drop', 'kill'])
+  const delayMs = Math.floor(random() * 500)
+  service.timeAnswers('completeDocument', [...Array(k - 1).fill({}), { closeAfter: true }])
+  const before = received(n)
+  await pressFinish(n)
+  if (how === 'drop') {
+    await finishSettles(n)
+    return `cut after page ${k} of ${pagesOf[n]} by a drop`
+  }
+  await pagesReceived(n, before + k, `page ${k}`)
+  await sleep(delayMs)
+  await kill()
+  return `cut after page ${k} of ${pagesOf[n]} by a drop, killed ${delayMs} ms later`
+}
+
+/** The service takes page k and never answers it; the connection stays up, so the page's own wait runs out. */
+async function pageUnanswered(n) {
+  const k = 1 + Math.floor(random() * pagesOf[n])
+  service.timeAnswers('completeDocument', [...Array(k - 1).fill({}), { withhold: true }])
+  await pressFinish(n)
+  await finishSettles(n)
+  return `page ${k} of ${pagesOf[n]} never answered`
+}
+
+/** The old faults: a kill, a drop, a page never taken, or a final page carried out with its answer lost. */
+async function cutOnce(n, fault) {
   if (fault === 'never') {
     // Page k of the finish goes unanswered; those before it are taken.
     const k = 1 + Math.floor(random() * pagesOf[n])
@@ -235,10 +350,34 @@ async function cycle(n) {
     await finishSettles(n)
   }
   await kill()
-  service.unscript('completeDocument')
-  service.completions({ loseReplies: 0 })
-  await start()
-  await settle(n)
+  return `${delayMs} ms after finishing`
+}
+
+const FAULT_RUNS = {
+  resend: killInResend,
+  'second kill': secondKill,
+  cut: cutBetweenPages,
+  unanswered: pageUnanswered,
+}
+
+const doneBy = {}
+
+async function cycle(n) {
+  const fault = faultOf[n]
+  let what = ''
+  try {
+    what = await (FAULT_RUNS[fault] ?? ((d) => cutOnce(d, fault)))(n)
+    service.unscript('completeDocument')
+    service.completions({ loseReplies: 0 })
+    service.setOffline(false)
+    if (!driver.programRunning()) await start()
+    await settle(n)
+  } catch (e) {
+    throw new Error(`seed ${SEED}, cycle ${n}, fault ${fault}${what ? ` (${what})` : ''}: ${e.message}`, {
+      cause: e,
+    })
+  }
+  doneBy[n] = `${fault}${what ? ` (${what})` : ''}`
 }
 
 const started = Date.now()
@@ -259,25 +398,35 @@ try {
 }
 
 const state = service.completionsState()
-const completedTwice = Object.values(state.completed).filter((count) => count > 1).length
+const doubled = Object.entries(state.completed)
+  .filter(([, count]) => count > 1)
+  .map(([id]) => Number(id.slice(1)))
 const lost = Array.from({ length: CYCLES }, (_, i) => i + 1).filter(
   (n) => carriedOut(n) === 0 && !stats.lostFinishes.includes(n),
 )
 const repeats = Object.values(state.repeated).reduce((sum, count) => sum + count, 0)
 const receipts = Object.values(state.receipts).reduce((sum, count) => sum + count, 0)
+const faults = {}
+for (const fault of Object.values(faultOf)) faults[fault] = (faults[fault] ?? 0) + 1
+const named = (cycles) => cycles.map((n) => `cycle ${n}: ${doneBy[n] ?? faultOf[n]}`)
 await service.close()
 console.log(
   JSON.stringify({
     seed: SEED,
     cycles: CYCLES,
-    faults: { kill: stats.kill, drop: stats.drop, neverAnswered: stats.never, answerLost: stats.lost },
+    faults,
     finishedAgainByWorker: stats.refinished,
     failedStarts,
     finishesLost: lost.length + stats.lostFinishes.length,
-    completedTwiceUnderDifferentKeys: completedTwice,
+    completedTwiceUnderDifferentKeys: doubled.length,
     rawRepeats: repeats,
     pagesReceived: receipts,
     minutes: Math.round((Date.now() - started) / 6000) / 10,
   }),
 )
-if (lost.length + stats.lostFinishes.length > 0 || completedTwice > 0) process.exit(1)
+if (lost.length + stats.lostFinishes.length > 0 || doubled.length > 0) {
+  console.error(
+    `seed ${SEED}: lost ${JSON.stringify(named([...lost, ...stats.lostFinishes]))}, completed twice ${JSON.stringify(named(doubled))}`,
+  )
+  process.exit(1)
+}

@@ -22,12 +22,12 @@ echo "== workplace scan path and memory (Chromium)"
 node bench/workplace_bench.mjs
 echo "== on-device assortment copy: download and lookups (Chromium)"
 node bench/assortment_bench.mjs
-echo "== faults on the road of a finished document: 100 finishes in Chromium per seed, each cut by a kill or a drop, some with the answer lost"
+echo "== faults on the road of a finished document: 100 finishes in Chromium per seed, each cut by a kill or a drop (some with the answer lost), a kill while the queue sends it again, a second kill before the restart's send, a cut between pages or a page never answered"
 for seed in 184924350 271828182 314159265 577215664 161803398 357310384; do
-  (cd web && FAULT_SEED=$seed node --test e2e/completionFaults.test.mjs 2>&1 | grep -E "seed $seed: |^not ok" || true) &
+  (cd web && FAULT_SEED=$seed node --test e2e/completionFaults.test.mjs 2>&1 | grep -E "seed $seed[:,] |^not ok" || true) &
 done
 wait
-echo "== faults on the road of a finished document: 100 finishes in the program, each cut by a kill, a drop or a withheld answer"
+echo "== faults on the road of a finished document: 100 finishes in the program, each cut by a kill, a drop, a withheld answer, a kill while the queue sends it again, a second kill before the restart's send, a cut between pages or a page never answered"
 VARNOKET_BIN="$build/varnoket" xvfb-run -a -s "-screen 0 1280x1024x24" node bench/delivery_faults.mjs 100
 echo "== finishing a 5,000-item document against the stand-in at 20 ms a message"
 (cd web && npx vitest bench --run bench/completion)

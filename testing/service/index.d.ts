@@ -334,9 +334,12 @@ export interface StandInService {
   labelHost: string | null
   issueToken(options?: { sub?: string; kind?: string; lifetimeSeconds?: number; jti?: string }): string
   script(name: string, replies: ScriptedReply[]): void
-  /** The next own answers of a name are computed and recorded as usual, then withheld or sent after delayMs. */
-  timeAnswers(name: string, timings: { withhold?: boolean; delayMs?: number }[]): void
-  /** Drops the scripted replies of a name not used yet. */
+  /**
+   * The next own answers of a name are computed and recorded as usual, then withheld or sent after delayMs;
+   * with closeAfter the connection breaks once that answer is sent (the page reconnects).
+   */
+  timeAnswers(name: string, timings: { withhold?: boolean; delayMs?: number; closeAfter?: boolean }[]): void
+  /** Drops the scripted replies and answer timings of a name not used yet. */
   unscript(name: string): void
   push(c: string, p?: Record<string, unknown>): void
   disconnect(): void

@@ -209,12 +209,20 @@ export async function startService({
     },
   ]
 
-  function emitPages(socket, name, pages, { delayMs = config.latencyMs, duplicate = false } = {}) {
+  function emitPages(
+    socket,
+    name,
+    pages,
+    { delayMs = config.latencyMs, duplicate = false, closeAfter = false } = {},
+  ) {
     const send = () => {
       for (const p of pages) {
         socket.emit('a', { c: name, p })
         if (duplicate) socket.emit('a', { c: name, p })
       }
+      // The connection breaks once the answer is on its way: the page has it
+      // and reconnects, but nothing it sends next reaches this connection.
+      if (closeAfter) socket.conn.close()
     }
     if (delayMs > 0) later(delayMs, send)
     else send()
@@ -225,7 +233,10 @@ export async function startService({
     const timing = queue?.shift()
     if (queue && queue.length === 0) answerTimings.delete(c)
     if (timing?.withhold) return
-    emitPages(socket, replyNameOf(c), pages, timing?.delayMs === undefined ? {} : { delayMs: timing.delayMs })
+    emitPages(socket, replyNameOf(c), pages, {
+      ...(timing?.delayMs === undefined ? {} : { delayMs: timing.delayMs }),
+      closeAfter: timing?.closeAfter === true,
+    })
   }
 
   function onMessage(socket, message) {
@@ -389,9 +400,10 @@ export async function startService({
     timeAnswers(name, timings) {
       answerTimings.set(name, [...(answerTimings.get(name) ?? []), ...timings])
     },
-    /** Drops the scripted replies of a name not used yet. */
+    /** Drops the scripted replies and answer timings of a name not used yet. */
     unscript(name) {
       scripts.delete(name)
+      answerTimings.delete(name)
     },
     push(c, p = {}) {
       io.emit('a', { c, p })

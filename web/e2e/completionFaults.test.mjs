@@ -1,10 +1,16 @@
-// Faults while finishing: a hundred documents are scanned and finished in
-// Chromium against the stand-in, and at a random moment of each finish the
-// connection drops or the browser is killed (SIGKILL) and started again on
-// the same profile. The worker then does what the screen tells: a document
-// shown as finished is left alone, any other is finished again. In the end
-// the service has carried out every document exactly once. The moments come
-// from a seed (FAULT_SEED to repeat a run), printed with any failure.
+// Faults while finishing: a hundred documents of one to three pages are
+// finished in Chromium against the stand-in, and each finish meets one fault
+// drawn from a seed: the connection drops or the browser is killed (SIGKILL)
+// at a random moment and started again on the same profile; the finish is
+// kept in the send queue and the browser is killed while the queue sends it
+// again, after a restart or a reconnect; the browser is killed, started with
+// the service unreachable and killed again before anything went out; the
+// connection breaks after page k of n, then a kill or nothing; or the service
+// takes a page and never answers it while the connection stays up. The worker
+// then does what the screen tells: a document shown as finished is left
+// alone, any other is finished again. In the end the service has carried out
+// every document exactly once. FAULT_SEED repeats a run; a failure names the
+// seed, the cycle and its fault.
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { mkdtemp, rm } from 'node:fs/promises'
@@ -14,12 +20,28 @@ import { after, before, test } from 'node:test'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { chromium } from 'playwright-core'
 import { CHROMIUM_ARGS, installFakeShell, startHarness } from './support/harness.mjs'
+import { scanCode } from './support/scanner.mjs'
 import { seededRandom } from '../../tests/e2e/lib/seededRandom.mjs'
 
 const CYCLES = Number(process.env.FAULT_CYCLES ?? 100)
 const SEED = Number(process.env.FAULT_SEED ?? Date.now() % 1e9)
 
 const random = seededRandom(SEED)
+const pick = (list) => list[Math.floor(random() * list.length)]
+
+// The faults a cycle may get: the old ones (a drop, a kill, a kill after a
+// lost answer), then the new ones.
+const FAULTS = ['drop', 'drop', 'drop', 'drop', 'kill', 'lost', 'resend', 'second kill', 'cut', 'unanswered']
+// One, two or three pages of 50 items.
+const ITEMS_BY_PAGES = { 1: 1, 2: 60, 3: 110 }
+const faultOf = {}
+const pagesOf = {}
+for (let n = 1; n <= CYCLES; n++) {
+  faultOf[n] = pick(FAULTS)
+  // A cut between pages needs two pages at least; most other documents are of one page, scanned by hand.
+  const several = faultOf[n] === 'cut' || random() < 0.3
+  pagesOf[n] = several ? 2 + Math.floor(random() * 2) : 1
+}
 
 const documentOf = (n) => ({
   id: `d${n}`,
@@ -30,6 +52,15 @@ const documentOf = (n) => ({
   status: 'pending',
 })
 const barcodeOf = (n) => String(4600000100000 + n)
+const positionsOf = (n) =>
+  pagesOf[n] === 1
+    ? [{ id: `p${n}`, name: `Товар ${n}`, barcodes: [barcodeOf(n)], quantity: 1 }]
+    : Array.from({ length: ITEMS_BY_PAGES[pagesOf[n]] }, (_, i) => ({
+        id: `p${n}-${i}`,
+        name: `Товар ${n}-${i}`,
+        barcodes: [String(4600000300000 + n * 1000 + i)],
+        quantity: 1,
+      }))
 
 let h
 let profile
@@ -45,7 +76,7 @@ before(async () => {
   profile = await mkdtemp(join(tmpdir(), 'varnoket-faults-'))
   const documents = {}
   for (let n = 1; n <= CYCLES; n++) {
-    documents[`d${n}`] = [{ id: `p${n}`, name: `Товар ${n}`, barcodes: [barcodeOf(n)], quantity: 1 }]
+    documents[`d${n}`] = positionsOf(n)
   }
   h.service.setFixtures({ pageSize: 50, documentLists: { order: [] }, documents })
   shell = {
@@ -62,7 +93,10 @@ after(async () => {
   if (profile) await rm(profile, { recursive: true, force: true })
 })
 
-/** Chromium on the test's own profile, started by hand so that it can be killed outright. */
+/**
+ * Chromium on the test's own profile, started by hand so that it can be
+ * killed outright, at any moment of its start too.
+ */
 async function launch() {
   const child = spawn(
     '/usr/bin/chromium',
@@ -76,6 +110,8 @@ async function launch() {
     { detached: true, stdio: ['ignore', 'ignore', 'pipe'] },
   )
   const exited = new Promise((resolve) => child.once('exit', resolve))
+  const own = { child, exited }
+  browser = own
   const endpoint = await new Promise((resolve, reject) => {
     let text = ''
     child.stderr.on('data', (chunk) => {
@@ -93,7 +129,7 @@ async function launch() {
     if (message.type() !== 'warning' && message.type() !== 'error') return
     warnings.set(current, [...(warnings.get(current) ?? []), message.text()])
   })
-  browser = { child, exited, cdp, page }
+  Object.assign(own, { cdp, page })
   await page.goto(`${h.pageUrl}/#/`)
   await waitForHash(page, '#/menu')
   return page
@@ -145,17 +181,37 @@ async function openFromList(page, n) {
   }
 }
 
+/** The worker's scans of a document of several pages, put in place as its kept progress: no minutes of typing. */
+async function seedProgress(page, n) {
+  const checked = Object.fromEntries(positionsOf(n).map((p) => [p.id, 1]))
+  const state = JSON.stringify({ checked, marks: {}, updatedAt: Date.now() })
+  await page.evaluate(
+    ([key, value]) => globalThis.localStorage.setItem(key, value),
+    [`vn_scan_state:d${n}`, state],
+  )
+}
+
 async function openAndScan(page, n) {
   h.service.setFixtures({ documentLists: { order: [documentOf(n)] } })
+  if (pagesOf[n] > 1) {
+    const items = ITEMS_BY_PAGES[pagesOf[n]]
+    await seedProgress(page, n)
+    await openFromList(page, n)
+    await waitForHash(page, `#/documents/d${n}`)
+    await page.locator('[data-test="progress-line"]', { hasText: `Собрано ${items} из ${items}` }).waitFor()
+    return
+  }
   await openFromList(page, n)
   await waitForHash(page, `#/documents/d${n}`)
   await page.locator('[data-test="progress-line"]').waitFor()
   // After a restart the scan may be back already.
   const done = page.locator('[data-test="progress-line"]', { hasText: 'Собрано 1 из 1' })
-  // A scan typed while the page was still settling may not be taken: the worker scans again.
+  // A scan made while the page was still settling may not be taken: the worker scans again. The
+  // scanner's keys carry their own time stamps: keys typed one command at a time reach a busy
+  // machine's page hundreds of milliseconds apart, which the page rightly takes for a hand's, and
+  // the code comes apart in pieces of no position.
   for (let attempt = 1; !(await done.isVisible()); attempt++) {
-    await page.keyboard.type(barcodeOf(n))
-    await page.keyboard.press('Enter')
+    await scanCode(page, barcodeOf(n))
     try {
       // A busy computer takes seconds to show a count.
       await done.waitFor({ timeout: 15000 })
@@ -209,70 +265,193 @@ async function completedHere(page, n) {
   return Boolean(marks && Object.hasOwn(marks, `d${n}`))
 }
 
-/** One finish with a fault at a random moment; the page afterwards, restarted when it was killed. */
-async function finishWithFault(page, n) {
-  const fault = random() < 0.25 ? 'kill' : 'disconnect'
-  // Now and then the service carries the completion out and its answer is
-  // lost, and the browser dies while it waits for it.
-  const lostAnswer = fault === 'kill' && random() < 0.4
+const received = (n) => h.service.completionsState().receipts[`d${n}`] ?? 0
+
+/** Resolves once the service has received `count` completion pages of the document in all. */
+async function pagesReceived(n, count, what) {
+  const until = Date.now() + 60000
+  while (received(n) < count) {
+    assert.ok(Date.now() < until, `${what} never reached the service`)
+    await sleep(5)
+  }
+}
+
+/** The old faults: a drop or a kill at a random moment, the kill now and then after a lost answer. */
+async function dropOrKill(page, n, fault) {
+  // The service carries the completion out and its answer is lost, and the
+  // browser dies while it waits for it.
+  const lostAnswer = fault === 'lost'
   const delayMs = Math.floor(random() * (lostAnswer ? 60 : 300))
-  const what = `document ${n}, ${lostAnswer ? 'answer lost, then ' : ''}${fault} ${delayMs} ms after finishing`
+  const what = `${lostAnswer ? 'answer lost, then kill' : fault} ${delayMs} ms after finishing`
   if (lostAnswer) h.service.completions({ loseReplies: 1 })
   const carriedOut = () => h.service.completionsState().completed[`d${n}`] ?? 0
   await page.locator('[data-test="finish"]').click()
   if (lostAnswer) {
     const until = Date.now() + 20000
     while (carriedOut() === 0) {
-      assert.ok(Date.now() < until, `${what}: the completion never arrived (seed ${SEED})`)
+      assert.ok(Date.now() < until, `${what}: the completion never arrived`)
       await sleep(5)
     }
   }
   await sleep(delayMs)
-  if (fault === 'disconnect') {
+  if (fault === 'drop') {
     h.service.disconnect()
     await finishSettles(page)
     return { page, what }
   }
   await kill()
-  h.service.completions({ loseReplies: 0 })
-  return { page: await launch(), what }
+  return { page: null, what }
 }
 
-test(`${CYCLES} finishes cut by dropped connections and killed browsers: each document carried out once (seed ${SEED})`, async () => {
+/**
+ * The finish is kept in the send queue (the service unreachable when it is
+ * made), then goes again after a restart or a reconnect, its pages answered
+ * slowly and the last one now and then carried out with its answer lost;
+ * the browser is killed while it goes.
+ */
+async function killInResend(page, n) {
+  const road = pick(['restart', 'reconnect'])
+  const lostAnswer = random() < 0.4
+  const delayMs = Math.floor(random() * 250 * (pagesOf[n] + 1))
+  const what = `sent again after a ${road}, ${lostAnswer ? 'its answer lost, ' : ''}killed ${delayMs} ms after its first page`
+  h.service.setOffline(true)
+  await page.locator('[data-test="finish"]').click()
+  const queued = page.locator('[data-test="acknowledge"]')
+  await queued.waitFor({ timeout: 45000 })
+  await queued.click()
+  const before = received(n)
+  h.service.timeAnswers('completeDocument', Array(pagesOf[n]).fill({ delayMs: 200 }))
+  if (lostAnswer) h.service.completions({ loseReplies: 1 })
+  let starting = null
+  if (road === 'restart') {
+    await kill()
+    h.service.setOffline(false)
+    starting = launch().catch(() => {})
+  } else {
+    h.service.setOffline(false)
+  }
+  await pagesReceived(n, before + 1, `the queued finish sent again after a ${road}`)
+  await sleep(delayMs)
+  await kill()
+  await starting
+  return { page: null, what }
+}
+
+/** Killed while finishing, started again with the service unreachable, and killed again before anything went out. */
+async function secondKill(page, n) {
+  const firstMs = Math.floor(random() * 300)
+  const secondMs = Math.floor(random() * 3000)
+  const what = `killed ${firstMs} ms after finishing, again ${secondMs} ms into the restart`
+  await page.locator('[data-test="finish"]').click()
+  await sleep(firstMs)
+  await kill()
+  h.service.setOffline(true)
+  const before = received(n)
+  const starting = launch().catch(() => {})
+  await sleep(secondMs)
+  await kill()
+  await starting
+  assert.equal(received(n), before, `${what}: a page went out while the service was unreachable`)
+  return { page: null, what }
+}
+
+/** The connection breaks once page k of n is answered; then the browser is killed, or the page goes on by itself. */
+async function cutBetweenPages(page, n) {
+  const k = 1 + Math.floor(random() * (pagesOf[n] - 1))
+  const how = pick(['drop', 'kill'])
+  const delayMs = Math.floor(random() * 300)
+  const what = `cut after page ${k} of ${pagesOf[n]}${how === 'kill' ? `, killed ${delayMs} ms later` : ''}`
+  h.service.timeAnswers('completeDocument', [...Array(k - 1).fill({}), { closeAfter: true }])
+  const before = received(n)
+  await page.locator('[data-test="finish"]').click()
+  if (how === 'drop') {
+    await finishSettles(page)
+    return { page, what }
+  }
+  await pagesReceived(n, before + k, `page ${k}`)
+  await sleep(delayMs)
+  await kill()
+  return { page: null, what }
+}
+
+/** The service takes page k and never answers it; the connection stays up, so the page's own wait runs out. */
+async function pageUnanswered(page, n) {
+  const k = 1 + Math.floor(random() * pagesOf[n])
+  h.service.timeAnswers('completeDocument', [...Array(k - 1).fill({}), { withhold: true }])
+  await page.locator('[data-test="finish"]').click()
+  await finishSettles(page)
+  return { page, what: `page ${k} of ${pagesOf[n]} never answered` }
+}
+
+const FAULT_RUNS = {
+  resend: killInResend,
+  'second kill': secondKill,
+  cut: cutBetweenPages,
+  unanswered: pageUnanswered,
+}
+
+/** One finish with its fault; the page afterwards, started again when it was killed. */
+async function finishWithFault(page, n) {
+  const fault = faultOf[n]
+  const after = await (FAULT_RUNS[fault] ?? ((p, d) => dropOrKill(p, d, fault)))(page, n)
+  h.service.unscript('completeDocument')
+  h.service.completions({ loseReplies: 0 })
+  h.service.setOffline(false)
+  return { page: after.page ?? (await launch()), what: `${fault}: ${after.what}` }
+}
+
+/** A cycle: the document scanned, finished with its fault, and finished again by hand when nothing says it was. */
+async function cycle(page, n) {
+  await openAndScan(page, n)
+  const after = await finishWithFault(page, n)
+  page = after.page
+  await queueEmpties(page, after.what)
+  let redone = false
+  if (!(await completedHere(page, n))) {
+    // Nothing on screen says it was finished: the worker finishes it again.
+    redone = true
+    const carried = h.service.completionsState().finishes[`d${n}`] ?? []
+    console.log(
+      `# cycle ${n}, ${after.what}: finished again by hand, the service had carried it out ${carried.length} times; the page warned: ${JSON.stringify(warnings.get(n) ?? [])}`,
+    )
+    await openAndScan(page, n)
+    await page.locator('[data-test="finish"]').click()
+    await finishSettles(page)
+    await queueEmpties(page, `finished again`)
+    assert.ok(await completedHere(page, n), `not finished here after it was finished again`)
+  }
+  const carriedOut = h.service.completionsState().completed[`d${n}`] ?? 0
+  assert.equal(carriedOut, 1, `shown finished here, carried out ${carriedOut} times by the service`)
+  return { page, redone, what: after.what }
+}
+
+test(`${CYCLES} finishes cut by drops, kills, cuts between pages and pages never answered: each document carried out once (seed ${SEED})`, async () => {
   let page = await launch()
   let redone = 0
+  const whatOf = {}
   for (let n = 1; n <= CYCLES; n++) {
     current = n
-    await openAndScan(page, n)
-    const after = await finishWithFault(page, n)
-    page = after.page
-    await queueEmpties(page, after.what)
-    if (!(await completedHere(page, n))) {
-      // Nothing on screen says it was finished: the worker finishes it again.
-      redone += 1
-      const carried = h.service.completionsState().finishes[`d${n}`] ?? []
-      console.log(
-        `# ${after.what}: finished again by hand, the service had carried it out ${carried.length} times; the page warned: ${JSON.stringify(warnings.get(n) ?? [])}`,
-      )
-      await openAndScan(page, n)
-      await page.locator('[data-test="finish"]').click()
-      await finishSettles(page)
-      await queueEmpties(page, `document ${n} finished again`)
-      assert.ok(await completedHere(page, n), `document ${n} is not finished here (seed ${SEED})`)
+    try {
+      const done = await cycle(page, n)
+      page = done.page
+      whatOf[n] = done.what
+      if (done.redone) redone += 1
+    } catch (e) {
+      e.message = `seed ${SEED}, cycle ${n}, fault ${faultOf[n]}: ${e.message}; the page warned: ${JSON.stringify(warnings.get(n) ?? [])}`
+      throw e
     }
   }
   const { completed, repeated, finishes } = h.service.completionsState()
   const wrong = Object.entries(completed).filter(([, count]) => count !== 1)
   const missing = Array.from({ length: CYCLES }, (_, i) => `d${i + 1}`).filter((id) => !completed[id])
   const repeats = Object.values(repeated).reduce((a, b) => a + b, 0)
+  const faults = {}
+  for (const fault of Object.values(faultOf)) faults[fault] = (faults[fault] ?? 0) + 1
   console.log(
-    `seed ${SEED}: ${CYCLES} documents, lost ${missing.length}, completed twice ${wrong.length}, raw repeats ${repeats}, finished again by hand ${redone}`,
+    `seed ${SEED}: ${CYCLES} documents, faults ${JSON.stringify(faults)}, lost ${missing.length}, completed twice ${wrong.length}, raw repeats ${repeats}, finished again by hand ${redone}`,
   )
-  const times = wrong
-    .map(
-      ([id]) =>
-        `${id}: ${finishes[id].join(', ')}, warned ${JSON.stringify(warnings.get(Number(id.slice(1))) ?? [])}`,
-    )
+  const times = [...missing.map((id) => [id, 0]), ...wrong]
+    .map(([id]) => `cycle ${id.slice(1)}, ${whatOf[id.slice(1)]}: ${(finishes[id] ?? []).join(', ')}`)
     .join('; ')
   assert.deepEqual({ lost: missing, doubled: wrong }, { lost: [], doubled: [] }, `seed ${SEED} ${times}`)
 })

@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, test } from 'node:test'
 import { absentServiceUrl, startHarness, waitForRoute } from './support/harness.mjs'
+import { scanCode } from './support/scanner.mjs'
 
 // Real work saved on this computer before the demo.
 const REAL_WORK = {
@@ -107,28 +108,17 @@ function savedWork(page) {
   })
 }
 
-async function scan(page, code) {
-  await page.keyboard.type(code)
-  await page.keyboard.press('Enter')
-}
-
-async function donePositions(page) {
-  const line = await page.locator('[data-test="progress-line"]').innerText()
-  return Number(/(\d+) из \d+/.exec(line)?.[1] ?? -1)
-}
-
-/** Scans a position full; on a busy machine a keystroke may be lost, so a position that stays short is scanned again. */
+/** Scans a position full and waits until the progress line counts it done. */
 async function scanFull(page, code, times, doneAfter) {
-  for (let i = 0; i < times; i++) await scan(page, code)
-  for (let attempt = 0; attempt < 5; attempt++) {
-    const until = Date.now() + 3000
-    while (Date.now() < until) {
-      if ((await donePositions(page)) >= doneAfter) return
-      await page.waitForTimeout(100)
-    }
-    await scan(page, code)
-  }
-  assert.fail(`${code} was not counted in full`)
+  for (let i = 0; i < times; i++) await scanCode(page, code)
+  await page.waitForFunction(
+    (done) => {
+      const line = globalThis.document.querySelector('[data-test="progress-line"]')?.textContent ?? ''
+      return Number(/(\d+) из \d+/.exec(line)?.[1] ?? -1) >= done
+    },
+    doneAfter,
+    { timeout: 30_000 },
+  )
 }
 
 describe('demo mode without a service', () => {

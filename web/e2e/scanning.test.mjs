@@ -4,6 +4,7 @@ import assert from 'node:assert/strict'
 import { join } from 'node:path'
 import { after, afterEach, before, describe, test } from 'node:test'
 import { writeBarcodeClip } from './support/barcodeClip.mjs'
+import { scanCode } from './support/scanner.mjs'
 import { startHarness, waitForReceived, waitForRoute } from './support/harness.mjs'
 
 const EAN13 = '4006381333931'
@@ -156,12 +157,7 @@ describe('wedge scanner in the browser', () => {
     const { page, context } = await h.open({ path: fixture('mode=wedge') })
     const field = page.locator('[data-test="wedge-field"]')
     await page.waitForFunction(() => globalThis.document.activeElement?.dataset.test === 'wedge-field')
-    await wedgeScan(page, '010460\u001d21AB', async () => {
-      await page.keyboard.type('010460')
-      await page.keyboard.press('Control+]')
-      await page.keyboard.type('21AB')
-      await page.keyboard.press('Enter')
-    })
+    await wedgeScan(page, '010460\u001d21AB', () => scanCode(page, '010460\u001d21AB'))
 
     await wedgeScan(page, EAN13, async () => {
       await page.locator('[data-test="elsewhere"]').click()

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { completeDocument, type CompletionRequest } from './completeDocument'
-import { RefusalError, ServerRejectedError } from '../realtime/errors'
+import { RefusalError, ServerRejectedError, TIMEOUT } from '../realtime/errors'
 import { sendMessage } from '../realtime/requests'
 import { useSocketStore } from '../realtime/socketStore'
 import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
@@ -153,4 +153,25 @@ describe('a delivery that comes again', () => {
     await expect(completeDocument(checked(2000))).rejects.toMatchObject({ info: { code: 'wrong-stage' } })
     expect(service.completionsState()).toMatchObject({ completed: { 'd-1': 1 }, repeated: { 'd-1': 1 } })
   })
+})
+
+describe('a completion whose connection breaks between pages', () => {
+  it.each([1, 2])(
+    'after page %i of 3: the send fails, no later page reaches the service, and sent again whole it is carried out once',
+    async (cutAfter) => {
+      const store = useSocketStore()
+      const request = { ...base, items: items(120), timeline: { completedAt: 1000 } }
+      service.timeAnswers('completeDocument', [...Array<object>(cutAfter - 1).fill({}), { closeAfter: true }])
+      await expect(completeDocument(request)).rejects.toThrow(TIMEOUT)
+      await waitFor(() => store.isConnected, 'reconnect')
+      await roundTrip(service)
+      expect(pagesSent().map((m) => m.p.page)).toEqual(Array.from({ length: cutAfter }, (_, i) => i + 1))
+
+      await completeDocument(request)
+      expect(service.completionsState()).toMatchObject({
+        completed: { 'd-1': 1 },
+        receipts: { 'd-1': cutAfter + 3 },
+      })
+    },
+  )
 })
