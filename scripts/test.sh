@@ -18,12 +18,14 @@ npx --prefix web prettier --config web/.prettierrc.json --check testing/service 
 # nothing of CTest's, so they run beside it; their output follows CTest's.
 web_log=$(mktemp)
 trap 'rm -f "$web_log"' EXIT
+# Chromium runs even after a Vitest failure, so one run names every fault.
 (
-  set -e
+  status=0
   echo "== web units (Vitest)"
-  (cd web && npx vitest run)
+  (cd web && npx vitest run) || status=$?
   echo "== web end to end (headless Chromium against the built page and the stand-in service)"
-  (cd web && node --test --test-concurrency=4 e2e/)
+  (cd web && node --test --test-concurrency=4 e2e/) || status=$?
+  exit "$status"
 ) >"$web_log" 2>&1 &
 web_layers=$!
 
