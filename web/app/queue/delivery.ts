@@ -54,8 +54,11 @@ export async function deliver(finish: FinishRecord): Promise<CompletionAnswer> {
       const answer = await running.answer
       // Settled by the first caller: the same finish shares its record.
       if (sameFinish(running.entry, entry)) return answer
-    } catch {
-      // The first send failed: this caller tries for itself.
+    } catch (e) {
+      // So is its refusal: sent again, a refusal that can pass (taken, the
+      // wrong stage) could be carried out while the device shows it refused.
+      if (sameFinish(running.entry, entry) && isKnownRefusal(e)) throw e
+      // The first send failed on its way: this caller tries for itself.
     }
     const next = sending.get(entry.documentId)
     running = next === running ? undefined : next

@@ -247,6 +247,24 @@ describe('the send queue', () => {
     expect(readQueue()).toEqual([])
   })
 
+  it('a refusal met by both the queue and the retry of one finish is shared, not sent again', async () => {
+    // A refusal that can pass: a second send of the same finish could be
+    // carried out while the device already shows it refused.
+    service.script('completeDocument', [
+      { payload: { errorCode: 'taken', error: 'taken', collector: 'Ольга' }, delayMs: 300 },
+      { payload: { accepted: true } },
+    ])
+    const finish = entry('a', { timeline: { startedAt: 1, completedAt: 7 } })
+    await enqueueDocument(finish)
+    const summary = { type: 'order', number: 'A', counterparty: '', date: '', positions: 1 }
+    const [, retried] = await Promise.all([
+      flushSendQueue(),
+      finishDocument({ entry: finish, by: 'Иван', summary }, true),
+    ])
+    expect(retried.kind).toBe('refused')
+    expect(completions()).toEqual(['a'])
+  })
+
   it('shows the refusal text of a refused entry, not its code', async () => {
     service.script('completeDocument', [
       { payload: { errorCode: 'taken', error: 'taken', collector: 'Ольга' } },
