@@ -212,7 +212,7 @@ describe('the workplace', () => {
     return opened
   }
 
-  test('in the list, a scanned position far down is brought into view', async () => {
+  test('in the list, a scanned position far down is brought into view, highlighted, and the one left is not', async () => {
     const { page, context } = await scanInList(80, 60)
     await page.waitForFunction(() => {
       const list = globalThis.document.querySelector('.document-work__list')?.getBoundingClientRect()
@@ -220,6 +220,15 @@ describe('the workplace', () => {
       const at = row?.getBoundingClientRect()
       return !!list && !!at && at.top >= list.top - 1 && at.bottom <= list.bottom + 1
     })
+    const highlighted = () =>
+      page.$$eval('.product-row--focused', (rows) => rows.map((r) => r.getAttribute('data-id')))
+    assert.deepEqual(await highlighted(), ['p60'])
+    await scanCode(page, '4600000001061')
+    await page.locator('[data-test="feedback"]', { hasText: 'Товар 61 (1/2)' }).waitFor()
+    await page.waitForFunction(
+      () => !!globalThis.document.querySelector('.product-row--focused[data-id="p61"]'),
+    )
+    assert.deepEqual(await highlighted(), ['p61'])
     await context.close()
   })
 
