@@ -182,7 +182,26 @@ async function leaveDocument(driver) {
  * painted). Every text the selector showed is kept, so that a code cut in
  * two or never taken can be counted.
  */
-const SCAN_PROBE = `
+/**
+ * Runs f in the first task after the next animation frame, once that frame
+ * has been painted. One message channel serves a whole probe: a port with a
+ * listener stays in the page for good, and the ports of a channel per code
+ * weighed on the program being measured. With 600 of them left in the page,
+ * a code at a worker's pace cost the engine's network process 53 ms of CPU
+ * instead of 11, and the page's collections paused it longer.
+ */
+const AFTER_FRAME = `
+  const afterFrame = (() => {
+    const channel = new MessageChannel()
+    const due = []
+    channel.port1.onmessage = () => due.shift()()
+    return (f) => requestAnimationFrame(() => {
+      due.push(f)
+      channel.port2.postMessage(0)
+    })
+  })()`
+
+const SCAN_PROBE = `${AFTER_FRAME}
   const out = (globalThis.__scans = { frames: [], lags: [], texts: [] })
   let enterAt = 0
   // On the window, so the time is taken before the page's own capture
@@ -201,11 +220,7 @@ const SCAN_PROBE = `
     if (!enterAt) return
     const at = enterAt
     enterAt = 0
-    requestAnimationFrame(() => {
-      const ch = new MessageChannel()
-      ch.port1.onmessage = () => out.frames.push(performance.now() - at)
-      ch.port2.postMessage(0)
-    })
+    afterFrame(() => out.frames.push(performance.now() - at))
   }).observe(document.body, { subtree: true, childList: true, characterData: true })
   return true`
 
@@ -353,7 +368,7 @@ async function collectionAfterLeaving(driver) {
  * from its first key to the first frame after its count, so that a pause
  * outside it (a collection, a timer of the engine's) is told apart.
  */
-const SCANNING_PAUSE_PROBE = `
+const SCANNING_PAUSE_PROBE = `${AFTER_FRAME}
   const out = (globalThis.__scanningPauses = { gaps: [], scans: [] })
   const start = performance.now()
   let last = start
@@ -372,11 +387,7 @@ const SCANNING_PAUSE_PROBE = `
     const done = scan
     scan = null
     out.scans.push(done)
-    setTimeout(() => requestAnimationFrame(() => {
-      const ch = new MessageChannel()
-      ch.port1.onmessage = () => (done[1] = performance.now())
-      ch.port2.postMessage(0)
-    }))
+    setTimeout(() => afterFrame(() => (done[1] = performance.now())))
   }, true)
   return true`
 
