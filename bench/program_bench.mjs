@@ -174,15 +174,6 @@ async function leaveDocument(driver) {
 }
 
 /**
- * What a scan costs the worker, from the keys as the scanner sends them:
- * the lag of every key (the page's handling time minus the key's own time
- * stamp, which is when the X server delivered it), and the time from the
- * Enter's stamp to the first frame after the count changed (the first task
- * after the next animation frame, which runs once that frame has been
- * painted). Every text the selector showed is kept, so that a code cut in
- * two or never taken can be counted.
- */
-/**
  * Runs f in the first task after the next animation frame, once that frame
  * has been painted. One message channel serves a whole probe: a port with a
  * listener stays in the page for good, and the ports of a channel per code
@@ -201,6 +192,15 @@ const AFTER_FRAME = `
     })
   })()`
 
+/**
+ * What a scan costs the worker, from the keys as the scanner sends them:
+ * the lag of every key (the page's handling time minus the key's own time
+ * stamp, which is when the X server delivered it), and the time from the
+ * Enter's stamp to the first frame after the count changed (the first task
+ * after the next animation frame, which runs once that frame has been
+ * painted). Every text the selector showed is kept, so that a code cut in
+ * two or never taken can be counted.
+ */
 const SCAN_PROBE = `${AFTER_FRAME}
   const out = (globalThis.__scans = { frames: [], lags: [], texts: [] })
   let enterAt = 0
