@@ -2,7 +2,9 @@
 // the same run: CPU while idle, the scanner's Enter to the first frame that
 // shows the count, CPU per code typed fast and at a worker's pace, memory of
 // a large document (open and after leaving) and cold start to first paint.
-// Each figure is printed beside its goal.
+// Each figure is printed beside its goal, and the scanning figures beside
+// pages of the bench's own in the program's window: what the keys alone
+// cost, and the least a count in the workplace's list can.
 //
 // BENCH_IDLE_S sets the idle window (60 s by default, as the goal is stated).
 import { execFileSync, spawn } from 'node:child_process'
@@ -391,28 +393,40 @@ const SCANNING_PAUSE_PROBE = `${AFTER_FRAME}
   }, true)
   return true`
 
+/**
+ * Thirty seconds of codes at a worker's pace from the probe's start on: the
+ * page's longest pause, and the longest outside the codes' own work.
+ */
+async function scanningPauses(driver, firstNumber) {
+  await driver.execute(SCANNING_PAUSE_PROBE)
+  focusWindow(driver)
+  for (let i = 0; !(await driver.execute(`return !!globalThis.__scanningPauses.done`)); i++) {
+    typeCode(String(FIRST_CODE + 17 * (firstNumber + i)))
+    await sleep(PACED_PAUSE_MS)
+  }
+  const { gaps, scans } = await driver.execute(`return globalThis.__scanningPauses`)
+  const length = ([from, to]) => to - from
+  const own = ([from, to]) => scans.some(([first, frame]) => from < frame && to > first)
+  return {
+    longest: Math.max(...gaps.map(length)),
+    outside: Math.max(0, ...gaps.filter((g) => !own(g)).map(length)),
+  }
+}
+
+const pauseFigures = (runs) =>
+  `${runs.map((r) => fmt(r.longest, 0)).join(', ')} ms; outside the codes' own work (first key to the frame after the count) ${runs.map((r) => fmt(r.outside, 0)).join(', ')} ms`
+
 async function pausesWhileScanning(driver) {
-  const longest = []
-  const outside = []
+  const runs = []
   for (let run = 0; run < 3; run++) {
     await openDocument(driver, 'big', 5000)
-    await driver.execute(SCANNING_PAUSE_PROBE)
-    focusWindow(driver)
-    for (let i = 0; !(await driver.execute(`return !!globalThis.__scanningPauses.done`)); i++) {
-      typeCode(String(FIRST_CODE + 17 * (3 * SCANS + 20 * run + i)))
-      await sleep(PACED_PAUSE_MS)
-    }
-    const { gaps, scans } = await driver.execute(`return globalThis.__scanningPauses`)
-    const length = ([from, to]) => to - from
-    longest.push(Math.max(...gaps.map(length)))
-    const own = ([from, to]) => scans.some(([first, frame]) => from < frame && to > first)
-    outside.push(Math.max(0, ...gaps.filter((g) => !own(g)).map(length)))
+    runs.push(await scanningPauses(driver, 3 * SCANS + 20 * run))
     await leaveDocument(driver)
     // The left document's collection, before the next opening.
     await sleep(20000)
   }
   console.log(
-    `the page's longest pause in the 30 s after the 5,000-position document shows, codes typed at a worker's pace: ${longest.map((p) => fmt(p, 0)).join(', ')} ms; outside the codes' own work (first key to the frame after the count) ${outside.map((p) => fmt(p, 0)).join(', ')} ms (goal: at most one frame, 16 ms)`,
+    `the page's longest pause in the 30 s after the 5,000-position document shows, codes typed at a worker's pace: ${pauseFigures(runs)} (goal: at most one frame, 16 ms)`,
   )
 }
 
@@ -535,29 +549,45 @@ async function bareScan(count) {
 }
 
 /**
- * The floor under CPU per code: the same series typed into the program's
- * own window, its page replaced by one that draws nothing per key and only
- * counts each Enter. What keys cost the window, the engine and their
- * messages on this computer, with no application behind them.
+ * A page of the bench's own in the program's window, in place of the
+ * program's page, its read-only field "f" taking the keys as the program's
+ * scanner field does. run(driver, pids) measures it.
  */
-async function hostFloorScan(service, count, pauseMs) {
+async function inProgramWindow(service, page, run) {
   const home = prepareHome(service)
   const driver = await Driver.start(home.env)
   try {
     await driver.newSession()
     await driver.waitFor(routeIs('/menu'), 60000)
     await driver.execute(`document.open(); document.write(arguments[0]); document.close(); return true`, [
-      // Read-only, as the program's own scanner field: a focused editable
-      // field blinks its caret, which cost the floor 16-18 ms a code at a
-      // worker's pace and the program does not pay.
-      `<input id=f readonly style="position:absolute;opacity:0;width:1px;height:1px"><div id=c>0</div><script>
-        f.addEventListener('keydown', (e) => { if (e.key === 'Enter') c.textContent = Number(c.textContent) + 1; e.preventDefault() })
-      </script>`,
+      page,
     ])
     focusWindow(driver)
     await driver.execute(`document.getElementById('f').focus()`)
     await sleep(1000)
-    const pids = tree(programPid(driver))
+    return await run(driver, tree(programPid(driver)))
+  } finally {
+    await driver.stop()
+    await home.remove()
+  }
+}
+
+// Read-only, as the program's own scanner field: a focused editable field
+// blinks its caret, which cost the floor 16-18 ms a code at a worker's pace
+// and the program does not pay.
+const KEYS_FIELD = `<input id=f readonly style="position:absolute;opacity:0;width:1px;height:1px">`
+
+/**
+ * The floor under CPU per code: the same series typed into the program's
+ * own window, its page replaced by one that draws nothing per key and only
+ * counts each Enter. What keys cost the window, the engine and their
+ * messages on this computer, with no application behind them.
+ */
+function hostFloorScan(service, count, pauseMs) {
+  const page = `${KEYS_FIELD}<div id=c>0</div><script>
+    f.addEventListener('keydown', (e) => { if (e.key === 'Enter') c.textContent = Number(c.textContent) + 1; e.preventDefault() })
+  </script>`
+  return inProgramWindow(service, page, async (driver, pids) => {
     const c0 = cpuSeconds(pids)
     const series = await scanSeries(
       driver,
@@ -567,10 +597,99 @@ async function hostFloorScan(service, count, pauseMs) {
       pauseMs,
     )
     return { ...series, cpu: ((cpuSeconds(pids).total - c0.total) * 1000) / count }
-  } finally {
-    await driver.stop()
-    await home.remove()
-  }
+  })
+}
+
+/**
+ * The workplace's list as a worker's codes find it, taken as the given code's
+ * notice shows: the list's place and size in the window, a row's height and
+ * one row as drawn, the notice and the progress line, and the page's style
+ * rules.
+ */
+async function workplaceLook(driver, code) {
+  typeCode(code)
+  await driver.waitFor(`return !!document.querySelector('[data-test="feedback"]')`, 20000)
+  return driver.execute(`
+    const box = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height } }
+    const row = document.querySelector('[data-test="product-row"]')
+    const item = row.closest('.fixed-row-list__space > div > div')
+    const notice = document.querySelector('[data-test="feedback"]')
+    const progress = document.querySelector('[data-test="progress-line"]')
+    return {
+      css: [...document.styleSheets].flatMap((s) => [...s.cssRules].map((r) => r.cssText)).join('\\n'),
+      list: box(row.closest('.fixed-row-list')),
+      itemSize: item.offsetHeight,
+      item: item.outerHTML,
+      notice: { box: box(notice), html: notice.outerHTML },
+      progress: { box: box(progress), html: progress.outerHTML },
+    }`)
+}
+
+// As long as the workplace's notice of a code shows.
+const NOTICE_MS = 2000
+
+/**
+ * The least a count costs in the workplace's list view, in the program's
+ * window: a page that only shows the notice for its time and changes the
+ * progress line and, a frame later as the workplace does, jumps its list, of
+ * the workplace's place, size, rows and style, far down to the code's row,
+ * the rows in view drawn anew. Under it the workplace's CPU per code and pauses cannot go on
+ * this computer, whatever the application does.
+ */
+function listFloor(service, look) {
+  const placed = ({ left, top, width, height }) =>
+    `position:absolute;margin:0;left:${left}px;top:${top}px;width:${width}px;height:${height}px`
+  const page = `<style>${look.css}</style>${KEYS_FIELD}
+    <div id=n hidden style="${placed(look.notice.box)}">${look.notice.html}</div>
+    <div id=p style="${placed(look.progress.box)}">${look.progress.html}</div>
+    <div id=l style="${placed(look.list)};overflow-y:auto"><div style="position:relative;height:${5000 * look.itemSize}px"><div id=r></div></div></div>
+    <template id=t>${look.item}</template><script>
+      const ROWS = 5000
+      const shown = Math.ceil(l.clientHeight / ${look.itemSize}) + 1
+      const texts = (e) => { const w = document.createTreeWalker(e, NodeFilter.SHOW_TEXT); const out = []; while (w.nextNode()) out.push(w.currentNode); return out }
+      // Every number in view takes the new one, as a row of another position or a new count would.
+      const numbered = (e, k) => {
+        const numbers = texts(e).filter((t) => /\\d/.test(t.data))
+        for (const t of numbers) t.data = t.data.replace(/\\d+/, String(k))
+        if (numbers.length === 0) e.textContent = String(k)
+        return e
+      }
+      const jump = (at) => {
+        l.scrollTop = at * ${look.itemSize}
+        r.style.transform = 'translateY(' + at * ${look.itemSize} + 'px)'
+        r.replaceChildren(...Array.from({ length: shown }, (_, k) => numbered(t.content.firstElementChild.cloneNode(true), at + k)))
+      }
+      let count = 0
+      let hide
+      jump(0)
+      f.addEventListener('keydown', (e) => {
+        e.preventDefault()
+        if (e.key !== 'Enter') return
+        count++
+        const at = (count * 997) % (ROWS - shown)
+        numbered(n, at)
+        n.dataset.count = count
+        n.hidden = false
+        clearTimeout(hide)
+        hide = setTimeout(() => (n.hidden = true), ${NOTICE_MS})
+        numbered(p, count)
+        requestAnimationFrame(() => setTimeout(() => jump(at)))
+      })
+    </script>`
+  return inProgramWindow(service, page, async (driver, pids) => {
+    const c0 = cpuSeconds(pids)
+    await scanSeries(
+      driver,
+      '#n',
+      Array.from({ length: PACED_SCANS }, (_, i) => String(FIRST_CODE + i)),
+      (i) => `return Number(document.querySelector('#n').dataset.count) > ${i}`,
+      PACED_PAUSE_MS,
+    )
+    const cpu = ((cpuSeconds(pids).total - c0.total) * 1000) / PACED_SCANS
+    const runs = []
+    for (let run = 0; run < 3; run++) runs.push(await scanningPauses(driver, 0))
+    return { cpu, runs }
+  })
 }
 
 function programPidOf(binary) {
@@ -596,6 +715,7 @@ try {
   let quiet
   let loaded
   let paced
+  let look
   const driver = await Driver.start(home.env)
   try {
     await driver.newSession()
@@ -659,6 +779,7 @@ try {
     focusWindow(driver)
     await sleep(2000)
     paced = await programScans(driver, root, 2 * SCANS, PACED_SCANS, PACED_PAUSE_MS)
+    look = await workplaceLook(driver, String(FIRST_CODE + 17 * (2 * SCANS + PACED_SCANS)))
     // The service away: the workplace goes on, under the offline banner.
     service.setOffline(true)
     await driver.waitFor(`return !!document.querySelector('[data-test="offline-banner"]')`, 30000)
@@ -685,6 +806,10 @@ try {
   const pacedFloor = await hostFloorScan(service, PACED_SCANS, PACED_PAUSE_MS)
   console.log(
     `scan at 5,000 positions at a worker's pace, ${PACED_SCANS} codes a little over 2 s apart: ${scanFigures(paced)}; CPU per code ${cpuPerCode(paced.cpu)}; pieces of cut codes ${paced.pieces}, codes never counted ${paced.lost}. The program's own window with a page that only counts each Enter, at the same pace: CPU per code ${fmt(pacedFloor.cpu, 0)} ms (goals: lag per key p95 at most 2 ms; CPU per code at most the floor's + 40 ms = ${fmt(pacedFloor.cpu + 40, 0)} ms; nothing cut or lost)`,
+  )
+  const least = await listFloor(service, look)
+  console.log(
+    `the least the list view can cost: the program's own window with a page that only shows the notice and changes the progress line and, a frame later, jumps a list of the workplace's place, size, rows and style far down to the code's row, codes at a worker's pace: CPU per code ${fmt(least.cpu, 0)} ms (the floor's + ${fmt(least.cpu - pacedFloor.cpu, 0)} ms); its longest pause in 30 s of codes ${pauseFigures(least.runs)}`,
   )
   const load = startLoad()
   try {
