@@ -628,13 +628,16 @@ async function workplaceLook(driver, code) {
 // As long as the workplace's notice of a code shows.
 const NOTICE_MS = 2000
 
+// The least list view's rows, as many as the large document's positions.
+const ROWS = 5000
+
 /**
  * The least a count costs in the workplace's list view, in the program's
  * window: a page that only shows the notice for its time and changes the
  * progress line and, a frame later as the workplace does, jumps its list, of
  * the workplace's place, size, rows and style, far down to the code's row,
- * the rows in view drawn anew. Under it the workplace's CPU per code and pauses cannot go on
- * this computer, whatever the application does.
+ * the rows in view drawn anew. What following each code in the list costs
+ * on this computer before any of the application's own work.
  */
 function listFloor(service, look) {
   const placed = ({ left, top, width, height }) =>
@@ -642,9 +645,8 @@ function listFloor(service, look) {
   const page = `<style>${look.css}</style>${KEYS_FIELD}
     <div id=n hidden style="${placed(look.notice.box)}">${look.notice.html}</div>
     <div id=p style="${placed(look.progress.box)}">${look.progress.html}</div>
-    <div id=l style="${placed(look.list)};overflow-y:auto"><div style="position:relative;height:${5000 * look.itemSize}px"><div id=r></div></div></div>
+    <div id=l style="${placed(look.list)};overflow-y:auto"><div style="position:relative;height:${ROWS * look.itemSize}px"><div id=r></div></div></div>
     <template id=t>${look.item}</template><script>
-      const ROWS = 5000
       const shown = Math.ceil(l.clientHeight / ${look.itemSize}) + 1
       const texts = (e) => { const w = document.createTreeWalker(e, NodeFilter.SHOW_TEXT); const out = []; while (w.nextNode()) out.push(w.currentNode); return out }
       // Every number in view takes the new one, as a row of another position or a new count would.
@@ -666,7 +668,7 @@ function listFloor(service, look) {
         e.preventDefault()
         if (e.key !== 'Enter') return
         count++
-        const at = (count * 997) % (ROWS - shown)
+        const at = (count * 997) % (${ROWS} - shown)
         numbered(n, at)
         n.dataset.count = count
         n.hidden = false
