@@ -631,6 +631,11 @@ const NOTICE_MS = 2000
 // The least list view's rows, as many as the large document's positions.
 const ROWS = 5000
 
+// The workplace's sound engine rests this long after a sound; its counts are
+// kept once per burst of this length.
+const ENGINE_REST_MS = 200
+const SAVE_BURST_MS = 50
+
 /**
  * The least a count costs in the workplace's list view, in the program's
  * window: a page that only shows the notice for its time and changes the
@@ -638,8 +643,58 @@ const ROWS = 5000
  * the workplace's place, size, rows and style, far down to the code's row,
  * the rows in view drawn anew. What following each code in the list costs
  * on this computer before any of the application's own work.
+ * With `counts`, it also does what every count must besides: the count's
+ * sound, through an engine woken at the code's first key and resting
+ * 200 ms after it, and the counts kept after each burst in
+ * localStorage and, durably, in IndexedDB.
  */
-function listFloor(service, look) {
+function listFloor(
+  service,
+  look,
+  { counts = false, count = PACED_SCANS, pauseMs = PACED_PAUSE_MS, pauseRuns = 0 } = {},
+) {
+  // The workplace's engine at its rate: woken by any key, a sound of the
+  // right length at the count, rest a moment after.
+  const sounding = `const engine = new AudioContext({ sampleRate: 22050 })
+      const sounds = {}
+      for (const name of ['success', 'checked'])
+        fetch('/assets/sounds/' + name + 'Sound.mp3').then((a) => a.arrayBuffer()).then((b) => engine.decodeAudioData(b)).then((b) => (sounds[name] = b))
+      engine.suspend()
+      let rest
+      let restAt = 0
+      const awake = (ms) => {
+        const at = Date.now() + ms
+        if (rest !== undefined) {
+          if (at <= restAt) return
+          clearTimeout(rest)
+        }
+        restAt = at
+        rest = setTimeout(() => { rest = undefined; engine.suspend() }, ms)
+      }
+      addEventListener('keydown', () => { awake(${ENGINE_REST_MS}); if (engine.state === 'suspended') engine.resume() }, true)
+      const sound = (name) => {
+        awake(sounds[name].duration * 1000 + ${ENGINE_REST_MS})
+        const source = engine.createBufferSource()
+        const gain = engine.createGain()
+        source.buffer = sounds[name]
+        source.connect(gain).connect(engine.destination)
+        source.start()
+      }
+      const kept = {}
+      let db
+      const opening = indexedDB.open('least', 1)
+      opening.onupgradeneeded = () => opening.result.createObjectStore('kept')
+      opening.onsuccess = () => (db = opening.result)
+      let saving
+      const keep = () => {
+        saving = undefined
+        const text = JSON.stringify({ checked: kept, marks: {}, updatedAt: Date.now() })
+        localStorage.setItem('least', text)
+        db.transaction('kept', 'readwrite').objectStore('kept').put(text, 'least')
+      }`
+  const counting = `kept['p' + at] = (kept['p' + at] ?? 0) + 1
+        sound(at % 5 === 0 ? 'success' : 'checked')
+        saving ??= setTimeout(keep, ${SAVE_BURST_MS})`
   const placed = ({ left, top, width, height }) =>
     `position:absolute;margin:0;left:${left}px;top:${top}px;width:${width}px;height:${height}px`
   const page = `<style>${look.css}</style>${KEYS_FIELD}
@@ -664,6 +719,7 @@ function listFloor(service, look) {
       let count = 0
       let hide
       jump(0)
+      ${counts ? sounding : ''}
       f.addEventListener('keydown', (e) => {
         e.preventDefault()
         if (e.key !== 'Enter') return
@@ -675,6 +731,7 @@ function listFloor(service, look) {
         clearTimeout(hide)
         hide = setTimeout(() => (n.hidden = true), ${NOTICE_MS})
         numbered(p, count)
+        ${counts ? counting : ''}
         requestAnimationFrame(() => setTimeout(() => jump(at)))
       })
     </script>`
@@ -683,13 +740,13 @@ function listFloor(service, look) {
     await scanSeries(
       driver,
       '#n',
-      Array.from({ length: PACED_SCANS }, (_, i) => String(FIRST_CODE + i)),
+      Array.from({ length: count }, (_, i) => String(FIRST_CODE + i)),
       (i) => `return Number(document.querySelector('#n').dataset.count) > ${i}`,
-      PACED_PAUSE_MS,
+      pauseMs,
     )
-    const cpu = ((cpuSeconds(pids).total - c0.total) * 1000) / PACED_SCANS
+    const cpu = ((cpuSeconds(pids).total - c0.total) * 1000) / count
     const runs = []
-    for (let run = 0; run < 3; run++) runs.push(await scanningPauses(driver, 0))
+    for (let run = 0; run < pauseRuns; run++) runs.push(await scanningPauses(driver, 0))
     return { cpu, runs }
   })
 }
@@ -804,14 +861,20 @@ try {
     await home.remove()
   }
   // The bare page after the program has gone, so the keyboard has one window to go to.
-  printScans('', quiet, await bareScan(SCANS), await hostFloorScan(service, SCANS))
+  const fastFloor = await hostFloorScan(service, SCANS)
+  printScans('', quiet, await bareScan(SCANS), fastFloor)
   const pacedFloor = await hostFloorScan(service, PACED_SCANS, PACED_PAUSE_MS)
   console.log(
     `scan at 5,000 positions at a worker's pace, ${PACED_SCANS} codes a little over 2 s apart: ${scanFigures(paced)}; CPU per code ${cpuPerCode(paced.cpu)}; pieces of cut codes ${paced.pieces}, codes never counted ${paced.lost}. The program's own window with a page that only counts each Enter, at the same pace: CPU per code ${fmt(pacedFloor.cpu, 0)} ms (goals: lag per key p95 at most 2 ms; CPU per code at most the floor's + 40 ms = ${fmt(pacedFloor.cpu + 40, 0)} ms; nothing cut or lost)`,
   )
-  const least = await listFloor(service, look)
+  const least = await listFloor(service, look, { pauseRuns: 3 })
   console.log(
     `the least the list view can cost: the program's own window with a page that only shows the notice and changes the progress line and, a frame later, jumps a list of the workplace's place, size, rows and style far down to the code's row, codes at a worker's pace: CPU per code ${fmt(least.cpu, 0)} ms (the floor's + ${fmt(least.cpu - pacedFloor.cpu, 0)} ms); its longest pause in 30 s of codes ${pauseFigures(least.runs)}`,
+  )
+  const leastCount = await listFloor(service, look, { counts: true })
+  const leastCountFast = await listFloor(service, look, { counts: true, count: SCANS, pauseMs: 150 })
+  console.log(
+    `the least a count can cost: the same page also sounding each count through an engine woken at the code's first key and resting ${ENGINE_REST_MS} ms after, and keeping the counts after each ${SAVE_BURST_MS} ms burst in localStorage and IndexedDB, as every count must: CPU per code at a worker's pace ${fmt(leastCount.cpu, 0)} ms (the floor's + ${fmt(leastCount.cpu - pacedFloor.cpu, 0)} ms), typed fast ${fmt(leastCountFast.cpu, 0)} ms (the floor's + ${fmt(leastCountFast.cpu - fastFloor.cpu, 0)} ms)`,
   )
   const load = startLoad()
   try {
