@@ -231,7 +231,7 @@ const SCAN_PROBE = `${AFTER_FRAME}
  * (shown(i) is the page's check for the i-th). A code that never shows
  * counts as lost, and the series goes on.
  */
-async function scanSeries(driver, selector, codes, shown, pauseMs = 150) {
+async function scanSeries(driver, selector, codes, shown, pauseMs = FAST_PAUSE_MS) {
   await driver.execute(SCAN_PROBE, [selector])
   let lost = 0
   for (let i = 0; i < codes.length; i++) {
@@ -263,6 +263,8 @@ function startLoad() {
 }
 
 const SCANS = 30
+// Between codes typed fast, as a scanner in a practised hand.
+const FAST_PAUSE_MS = 150
 const PACED_SCANS = 15
 const PACED_PAUSE_MS = 1850
 const FIRST_CODE = 4600000000000
@@ -644,9 +646,9 @@ const SAVE_BURST_MS = 50
  * the rows in view drawn anew. What following each code in the list costs
  * on this computer before any of the application's own work.
  * With `counts`, it also does what every count must besides: the count's
- * sound, through an engine woken at the code's first key and resting
- * 200 ms after it, and the counts kept after each burst in
- * localStorage and, durably, in IndexedDB.
+ * sound, through an engine woken at the code's first key and resting a
+ * moment after it, and the counts kept after each burst in localStorage
+ * and, durably, in IndexedDB.
  */
 function listFloor(
   service,
@@ -872,7 +874,11 @@ try {
     `the least the list view can cost: the program's own window with a page that only shows the notice and changes the progress line and, a frame later, jumps a list of the workplace's place, size, rows and style far down to the code's row, codes at a worker's pace: CPU per code ${fmt(least.cpu, 0)} ms (the floor's + ${fmt(least.cpu - pacedFloor.cpu, 0)} ms); its longest pause in 30 s of codes ${pauseFigures(least.runs)}`,
   )
   const leastCount = await listFloor(service, look, { counts: true })
-  const leastCountFast = await listFloor(service, look, { counts: true, count: SCANS, pauseMs: 150 })
+  const leastCountFast = await listFloor(service, look, {
+    counts: true,
+    count: SCANS,
+    pauseMs: FAST_PAUSE_MS,
+  })
   console.log(
     `the least a count can cost: the same page also sounding each count through an engine woken at the code's first key and resting ${ENGINE_REST_MS} ms after, and keeping the counts after each ${SAVE_BURST_MS} ms burst in localStorage and IndexedDB, as every count must: CPU per code at a worker's pace ${fmt(leastCount.cpu, 0)} ms (the floor's + ${fmt(leastCount.cpu - pacedFloor.cpu, 0)} ms), typed fast ${fmt(leastCountFast.cpu, 0)} ms (the floor's + ${fmt(leastCountFast.cpu - fastFloor.cpu, 0)} ms)`,
   )
