@@ -4,6 +4,7 @@ import { createApp } from 'vue'
 import { createPinia } from 'pinia'
 import App from './app/App.vue'
 import { installApplication } from './app/wiring/install'
+import { hearPageKeys } from './app/keyboard/pageKeys'
 import { checkKeptWork, localWorkDamaged } from './app/storage/keptWorkCheck'
 import { deviceIdWasStored } from './app/auth/deviceId'
 import { installScreenParts } from './views/screenParts'
@@ -15,6 +16,9 @@ const localDamaged = localWorkDamaged()
 
 // The build is the desktop one from the first moment, before anything renders.
 document.documentElement.dataset.appTarget = 'desktop'
+
+// Before any screen listens: the scan rule hears every key of the page.
+hearPageKeys()
 
 const app = createApp(App).use(createPinia()).use(router)
 installScreenParts()

@@ -26,16 +26,17 @@ export async function errorSoundLength(driver) {
 }
 
 /**
- * Scans `code` over the dialog `test` and waits until it says the code was
- * not counted and the error sound started. A code whose Enter the X server
- * lost is scanned again, as a worker scans again when no beep came.
+ * Scans `code` over the dialog `test` (the scanner ending it with `ending`,
+ * Enter unless given) and waits until the dialog says the code was not
+ * counted and the error sound started. A code whose keys the window missed
+ * is scanned again, as a worker scans again when no beep came.
  */
-export async function scanRefused(driver, test, code, errorLength) {
+export async function scanRefused(driver, test, code, errorLength, { ending } = {}) {
   await driver.execute(`window.__sounds.length = 0`)
   const refused = `return document.querySelector('[data-test="${test}"] [data-test="scan-refused"]')?.innerText === ${JSON.stringify(REFUSED)} && window.__sounds.includes(${errorLength})`
   for (let attempt = 0; ; attempt++) {
     focusWindow(driver)
-    typeCode(code)
+    typeCode(code, { ending })
     try {
       return await driver.waitFor(refused, 15000)
     } catch (e) {

@@ -1,15 +1,18 @@
 // The keyboard-wedge scanner of the program tests: codes typed through the X
-// server into the program's window, key by key, then Enter.
+// server into the program's window, key by key, then the scanner's ending.
 import { execFileSync } from 'node:child_process'
+import { BIN } from './webdriver.mjs'
 
-export function typeCode(code) {
-  // At a high priority: a scanner keeps its own pace however busy the
-  // computer is, and the page is judged by the keys' time stamps, which a
-  // typist starved between keys would space out.
-  // The Enter comes in the same stream at the same pace, as a scanner sends
-  // it: a second xdotool started for it came 50-100 ms late on a busy
-  // computer, long enough for the field to take the pause for a hand's.
-  execFileSync('nice', ['-n', '-19', 'xdotool', 'type', '--delay', '5', '--', `${code}\r`])
+const SCANNER = new URL('stand-in-scanner', `file://${BIN}`).pathname
+
+/**
+ * A scanner's code: its keys `pace` ms apart, spaced by the X server itself,
+ * so that a busy computer cannot stretch them as it stretches a typing
+ * program's sleeps; `ending` is what the scanner sends after the code
+ * ("\r" for Enter, "\r\n" for CR LF, "\t" for Tab, "" for nothing).
+ */
+export function typeCode(code, { pace = 5, ending = '\r' } = {}) {
+  execFileSync(SCANNER, [String(pace), `${code}${ending}`])
 }
 
 /** Gives the keyboard to this driver's program, not to a window an earlier one left. */

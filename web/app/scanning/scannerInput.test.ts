@@ -168,6 +168,25 @@ describe('keys while the focus is elsewhere', () => {
     expect(scans()).toEqual(['12345678'])
   })
 
+  it('a scan’s Enter takes its code at once; the second Enter of CR LF and a held Enter press nothing; a hand’s Enter later does', async () => {
+    show('wedge')
+    const button = document.body.appendChild(document.createElement('button'))
+    button.focus()
+    const at = performance.now()
+    const strike = (key: string, stamp: number, repeat = false) => {
+      const e = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, repeat })
+      Object.defineProperty(e, 'timeStamp', { value: stamp })
+      button.dispatchEvent(e)
+      return e.defaultPrevented
+    }
+    ;[...'4600000000011'].forEach((char, i) => strike(char, at + i * 5))
+    expect([strike('Enter', at + 65), strike('Enter', at + 70)]).toEqual([true, true])
+    // A scan's own Enter ends the code: taken at once, not after a silence.
+    await nextTick()
+    expect(scans()).toEqual(['4600000000011'])
+    expect([strike('Enter', at + 1000), strike('Enter', at + 1500, true)]).toEqual([false, true])
+  })
+
   it('are left to any other text field', async () => {
     show('wedge')
     const other = document.body.appendChild(document.createElement('input'))
@@ -293,6 +312,8 @@ describe('manual and camera modes', () => {
     show('manual')
     for (const name of ['Enter', 'Tab', 'Backspace']) {
       const event = new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true })
+      // Long after the keys of the tests before, whose synthetic stamps stand still.
+      Object.defineProperty(event, 'timeStamp', { value: performance.now() + 60000 })
       document.body.dispatchEvent(event)
       expect(event.defaultPrevented).toBe(false)
     }

@@ -17,6 +17,7 @@ import { NATIVE_SCAN_EVENT, codeOfNativeEvent } from './nativeScan'
 import { createScanAcceptor, type ScanSource } from './scanAcceptor'
 import { createWedgeBuffer } from './wedgeBuffer'
 import { classifyWedgeKey, isTextField } from '../keyboard/scannerKeys'
+import { stepOf } from '../keyboard/pageKeys'
 import { logWedge } from './wedgeKeys'
 
 export const REFOCUS_DELAY_MS = 100
@@ -100,9 +101,16 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
   // Every key not aimed at a field the worker types into: the read-only
   // scanner field, a button the worker pressed, the page itself.
   function onDocumentKeydown(e: KeyboardEvent) {
+    const step = stepOf(e)
     if (held.value || isTextField(e.target)) return
     const kind = e.key === 'Backspace' ? 'backspace' : classifyWedgeKey(e)
     if (!kind) return
+    // The second Enter of a scanner that ends its codes with CR LF, or an
+    // Enter held down: never the worker's press of the focused button.
+    if (kind === 'enter' && step === 'spent') {
+      e.preventDefault()
+      return
+    }
     // With nothing typed yet, Enter, Tab and Backspace are the worker's own
     // keys: they press the focused button or move the focus.
     if (kind !== 'char' && !buffer.value) return
@@ -116,7 +124,9 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
       if (mode.value === 'wedge') wedge.schedule()
     } else {
       logWedge('enter', buffer.value)
-      if (mode.value === 'wedge' && e.target !== field.value) wedge.schedule()
+      // A scan's own Enter ends its code: nothing of it can follow, so
+      // waiting for silence would only keep the worker waiting.
+      if (mode.value === 'wedge' && e.target !== field.value && step !== 'scanEnd') wedge.schedule()
       else wedge.take()
     }
   }
@@ -132,7 +142,13 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
   }
 
   watch(held, (now) => {
-    if (!now && mode.value !== 'camera') refocusLater()
+    // A question that opened in the middle of a code refuses it: the part
+    // typed before it is no code to take later. What the worker types into
+    // the manual field by hand stays.
+    if (now && !handTyping.value) {
+      wedge.cancel()
+      buffer.value = ''
+    } else if (!now && mode.value !== 'camera') refocusLater()
   })
   watch(mode, () => {
     wedge.cancel()

@@ -10,15 +10,21 @@ import { resetAllHooks } from '../hooks/registry'
 import AppDialog from './AppDialog.vue'
 import { configureDialogs } from './dialogHooks'
 import { SCAN_REFUSED_TEXT } from './scanRefusal'
+import { SCANNER_GAP_MS } from '../keyboard/scanBurst'
+import { hearPageKeys } from '../keyboard/pageKeys'
 
 let wrapper: VueWrapper | null = null
 let screenListeners: [(e: KeyboardEvent) => void, boolean][] = []
 const refusedAloud = vi.fn()
+// As on the page: the scan rule hears every key, before any dialog is open.
+hearPageKeys()
 beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
   refusedAloud.mockClear()
   configureDialogs({ scanRefused: refusedAloud })
 })
 afterEach(() => {
+  vi.useRealTimers()
   wrapper?.unmount()
   wrapper = null
   for (const [listener, capture] of screenListeners)
@@ -118,14 +124,31 @@ function press(key: string, target: HTMLElement, init: KeyboardEventInit = {}) {
   return strike(key, target, (clock += 1000), init)
 }
 
-/** A scanner's code: a key every 5 ms (Tab for a group separator), Enter at the end; each key goes where the focus is then. */
-function scan(code: string, first: HTMLElement) {
+/** How a scanner ends its code: the keys it sends after it. */
+const ENDINGS = { enter: ['Enter'], crlf: ['Enter', 'Enter'], tab: ['Tab'], none: [] as string[] }
+
+/**
+ * A scanner's code: a key every 5 ms (Tab for a group separator), then its
+ * ending; each key goes where the focus is then. A code that does not end
+ * with Enter is told by the silence after it.
+ */
+function scan(code: string, first: HTMLElement, ending: keyof typeof ENDINGS = 'enter') {
   first.focus()
   clock += 1000
-  for (const key of [...code.split('\u001d').join('\t'), 'Enter'].map((k) => (k === '\t' ? 'Tab' : k))) {
+  for (const key of [...code.split('\u001d').join('\t'), ...ENDINGS[ending]].map((k) =>
+    k === '\t' ? 'Tab' : k,
+  )) {
     const at = document.activeElement instanceof HTMLElement ? document.activeElement : document.body
     strike(key, at, (clock += 5))
   }
+  vi.advanceTimersByTime(SCANNER_GAP_MS)
+}
+
+/** A hand's word typed into `field` at `gap` ms a key, then Enter `enterAfter` ms after its last key. */
+function typeByHand(text: string, field: HTMLElement, gap: number, enterAfter: number) {
+  clock += 1000
+  for (const key of text) strike(key, field, (clock += gap))
+  strike('Enter', field, (clock += enterAfter))
 }
 
 const refusedLine = () => document.querySelector('[data-test="scan-refused"]')?.textContent?.trim()
@@ -186,8 +209,8 @@ describe('the dialog part and the keyboard', () => {
     expect(refusedAloud).not.toHaveBeenCalled()
   })
 
-  // Wherever the focus is when the scanner types, with what the worker typed
-  // by hand into the field before.
+  // Wherever the focus is when the scanner types, however it ends its code,
+  // with what the worker typed by hand into the field before.
   it.each([
     { name: 'aimed behind', at: 'behind' },
     { name: 'on the focused default button', at: 'confirm' },
@@ -196,25 +219,74 @@ describe('the dialog part and the keyboard', () => {
     { name: 'into a text area', at: 'area' },
     { name: 'on a list', at: 'list' },
     { name: 'into a field, with a separator in the code', at: 'field', code: '0104601234567890\u001d21AB' },
-  ])('a scanner’s code $name presses nothing, is taken back out and refused', async ({ at, code }) => {
-    const { screen, pressed } = open()
-    for (const key of 'Бр') press(key, element('field'))
-    press('К', element('area'))
-    scan(code ?? '4601234567890', element(at))
+    { name: 'into a field, ended by CR LF', at: 'field', ending: 'crlf' as const },
+    { name: 'on the focused default button, ended by CR LF', at: 'confirm', ending: 'crlf' as const },
+    { name: 'into a field, ended by Tab', at: 'field', ending: 'tab' as const },
+    { name: 'on the focused default button, ended by Tab', at: 'confirm', ending: 'tab' as const },
+    { name: 'into a field, with no ending', at: 'field', ending: 'none' as const },
+    { name: 'on another button, with no ending', at: 'other', ending: 'none' as const },
+  ])(
+    'a scanner’s code $name presses nothing, is taken back out and refused',
+    async ({ at, code, ending }) => {
+      const { screen, pressed } = open()
+      for (const key of 'Бр') press(key, element('field'))
+      press('К', element('area'))
+      scan(code ?? '4601234567890', element(at), ending)
+      await nextTick()
+      expect(pressed.confirm).not.toHaveBeenCalled()
+      expect(pressed.other).not.toHaveBeenCalled()
+      expect(screen.pressed).not.toHaveBeenCalled()
+      expect(screen.keys).not.toHaveBeenCalled()
+      expect(screen.scanner).not.toHaveBeenCalledWith('Enter')
+      expect(element('field')).toHaveProperty('value', 'Бр')
+      expect(element('area')).toHaveProperty('value', 'К')
+      expect(element('list')).toHaveProperty('value', '')
+      expect(document.activeElement).toBe(element(at === 'behind' ? 'confirm' : at))
+      expect(refusedAloud).toHaveBeenCalledTimes(1)
+      expect(refusedLine()).toBe(SCAN_REFUSED_TEXT)
+      // The worker's own Enter still answers the question.
+      press('Enter', element('field'))
+      expect(pressed.confirm).toHaveBeenCalledTimes(1)
+    },
+  )
+
+  // A hand is never a scanner, however quickly its Enter follows its last key.
+  it.each([
+    { name: '"обед" at 130 ms a key, Enter 137 ms after', text: 'обед', gap: 130, enterAfter: 137 },
+    { name: '"обед" at 200 ms a key, Enter 111 ms after', text: 'обед', gap: 200, enterAfter: 111 },
+    { name: '"обед" at 60 ms a key, Enter 50 ms after', text: 'обед', gap: 60, enterAfter: 50 },
+    { name: '"2", Enter 82 ms after, as on a numeric keypad', text: '2', gap: 0, enterAfter: 82 },
+    { name: '"12", Enter 100 ms after the "2"', text: '12', gap: 120, enterAfter: 100 },
+  ])('a hand’s $name keeps its text and answers', async ({ text, gap, enterAfter }) => {
+    const { pressed } = open({ autofocus: true })
+    typeByHand(text, element('field'), gap, enterAfter)
+    vi.advanceTimersByTime(SCANNER_GAP_MS)
+    await nextTick()
+    expect(element('field')).toHaveProperty('value', text)
+    expect(pressed.confirm).toHaveBeenCalledTimes(1)
+    expect(refusedAloud).not.toHaveBeenCalled()
+    expect(refusedLine()).toBeUndefined()
+  })
+
+  it('an Enter the keyboard repeats presses nothing', () => {
+    const { pressed } = open()
+    strike('Enter', element('field'), (clock += 1000))
+    for (let i = 1; i <= 3; i++) strike('Enter', element('field'), (clock += 40), { repeat: true })
+    expect(pressed.confirm).toHaveBeenCalledTimes(1)
+  })
+
+  it('a code whose Enter comes after the question opened is refused', async () => {
+    const behind = document.createElement('input')
+    behind.readOnly = true
+    document.body.append(behind)
+    clock += 1000
+    for (const key of '460123456789') strike(key, behind, (clock += 5))
+    const { pressed } = open()
+    strike('0', element('confirm'), (clock += 5))
+    strike('Enter', element('confirm'), (clock += 5))
     await nextTick()
     expect(pressed.confirm).not.toHaveBeenCalled()
-    expect(pressed.other).not.toHaveBeenCalled()
-    expect(screen.pressed).not.toHaveBeenCalled()
-    expect(screen.keys).not.toHaveBeenCalled()
-    expect(screen.scanner).not.toHaveBeenCalledWith('Enter')
-    expect(element('field')).toHaveProperty('value', 'Бр')
-    expect(element('area')).toHaveProperty('value', 'К')
-    expect(element('list')).toHaveProperty('value', '')
     expect(refusedAloud).toHaveBeenCalledTimes(1)
-    expect(refusedLine()).toBe(SCAN_REFUSED_TEXT)
-    // The worker's own Enter still answers the question.
-    press('Enter', element('field'))
-    expect(pressed.confirm).toHaveBeenCalledTimes(1)
   })
 
   it('a dialog that only shows leaves a scanner’s code to the screen and presses nothing', async () => {

@@ -4,13 +4,16 @@
 // moves into the dialog and stays there, and no key reaches the screen
 // behind it. When the dialog closes, the focus goes back where it was.
 //
-// A scanner ends every code with Enter, and a code is a scan wherever the
-// focus is: its Enter never presses a dialog's button and its characters
-// never stay a field's text or a list's choice. A dialog that asks refuses
-// the code aloud and says so; one that only shows something (a photo, the
-// camera) leaves the code to the screen behind, which takes it as any scan.
-import { createScanBurst, type BurstStep } from '../keyboard/scanBurst'
-import { classifyWedgeKey, isTextField } from '../keyboard/scannerKeys'
+// A code is a scan wherever the focus is, however the scanner ends it (Enter,
+// CR LF, Tab, nothing): it never presses a dialog's button, never moves the
+// focus, and its characters never stay a field's text or a list's choice. A
+// dialog that asks refuses the code aloud and says so; one that only shows
+// something (a photo, the camera) leaves the code to the screen behind,
+// which takes it as any scan. A hand's keys work as typed, however quickly
+// its Enter follows; an Enter the keyboard repeats presses nothing.
+import { SCANNER_GAP_MS, type BurstStep } from '../keyboard/scanBurst'
+import { scanEndedInSilence, stepOf } from '../keyboard/pageKeys'
+import { isTextField } from '../keyboard/scannerKeys'
 import { dialogHooks } from './dialogHooks'
 
 export interface DialogOptions {
@@ -79,8 +82,6 @@ function keepTabInside(e: KeyboardEvent, box: HTMLElement) {
   }
 }
 
-const scanBurst = createScanBurst()
-
 type Control = HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement
 
 /** The controls the keys of the scan going on landed in, with their values from before it. */
@@ -107,31 +108,63 @@ function giveValuesBack() {
   valuesBefore.clear()
 }
 
+/** Refuses the scan that just ended over a question: aloud, with the dialog's line, its characters taken back out. */
+function refuseScan(top: OpenDialog) {
+  giveValuesBack()
+  top.options.scanRefused?.()
+  dialogHooks.scanRefused()
+}
+
+let silenceTimer: ReturnType<typeof setTimeout> | undefined
+
+/** Asks, once no key has come for the gap, whether the keys before were a scan that ended without Enter. */
+function awaitSilence() {
+  clearTimeout(silenceTimer)
+  silenceTimer = setTimeout(() => {
+    const top = stack.at(-1)
+    if (top && !top.options.showsOnly && scanEndedInSilence()) refuseScan(top)
+  }, SCANNER_GAP_MS)
+}
+
+/** Nothing of the key is done: not typed, not pressed, not heard behind. */
+function swallow(e: KeyboardEvent) {
+  e.preventDefault()
+  e.stopPropagation()
+}
+
 /**
- * A scanner's key over the top dialog: true when it is dealt with here. Over
- * a dialog that only shows, the screen takes the code; over a question the
- * code changes nothing and is refused at its Enter.
+ * A key over the top dialog as the scan rule places it: true when it is
+ * dealt with here. Over a dialog that only shows, the screen takes a scan's
+ * keys; over a question a scan changes nothing and is refused at its end.
  */
 function scannerKey(e: KeyboardEvent, top: OpenDialog, step: BurstStep): boolean {
-  if (step === 'first') valuesBefore.clear()
-  if (step !== 'own') rememberValue(e.target)
   if (top.options.showsOnly) {
     if (step === 'own') return false
     // The screen's scanner takes the keys before any control here can.
-    if (step === 'scanEnd') e.preventDefault()
+    if (step === 'scanEnd' || step === 'separator' || step === 'spent') e.preventDefault()
     return true
+  }
+  if (step === 'spent') {
+    swallow(e)
+    return true
+  }
+  if (step === 'first') valuesBefore.clear()
+  if (step === 'first' || step === 'inside' || step === 'separator') {
+    rememberValue(e.target)
+    awaitSilence()
   }
   if (step === 'scanEnd') {
-    e.preventDefault()
-    e.stopPropagation()
-    giveValuesBack()
-    top.options.scanRefused?.()
-    dialogHooks.scanRefused()
+    swallow(e)
+    refuseScan(top)
     return true
   }
-  // Inside a scan no key presses a button or picks from a list. A field
-  // takes them as typed (a hand's Tab right after its typing moves on) and
-  // gives them back at the Enter.
+  // A scan's separator is the code's, never a move to the next control.
+  if (step === 'separator') {
+    swallow(e)
+    return true
+  }
+  // Inside a run no key presses a button or picks from a list. A field
+  // takes the keys as typed and gives them back if the run was a scan.
   if (step === 'inside' && !isTextField(e.target)) e.preventDefault()
   return false
 }
@@ -142,15 +175,13 @@ function onWindowKeydown(e: KeyboardEvent) {
   const top = stack.at(-1)
   if (!top) return
   if (e.key === 'Escape') {
-    e.preventDefault()
-    e.stopPropagation()
+    swallow(e)
     top.options.cancel?.()
     return
   }
-  if (scannerKey(e, top, scanBurst(classifyWedgeKey(e), e.timeStamp))) return
+  if (scannerKey(e, top, stepOf(e))) return
   if (inside(top.box, e.target)) return
-  e.preventDefault()
-  e.stopPropagation()
+  swallow(e)
   if (e.key === 'Enter') pressDefault(top.box)
   else focusInside(top.box)
 }
@@ -224,6 +255,7 @@ function close(dialog: OpenDialog) {
     document.removeEventListener('focusin', onFocusIn, true)
     // A closed dialog's fields are not held on to.
     valuesBefore.clear()
+    clearTimeout(silenceTimer)
   }
   if (at < stack.length) return
   const next = stack.at(-1)
