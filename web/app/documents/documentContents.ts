@@ -6,6 +6,8 @@ import { pagedExchange, serialChain } from '../realtime'
 import { readCachedDocument, writeCachedDocument } from './dataCache'
 import { useDocumentStore } from './documentStore'
 import { isStage, readPerson, type DocumentPosition } from './records'
+import { WrongQuantityError } from './quantities'
+import { TEXT_LIMITS, cutText } from '../wire/textBounds'
 import { messageOf } from '../words/messageOf'
 
 export interface ContentsRequest {
@@ -79,13 +81,19 @@ function contentsExchange(request: ContentsRequest): Promise<DocumentPosition[]>
         return
       }
       if (page.error) {
-        control.fail(new ContentsError(String(page.error)))
+        control.fail(new ContentsError(cutText(String(page.error), TEXT_LIMITS.message)))
         return
       }
       if (typeof page.total === 'number') total = page.total
       if (Array.isArray(page.items)) {
-        for (const item of page.items) {
-          if (item !== null && typeof item === 'object') positions.push(request.readItem(item))
+        try {
+          for (const item of page.items) {
+            if (item !== null && typeof item === 'object') positions.push(request.readItem(item))
+          }
+        } catch (e) {
+          if (!(e instanceof WrongQuantityError)) throw e
+          control.fail(new ContentsError(e.message))
+          return
         }
       }
       if (!silent) updateOpenDocument(request.documentId, page)

@@ -140,6 +140,59 @@ describe('positions', () => {
   })
 })
 
+describe('texts from the service, cut where a reply is read', () => {
+  const mega = 'עִבְרִית\u0591\u0592'.repeat(100_000)
+  const cut = (limit: number) => expect.stringMatching(new RegExp(`^.{${limit - 1}}…$`, 's'))
+
+  it('in a list row', () => {
+    const row = toListDocument({
+      id: mega,
+      number: mega,
+      counterparty: mega,
+      warehouse: mega,
+      storeTitle: mega,
+      collector: { id: 'w', name: mega },
+      totalPositions: 1e308,
+      checkedPositions: -5,
+    })
+    expect(row).toMatchObject({
+      id: cut(128),
+      number: cut(128),
+      counterparty: cut(255),
+      warehouse: cut(255),
+      storeTitle: cut(255),
+      collector: { id: 'w', name: cut(255) },
+      totalPositions: 0,
+      checkedPositions: 0,
+    })
+  })
+
+  it('in a position', () => {
+    const position = readPosition(
+      {
+        id: 'i',
+        name: mega,
+        code: mega,
+        article: mega,
+        cell: mega,
+        barcodes: Array.from({ length: 10_000 }, () => mega),
+        quantity: 1,
+        collectorShortfall: { reason: mega, comment: mega },
+      },
+      '',
+    )
+    expect(position).toMatchObject({
+      name: cut(255),
+      code: cut(128),
+      article: cut(128),
+      cell: cut(128),
+      collectorShortfall: { reason: cut(255), comment: cut(1000) },
+    })
+    expect(position.barcodes).toHaveLength(100)
+    expect(position.barcodes[0]).toEqual(cut(128))
+  })
+})
+
 function doc(id: string, type: string, status = 'pending'): StockDocument {
   return toListDocument({ id, type, status })
 }
