@@ -15,7 +15,11 @@ describe('where a goods photo is shown from', () => {
       PHOTO,
       `picture://localhost/?url=${encodeURIComponent('https://img.example/p/a%20b.jpg?size=2')}`,
     ],
-    ['a data picture, as it is', 'data:image/png;base64,AA', 'data:image/png;base64,AA'],
+    [
+      'a data picture, as it is',
+      'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+      'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+    ],
     ['a plain http photo: none', 'http://img.example/a.jpg', undefined],
     ['a photo with a user part: none', 'https://user:secret@img.example/a.jpg', undefined],
     ['no link: none', undefined, undefined],

@@ -78,7 +78,13 @@ describe('positions', () => {
     [{ imageUrl: ' https://img.example/a.png ' }, 'https://img.example/a.png'],
     [{ imageUrl: ' ', image_url: '/p/b.png' }, 'https://web.example/p/b.png'],
     [{ image: 'p/c.png', photoUrl: 'https://x.example/other.png' }, 'https://web.example/p/c.png'],
-    [{ photo_url: 'DATA:image/png;base64,AA' }, 'DATA:image/png;base64,AA'],
+    [
+      {
+        photo_url:
+          'DATA:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+      },
+      'DATA:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+    ],
     [{ image: 'javascript:alert(1)' }, undefined],
     [{ photoUrl: 'ftp://files.example/c.png' }, undefined],
     // The label links' rule: https only, no user part.

@@ -2,6 +2,7 @@
 // positions, and how the service's answers become them.
 import { isRecord, own } from '../wire/fields'
 import { checkServiceLink } from '../wire/serviceLink'
+import { dataPictureAllowed } from '../wire/dataPicture'
 import { TEXT_LIMITS, cutText, type TextKind } from '../wire/textBounds'
 import { readQuantity } from './quantities'
 
@@ -189,7 +190,7 @@ export function pictureUrl(item: ServiceItem, webOrigin: string): string | undef
     }
   }
   if (!link) return undefined
-  if (link.toLowerCase().startsWith('data:image/')) return link
+  if (link.toLowerCase().startsWith('data:image/')) return dataPictureAllowed(link) ? link : undefined
   return checkServiceLink(link, webOrigin).url?.href
 }
 
