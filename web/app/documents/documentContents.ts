@@ -2,7 +2,7 @@
 // kept in the local cache and, unless read in the background, shown as the
 // open document's positions.
 import { buildPayload, catalogue } from '../catalogue/catalogue'
-import { pagedExchange, serialChain } from '../realtime'
+import { REPLY_TOO_LARGE, WRONG_ANSWER, pagedExchange, serialChain } from '../realtime'
 import { readCachedDocument, writeCachedDocument } from './dataCache'
 import { useDocumentStore } from './documentStore'
 import { isStage, readPerson, type DocumentPosition } from './records'
@@ -81,7 +81,8 @@ function contentsExchange(request: ContentsRequest): Promise<DocumentPosition[]>
         return
       }
       if (page.error) {
-        control.fail(new ContentsError(cutText(String(page.error), TEXT_LIMITS.message)))
+        const text = cutText(String(page.error), TEXT_LIMITS.message)
+        control.fail(new ContentsError(text, page.errorCode === REPLY_TOO_LARGE ? WRONG_ANSWER : undefined))
         return
       }
       if (typeof page.total === 'number') total = page.total
@@ -92,7 +93,7 @@ function contentsExchange(request: ContentsRequest): Promise<DocumentPosition[]>
           }
         } catch (e) {
           if (!(e instanceof WrongQuantityError)) throw e
-          control.fail(new ContentsError(e.message))
+          control.fail(new ContentsError(e.message, WRONG_ANSWER))
           return
         }
       }

@@ -1,6 +1,6 @@
 // The paged list of documents of one type, one exchange at a time.
 import { buildPayload, catalogue } from '../catalogue/catalogue'
-import { pagedExchange, serialChain } from '../realtime'
+import { REPLY_TOO_LARGE, WRONG_ANSWER, pagedExchange, serialChain } from '../realtime'
 import { messageOf } from '../words/messageOf'
 import { isRecord } from '../wire/fields'
 import { TEXT_LIMITS, boundedText, cutText } from '../wire/textBounds'
@@ -83,6 +83,7 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
       if (page.error) {
         const error = cutText(String(page.error), TEXT_LIMITS.message)
         const failure = new DocumentListError(msRefusalText(page.errorCode, error))
+        if (page.errorCode === REPLY_TOO_LARGE) failure.name = WRONG_ANSWER
         if (page.errorCode !== undefined)
           failure.errorCode = cutText(String(page.errorCode), TEXT_LIMITS.short)
         const message = boundedText(page.message, 'message').trim()
@@ -93,7 +94,9 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
       const items = itemsOf(page)
       if (items === null || !isCount(page.total) || !isCount(page.nextOffset)) {
         console.warn('[список] ответ не того вида:', Object.keys(page).slice(0, 10))
-        control.fail(new DocumentListError(WRONG_LIST_SHAPE))
+        const failure = new DocumentListError(WRONG_LIST_SHAPE)
+        failure.name = WRONG_ANSWER
+        control.fail(failure)
         return
       }
       for (const item of items) {

@@ -3,6 +3,8 @@
 import { boundedText, type TextKind } from '../wire/textBounds'
 
 export const TIMEOUT = 'timeout'
+/** The name of a failure whose words tell the worker an answer was refused as it came (too large, wrong shape). */
+export const WRONG_ANSWER = 'WrongAnswer'
 
 /** The service's refusal of a request, read from its reply. */
 export interface RefusalInfo {
