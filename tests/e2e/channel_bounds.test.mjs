@@ -230,8 +230,9 @@ describe("the service's channel, bounded", { timeout: 900000 }, () => {
       assert.ok(ms < 1000, `after ${what} the page answered in ${ms} ms`)
     }
     const peak = await stopWatching()
+    const now = memory(driver)
     t.diagnostic(
-      `${what}: window and page +${peak.windowAndPage} MB, the engine's network process +${peak.network} MB over the idle program (${Math.round(idle.windowAndPage)} MB and ${Math.round(idle.network)} MB)`,
+      `${what}: window and page +${peak.windowAndPage} MB, the engine's network process +${peak.network} MB at most over the idle program (${Math.round(idle.windowAndPage)} MB and ${Math.round(idle.network)} MB); afterwards +${Math.round(now.windowAndPage - idle.windowAndPage)} MB and +${Math.round(now.network - idle.network)} MB`,
     )
     assert.ok(peak.windowAndPage <= MEMORY_BOUND_MB, `${what} took ${peak.windowAndPage} MB more`)
     const kept = await driver.execute(KEPT)
