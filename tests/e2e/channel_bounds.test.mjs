@@ -148,6 +148,10 @@ const KEPT = `return {
     .filter((key) => key.startsWith('vn_cache:list:') && key.endsWith(':order'))
     .reduce((sum, key) => sum + localStorage.getItem(key).length, 0),
   notice: (localStorage.getItem('vn_withdraw_notice') || '').length,
+  documentCopies: Object.keys(localStorage)
+    .filter((key) => key.startsWith('vn_cache:doc:'))
+    .map((key) => key.split(':').pop())
+    .sort(),
 }`
 
 const NOTE = `return document.querySelector('[data-test="list-note"]')?.innerText ?? ''`
@@ -167,6 +171,7 @@ describe("the service's channel, bounded", { timeout: 900000 }, () => {
   let home
   let driver
   let idle
+  let keptCopies = []
 
   before(async () => {
     service = await startService({ port: 0 })
@@ -238,6 +243,13 @@ describe("the service's channel, bounded", { timeout: 900000 }, () => {
     const kept = await driver.execute(KEPT)
     assert.equal(kept.queue, 1, `after ${what} the send queue holds ${kept.queue}`)
     assert.ok(kept.listCopy > 0, `after ${what} the list copy is gone`)
+    // Every document copy kept before the case is still there.
+    for (const id of keptCopies)
+      assert.ok(
+        kept.documentCopies.includes(id),
+        `after ${what} the copy of ${id} is gone: ${kept.documentCopies}`,
+      )
+    keptCopies = kept.documentCopies
     return kept
   }
 
