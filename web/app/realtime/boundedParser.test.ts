@@ -1,7 +1,7 @@
 // @vitest-environment node
 // The size bound in front of the client's parser: what passes, what becomes a
 // failed reply of its request, what is dropped unread.
-import { describe, expect, it } from 'vitest'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
 import type { Packet } from 'socket.io-parser'
 import { MAX_MESSAGE_CHARS, REPLY_TOO_LARGE, boundedParser, replyNameOfFrame } from './boundedParser'
 
@@ -25,6 +25,11 @@ const refusedAs = (name: string) => [
     ],
   },
 ]
+
+// Each refusal is logged; the lines are the parser's business, not these tests'.
+beforeEach(() => {
+  vi.spyOn(console, 'warn').mockImplementation(() => {})
+})
 
 describe('a message over the size bound', () => {
   const over = MAX_MESSAGE_CHARS + 1
