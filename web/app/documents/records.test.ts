@@ -85,6 +85,8 @@ describe('positions', () => {
       },
       'DATA:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
     ],
+    // A drawing from the service is never shown: only rasters of a known pixel size are.
+    [{ imageUrl: 'data:image/svg+xml,%3Csvg width="100000" height="100000"%3E' }, undefined],
     [{ image: 'javascript:alert(1)' }, undefined],
     [{ photoUrl: 'ftp://files.example/c.png' }, undefined],
     // The label links' rule: https only, no user part.
