@@ -183,11 +183,19 @@ std::optional<Box> find_box(Bytes b, std::uint64_t at, std::uint64_t end, std::s
   return std::nullopt;
 }
 
-std::optional<PixelSize> avif_size(Bytes b) {
-  // The item properties: meta (a full box, so four bytes of version and
-  // flags first), its iprp, its ipco, and in it one ispe per item size.
+void widen(std::optional<PixelSize>& largest, PixelSize size) {
+  if (!largest) largest = size;
+  largest->width = std::max(largest->width, size.width);
+  largest->height = std::max(largest->height, size.height);
+}
+
+// The still items' sizes: meta (a full box, so four bytes of version and
+// flags first), its iprp, its ipco, and in it one ispe per item size. None
+// when a size cannot be read; an empty answer when the file has no meta.
+std::optional<std::optional<PixelSize>> item_sizes(Bytes b) {
   const auto meta = find_box(b, 0, b.size(), "meta");
-  if (!meta || meta->body + 4 > meta->end) return std::nullopt;
+  if (!meta) return std::optional<PixelSize>{};
+  if (meta->body + 4 > meta->end) return std::nullopt;
   const auto iprp = find_box(b, meta->body + 4, meta->end, "iprp");
   const auto ipco = iprp ? find_box(b, iprp->body, iprp->end, "ipco") : std::nullopt;
   if (!ipco) return std::nullopt;
@@ -199,11 +207,62 @@ std::optional<PixelSize> avif_size(Bytes b) {
       if (box->body + 12 > box->end) return std::nullopt;
       const auto size = nonempty(be(b, box->body + 4, 4), be(b, box->body + 8, 4));
       if (!size) return std::nullopt;
-      if (!largest) largest = size;
-      largest->width = std::max(largest->width, size->width);
-      largest->height = std::max(largest->height, size->height);
+      widen(largest, *size);
     }
     at = box->end;
+  }
+  if (!largest) return std::nullopt;
+  return largest;
+}
+
+// A sequence's frames are decoded at the size of its track: the last two
+// fields of the track header (16.16 fixed point, whatever its version) and
+// the visual sample entry's coded size (after 24 bytes of its own fields and
+// the sample description's version, flags and count). Every track counts;
+// one whose size cannot be read refuses the file. None when there is no
+// movie; an empty answer when its sizes cannot be read.
+std::optional<std::optional<PixelSize>> track_sizes(Bytes b) {
+  const auto moov = find_box(b, 0, b.size(), "moov");
+  if (!moov) return std::nullopt;
+  std::optional<PixelSize> largest;
+  for (std::uint64_t at = moov->body; at < moov->end;) {
+    const auto trak = box_at(b, at, moov->end);
+    if (!trak) return std::optional<PixelSize>{};
+    at = trak->end;
+    if (trak->type != "trak") continue;
+    const auto tkhd = find_box(b, trak->body, trak->end, "tkhd");
+    if (!tkhd || tkhd->end < tkhd->body + 8) return std::optional<PixelSize>{};
+    const auto w = be(b, tkhd->end - 8, 4), h = be(b, tkhd->end - 4, 4);
+    if (!w || !h) return std::optional<PixelSize>{};
+    const auto whole = [](std::uint32_t fixed) {
+      return static_cast<std::uint32_t>((std::uint64_t{fixed} + 0xFFFF) >> 16);
+    };
+    widen(largest, PixelSize{whole(*w), whole(*h)});
+    std::optional<Box> inner = trak;
+    for (const auto* type : {"mdia", "minf", "stbl", "stsd"}) {
+      inner = inner ? find_box(b, inner->body, inner->end, type) : std::nullopt;
+    }
+    if (!inner || inner->body + 8 > inner->end) return std::optional<PixelSize>{};
+    const auto entry = box_at(b, inner->body + 8, inner->end);
+    if (!entry || entry->body + 28 > entry->end) return std::optional<PixelSize>{};
+    const auto coded = nonempty(be(b, entry->body + 24, 2), be(b, entry->body + 26, 2));
+    if (!coded) return std::optional<PixelSize>{};
+    widen(largest, *coded);
+  }
+  return largest;
+}
+
+std::optional<PixelSize> avif_size(Bytes b) {
+  const auto items = item_sizes(b);
+  if (!items) return std::nullopt;
+  std::optional<PixelSize> largest = *items;
+  const auto tracks = track_sizes(b);
+  // A file that calls itself a sequence is refused when its movie cannot be read.
+  const bool sequence = has(b, 8, 4) && std::string_view(reinterpret_cast<const char*>(b.data() + 8), 4) == "avis";
+  if (sequence && !tracks) return std::nullopt;
+  if (tracks) {
+    if (!*tracks) return std::nullopt;
+    widen(largest, **tracks);
   }
   return largest;
 }

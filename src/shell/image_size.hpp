@@ -19,9 +19,9 @@ struct PixelSize {
 
 // The size of the picture a JPEG, PNG, GIF, WebP, BMP or AVIF image declares:
 // the largest a decoder could be asked to fill (for a GIF the screen and every
-// frame in it, for an AVIF the largest of its items). None when the header is
-// cut short, malformed, declares no size or an empty one, or the bytes are no
-// such image.
+// frame in it, for an AVIF the largest of its items and, in a sequence, of its
+// tracks). None when the header is cut short, malformed, declares no size or
+// an empty one, or the bytes are no such image.
 std::optional<PixelSize> declared_pixel_size(std::span<const std::uint8_t> bytes);
 
 }  // namespace varnoket::shell

@@ -12,6 +12,8 @@ export interface ScriptedReply {
   drop?: boolean
   /** Send every page twice. */
   duplicate?: boolean
+  /** Pages as JSON texts sent exactly as written, instead of pages or payload. */
+  rawPages?: string[]
 }
 
 export interface ReceivedMessage {

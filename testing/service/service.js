@@ -213,10 +213,13 @@ export async function startService({
     socket,
     name,
     pages,
-    { delayMs = config.latencyMs, duplicate = false, closeAfter = false } = {},
+    { delayMs = config.latencyMs, duplicate = false, closeAfter = false, rawPages } = {},
   ) {
     const send = () => {
-      for (const p of pages) {
+      // A page given as JSON text goes out exactly as written, as a service
+      // of another make (or a broken one) might send it: 1e999, megabytes.
+      for (const text of rawPages ?? []) socket.conn.write(`2["a",{"c":${JSON.stringify(name)},"p":${text}}]`)
+      for (const p of rawPages ? [] : pages) {
         socket.emit('a', { c: name, p })
         if (duplicate) socket.emit('a', { c: name, p })
       }

@@ -139,6 +139,24 @@ Fixture avif(const Fixture& properties) {
   return Fixture{kFtyp}.add(full_box("meta", Fixture{handler}.add(iprp))).add(box("mdat", Fixture{}.zeros(16)));
 }
 
+const Fixture kSequenceFtyp = box("ftyp", Fixture{}.raw("avis").zeros(4).raw("msf1avifavis"));
+
+// A movie of one AV1 track: its header's presentation size (16.16) and its
+// sample entry's coded size.
+Fixture track(std::uint32_t shown_w, std::uint32_t shown_h, std::uint32_t coded_w, std::uint32_t coded_h) {
+  const Fixture tkhd =
+      full_box("tkhd", Fixture{}.zeros(20).zeros(8).zeros(8).zeros(36).be(shown_w << 16, 4).be(shown_h << 16, 4));
+  const Fixture av01 = box("av01", Fixture{}.zeros(6).be(1, 2).zeros(16).be(coded_w, 2).be(coded_h, 2).zeros(50));
+  const Fixture stsd = full_box("stsd", Fixture{}.be(1, 4).add(av01));
+  return box("trak", Fixture{tkhd}.add(box("mdia", box("minf", box("stbl", stsd)))));
+}
+
+Fixture sequence(const Fixture& still, const Fixture& tracks) {
+  const Fixture handler = full_box("hdlr", Fixture{}.zeros(4).raw("pict").zeros(13));
+  const Fixture iprp = box("iprp", box("ipco", still).add(box("ipma", Fixture{}.zeros(8))));
+  return Fixture{kSequenceFtyp}.add(full_box("meta", Fixture{handler}.add(iprp))).add(box("moov", tracks));
+}
+
 struct Case {
   const char* name;
   Fixture bytes;
@@ -272,6 +290,29 @@ TEST(DeclaredPixelSize, ReadsTheOtherFormsOfBmpAndAvifHeaders) {
       {"avif meta with a 64-bit size", large_box, PixelSize{1000, 700}},
       {"avif meta reaching to the end", to_the_end, PixelSize{1000, 700}},
       {"avif meta larger than the file", past_the_end, std::nullopt},
+  });
+}
+
+TEST(DeclaredPixelSize, AvifSequencesCountTheirTracks) {
+  const Fixture small_still = ispe(64, 64);
+  Fixture no_meta = Fixture{kSequenceFtyp}.add(box("moov", track(320, 240, 320, 240)));
+  Fixture no_sample_entry = sequence(small_still, box("trak", full_box("tkhd", Fixture{}.zeros(88))));
+  expect_sizes({
+      {"sequence of a small still and a small track", sequence(small_still, track(320, 240, 320, 240)),
+       PixelSize{320, 240}},
+      {"sequence of a small still and a track of 16000 x 16000",
+       sequence(small_still, track(16000, 16000, 16000, 16000)), PixelSize{16000, 16000}},
+      {"sequence shown small but coded large", sequence(small_still, track(64, 64, 16000, 9000)),
+       PixelSize{16000, 9000}},
+      {"sequence of two tracks",
+       sequence(small_still, Fixture{track(100, 100, 100, 100)}.add(track(50, 4000, 50, 4000))), PixelSize{100, 4000}},
+      {"sequence without a still", no_meta, PixelSize{320, 240}},
+      {"sequence whose track has no sample entry", no_sample_entry, std::nullopt},
+      {"sequence whose track is cut",
+       sequence(small_still, track(320, 240, 320, 240))
+           .cut(sequence(small_still, track(320, 240, 320, 240)).v.size() - 30),
+       std::nullopt},
+      {"sequence of a coded size of no pixels", sequence(small_still, track(320, 240, 0, 240)), std::nullopt},
   });
 }
 

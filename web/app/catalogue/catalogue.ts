@@ -196,6 +196,13 @@ export function entryOf(name: MessageName): CatalogueEntry {
   return catalogue[name]
 }
 
+/** Every name a request of the catalogue waits for. */
+export const replyNames: ReadonlySet<string> = new Set(
+  Object.values(catalogue as Record<string, CatalogueEntry>).flatMap((entry) =>
+    entry.kind === 'request' || entry.kind === 'paged' ? [entry.reply ?? ''] : [],
+  ),
+)
+
 /**
  * True when an optional key's value counts as given: a non-empty text, a
  * non-empty list or a boolean (false is an answer too: a "no" must reach the

@@ -1,4 +1,5 @@
 // Sending a finished document: its items in pages of 50, one page at a time.
+import { boundedText } from '../wire/textBounds'
 import { command, DOCUMENT_REFUSAL_CODES, RefusalError, ServerRejectedError, type Reply } from '../realtime'
 
 export const COMPLETION_PAGE_SIZE = 50
@@ -56,7 +57,7 @@ export async function completeDocument(request: CompletionRequest): Promise<Comp
       throw e
     }
     if (reply.accepted !== true) throw new ServerRejectedError('Страница не принята сервером')
-    const note = typeof reply.withdrawNote === 'string' ? reply.withdrawNote : ''
+    const note = typeof reply.withdrawNote === 'string' ? boundedText(reply.withdrawNote, 'message') : ''
     if (reply.withdrawQueued !== undefined || note !== '') {
       answer.withdrawQueued = reply.withdrawQueued
       answer.withdrawNote = note

@@ -233,6 +233,15 @@ describe('finishing questions', () => {
     ],
   })
 
+  it('cuts a label and an option name of a megabyte to the length of a name', () => {
+    const long = 'Ж'.repeat(1 << 20)
+    const [question] = readQuestions({
+      questions: [{ id: 'q', label: long, type: 'state', options: [{ id: 'a', name: long }] }],
+    })
+    expect(question?.label).toBe(`${'Ж'.repeat(254)}…`)
+    expect((question as StateQuestion).options[0]?.name).toBe(`${'Ж'.repeat(254)}…`)
+  })
+
   it('reads only sound questions, once each', () => {
     expect(questions.map((q) => q.id)).toEqual(['st', 'n', 'w', 'ok', 's'])
     expect((questions[0] as StateQuestion).options).toEqual([

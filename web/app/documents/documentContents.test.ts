@@ -153,3 +153,37 @@ describe('contents page timer', () => {
     }
   })
 })
+
+describe('quantities no warehouse holds', () => {
+  it.each([
+    ['-5', -5],
+    ['1e308', 1e308],
+    ['NaN', 'NaN'],
+    ['null', null],
+  ])(
+    'refuse the document with a line naming the goods (%s), and nothing is cached',
+    async (shown, quantity) => {
+      service.script('subscribeDocument', [
+        {
+          pages: [
+            {
+              items: [
+                { id: 'a', name: 'Гвозди', quantity: 2 },
+                { id: 'b', name: 'Шурупы', quantity },
+              ],
+            },
+          ],
+        },
+      ])
+      const open = openDocument('d1', 2)
+      const failure = await fetchIds({ documentId: 'd1', type: 'order' }).catch((e: unknown) => e)
+      expect(failure).toBeInstanceOf(ContentsError)
+      expect((failure as Error).message).toMatch(/^Сервис прислал неверное количество товара «Шурупы»: /)
+      expect((failure as Error).message).toContain(
+        shown === 'null' ? 'пусто' : shown === 'NaN' ? '«NaN»' : shown.replace('1e308', '1e+308'),
+      )
+      expect(cache.writes).toEqual([])
+      expect(open.products).toHaveLength(2)
+    },
+  )
+})

@@ -2,10 +2,12 @@
 // kept in the local cache and, unless read in the background, shown as the
 // open document's positions.
 import { buildPayload, catalogue } from '../catalogue/catalogue'
-import { pagedExchange, serialChain } from '../realtime'
+import { REPLY_TOO_LARGE, WRONG_ANSWER, pagedExchange, serialChain } from '../realtime'
 import { readCachedDocument, writeCachedDocument } from './dataCache'
 import { useDocumentStore } from './documentStore'
 import { isStage, readPerson, type DocumentPosition } from './records'
+import { WrongQuantityError } from './quantities'
+import { TEXT_LIMITS, cutText } from '../wire/textBounds'
 import { messageOf } from '../words/messageOf'
 
 export interface ContentsRequest {
@@ -79,13 +81,20 @@ function contentsExchange(request: ContentsRequest): Promise<DocumentPosition[]>
         return
       }
       if (page.error) {
-        control.fail(new ContentsError(String(page.error)))
+        const text = cutText(String(page.error), TEXT_LIMITS.message)
+        control.fail(new ContentsError(text, page.errorCode === REPLY_TOO_LARGE ? WRONG_ANSWER : undefined))
         return
       }
       if (typeof page.total === 'number') total = page.total
       if (Array.isArray(page.items)) {
-        for (const item of page.items) {
-          if (item !== null && typeof item === 'object') positions.push(request.readItem(item))
+        try {
+          for (const item of page.items) {
+            if (item !== null && typeof item === 'object') positions.push(request.readItem(item))
+          }
+        } catch (e) {
+          if (!(e instanceof WrongQuantityError)) throw e
+          control.fail(new ContentsError(e.message, WRONG_ANSWER))
+          return
         }
       }
       if (!silent) updateOpenDocument(request.documentId, page)

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it } from 'vitest'
-import { DocumentListError, getDocumentList } from './documentList'
+import { DocumentListError, WRONG_LIST_SHAPE, getDocumentList } from './documentList'
 import { command } from '../realtime/requests'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 
@@ -68,6 +68,28 @@ describe('paged document lists', () => {
     service.script('getDocumentList', [{ pages }])
     const answer = await getDocumentList({ type: 'x' })
     expect(answer.items.map((d) => d.id)).toEqual(ids)
+  })
+
+  it.each([
+    ['with items that are not a list', [{ items: { 0: doc('a') }, final: true }]],
+    ['with items that are not records', [{ items: [doc('a'), 'b', null], final: true }]],
+    ['without items', [{ final: true, total: 0 }]],
+    ['with a total that is no count', [{ items: [], total: 'many' }]],
+    ['with a next offset that is no count', [{ items: [doc('a')], final: true, nextOffset: -1 }]],
+    ['that is no record at all', ['[]']],
+    [
+      'after a good one',
+      [
+        { items: [doc('a')], final: false },
+        { items: 'b', final: true },
+      ],
+    ],
+  ])('a page %s fails the list as a wrong answer, never as an empty list', async (_what, pages) => {
+    // The stand-in sends a page as given, even one that is no record.
+    service.script('getDocumentList', [{ pages: pages as Record<string, unknown>[] }])
+    const failure = await getDocumentList({ type: 'x' }).catch((e: unknown) => e)
+    expect(failure).toBeInstanceOf(DocumentListError)
+    expect((failure as DocumentListError).message).toBe(WRONG_LIST_SHAPE)
   })
 
   it('takes nextOffset and ozonConfigured from the last page only', async () => {

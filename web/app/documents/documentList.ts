@@ -1,7 +1,9 @@
 // The paged list of documents of one type, one exchange at a time.
 import { buildPayload, catalogue } from '../catalogue/catalogue'
-import { pagedExchange, serialChain } from '../realtime'
+import { REPLY_TOO_LARGE, WRONG_ANSWER, pagedExchange, serialChain } from '../realtime'
 import { messageOf } from '../words/messageOf'
+import { isRecord } from '../wire/fields'
+import { TEXT_LIMITS, boundedText, cutText } from '../wire/textBounds'
 
 export interface DocumentListRequest {
   type: string
@@ -35,9 +37,17 @@ export function msRefusalText(errorCode: unknown, error: string): string {
   return error
 }
 
-function asItems(value: unknown): Record<string, unknown>[] {
-  if (!Array.isArray(value)) return []
-  return value.filter((item): item is Record<string, unknown> => item !== null && typeof item === 'object')
+/** What the worker is told when a list answer is not of the catalogue's shape. */
+export const WRONG_LIST_SHAPE = 'Сервис прислал список не того вида — он не принят'
+
+/** The page's rows, or none when the page is not of the catalogue's shape: a list of records. */
+function itemsOf(page: Record<string, unknown>): Record<string, unknown>[] | null {
+  const items = page.items
+  return Array.isArray(items) && items.every(isRecord) ? items : null
+}
+
+function isCount(value: unknown): boolean {
+  return value === undefined || (typeof value === 'number' && Number.isInteger(value) && value >= 0)
 }
 
 const chain = serialChain()
@@ -71,14 +81,25 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
     },
     onPage({ p: page }, control) {
       if (page.error) {
-        const failure = new DocumentListError(msRefusalText(page.errorCode, String(page.error)))
-        if (page.errorCode !== undefined) failure.errorCode = String(page.errorCode)
-        if (typeof page.message === 'string' && page.message.trim())
-          failure.serviceMessage = page.message.trim()
+        const error = cutText(String(page.error), TEXT_LIMITS.message)
+        const failure = new DocumentListError(msRefusalText(page.errorCode, error))
+        if (page.errorCode === REPLY_TOO_LARGE) failure.name = WRONG_ANSWER
+        if (page.errorCode !== undefined)
+          failure.errorCode = cutText(String(page.errorCode), TEXT_LIMITS.short)
+        const message = boundedText(page.message, 'message').trim()
+        if (message) failure.serviceMessage = message
         control.fail(failure)
         return
       }
-      for (const item of asItems(page.items)) {
+      const items = itemsOf(page)
+      if (items === null || !isCount(page.total) || !isCount(page.nextOffset)) {
+        console.warn('[список] ответ не того вида:', Object.keys(page).slice(0, 10))
+        const failure = new DocumentListError(WRONG_LIST_SHAPE)
+        failure.name = WRONG_ANSWER
+        control.fail(failure)
+        return
+      }
+      for (const item of items) {
         if (item.id !== undefined && seen.has(item.id)) continue
         seen.add(item.id)
         gathered.push(item)

@@ -1,6 +1,7 @@
 // The scenario's questions asked when a document is finished, and the
 // checks of the worker's answers.
 import { isRecord, own } from '../wire/fields'
+import { TEXT_LIMITS, cutText } from '../wire/textBounds'
 import { command, useSocketStore } from '../realtime'
 import type { Role } from './roles'
 
@@ -44,7 +45,8 @@ function readOptions(value: unknown): StateOption[] {
     const id = own(item, 'id')
     if (typeof id !== 'string' || id === '') continue
     const name = own(item, 'name')
-    const option: StateOption = { id, name: typeof name === 'string' && name.trim() ? name : id }
+    const shown = typeof name === 'string' && name.trim() ? name : id
+    const option: StateOption = { id, name: cutText(shown, TEXT_LIMITS.name) }
     const color = own(item, 'color')
     if (typeof color === 'string') option.color = color
     options.push(option)
@@ -63,7 +65,7 @@ export function readQuestions(answer: unknown): FinishQuestion[] {
     const label = own(item, 'label')
     if (typeof id !== 'string' || id === '' || typeof label !== 'string' || !label.trim() || seen.has(id))
       continue
-    const base = { id, label, required: own(item, 'required') === true }
+    const base = { id, label: cutText(label, TEXT_LIMITS.name), required: own(item, 'required') === true }
     const type = own(item, 'type')
     const current = own(item, 'current')
     if (type === 'state') {

@@ -15,7 +15,21 @@ describe('where a goods photo is shown from', () => {
       PHOTO,
       `picture://localhost/?url=${encodeURIComponent('https://img.example/p/a%20b.jpg?size=2')}`,
     ],
-    ['a data picture, as it is', 'data:image/png;base64,AA', 'data:image/png;base64,AA'],
+    [
+      'a data picture, as it is',
+      'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+      'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+    ],
+    [
+      'a data picture of 16,000 x 16,000 pixels: none',
+      `data:image/png;base64,${btoa(String.fromCharCode(0x89, ...'PNG\r\n\x1a\n\0\0\0\rIHDR\0\0>\x80\0\0>\x80\b\0\0\0\0'.split('').map((c) => c.charCodeAt(0))))}`,
+      undefined,
+    ],
+    [
+      "the demo's own drawing, as it is",
+      'data:image/svg+xml;charset=utf-8,%3Csvg%3E',
+      'data:image/svg+xml;charset=utf-8,%3Csvg%3E',
+    ],
     ['a plain http photo: none', 'http://img.example/a.jpg', undefined],
     ['a photo with a user part: none', 'https://user:secret@img.example/a.jpg', undefined],
     ['no link: none', undefined, undefined],

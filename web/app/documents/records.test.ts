@@ -78,7 +78,15 @@ describe('positions', () => {
     [{ imageUrl: ' https://img.example/a.png ' }, 'https://img.example/a.png'],
     [{ imageUrl: ' ', image_url: '/p/b.png' }, 'https://web.example/p/b.png'],
     [{ image: 'p/c.png', photoUrl: 'https://x.example/other.png' }, 'https://web.example/p/c.png'],
-    [{ photo_url: 'DATA:image/png;base64,AA' }, 'DATA:image/png;base64,AA'],
+    [
+      {
+        photo_url:
+          'DATA:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+      },
+      'DATA:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+    ],
+    // A drawing from the service is never shown: only rasters of a known pixel size are.
+    [{ imageUrl: 'data:image/svg+xml,%3Csvg width="100000" height="100000"%3E' }, undefined],
     [{ image: 'javascript:alert(1)' }, undefined],
     [{ photoUrl: 'ftp://files.example/c.png' }, undefined],
     // The label links' rule: https only, no user part.
@@ -137,6 +145,59 @@ describe('positions', () => {
     })
     expect(full).not.toHaveProperty('article')
     expect(full).not.toHaveProperty('checkedQuantity')
+  })
+})
+
+describe('texts from the service, cut where a reply is read', () => {
+  const mega = 'עִבְרִית\u0591\u0592'.repeat(100_000)
+  const cut = (limit: number) => expect.stringMatching(new RegExp(`^.{${limit - 1}}…$`, 's'))
+
+  it('in a list row', () => {
+    const row = toListDocument({
+      id: mega,
+      number: mega,
+      counterparty: mega,
+      warehouse: mega,
+      storeTitle: mega,
+      collector: { id: 'w', name: mega },
+      totalPositions: 1e308,
+      checkedPositions: -5,
+    })
+    expect(row).toMatchObject({
+      id: cut(128),
+      number: cut(128),
+      counterparty: cut(255),
+      warehouse: cut(255),
+      storeTitle: cut(255),
+      collector: { id: 'w', name: cut(255) },
+      totalPositions: 0,
+      checkedPositions: 0,
+    })
+  })
+
+  it('in a position', () => {
+    const position = readPosition(
+      {
+        id: 'i',
+        name: mega,
+        code: mega,
+        article: mega,
+        cell: mega,
+        barcodes: Array.from({ length: 10_000 }, () => mega),
+        quantity: 1,
+        collectorShortfall: { reason: mega, comment: mega },
+      },
+      '',
+    )
+    expect(position).toMatchObject({
+      name: cut(255),
+      code: cut(128),
+      article: cut(128),
+      cell: cut(128),
+      collectorShortfall: { reason: cut(255), comment: cut(1000) },
+    })
+    expect(position.barcodes).toHaveLength(100)
+    expect(position.barcodes[0]).toEqual(cut(128))
   })
 })
 

@@ -2,6 +2,9 @@
 // positions, and how the service's answers become them.
 import { isRecord, own } from '../wire/fields'
 import { checkServiceLink } from '../wire/serviceLink'
+import { dataPictureAllowed } from '../wire/dataPicture'
+import { TEXT_LIMITS, cutText, type TextKind } from '../wire/textBounds'
+import { readQuantity } from './quantities'
 
 /** In the order of the menu. */
 export const documentTypes = ['receiving', 'order', 'shipment', 'transfer', 'customer_return'] as const
@@ -84,17 +87,21 @@ export function isStage(value: unknown): value is DocumentStage {
   return typeof value === 'string' && STAGES.has(value)
 }
 
-function text(value: unknown): string {
-  return typeof value === 'string' ? value : value === undefined || value === null ? '' : String(value)
+/** A field as text, cut to its kind's length. */
+function text(value: unknown, kind: TextKind = 'short'): string {
+  if (value === undefined || value === null) return ''
+  return cutText(typeof value === 'string' ? value : String(value), TEXT_LIMITS[kind])
 }
 
+/** A count of a list row; one no document can have reads as none. */
 function count(value: unknown): number {
-  return typeof value === 'number' && Number.isFinite(value) ? value : 0
+  return typeof value === 'number' && Number.isInteger(value) && value >= 0 && value <= MAX_ROWS ? value : 0
 }
+const MAX_ROWS = 1_000_000
 
 export function readPerson(value: unknown): Person | undefined {
   if (!isRecord(value)) return undefined
-  return { id: text(own(value, 'id')), name: text(own(value, 'name')) }
+  return { id: text(own(value, 'id')), name: text(own(value, 'name'), 'name') }
 }
 
 const OPTIONAL_TEXTS = [
@@ -115,8 +122,8 @@ export function toListDocument(item: ServiceItem): StockDocument {
     type: text(own(item, 'type')),
     number: text(own(item, 'number')),
     date: text(own(item, 'date')),
-    counterparty: text(own(item, 'counterparty')),
-    warehouse: text(own(item, 'warehouse')),
+    counterparty: text(own(item, 'counterparty'), 'name'),
+    warehouse: text(own(item, 'warehouse'), 'name'),
     status,
     totalPositions: count(own(item, 'totalPositions')),
     checkedPositions: count(own(item, 'checkedPositions')),
@@ -124,7 +131,8 @@ export function toListDocument(item: ServiceItem): StockDocument {
   }
   for (const key of OPTIONAL_TEXTS) {
     const value = own(item, key)
-    if (value !== undefined && value !== null) document[key] = text(value)
+    if (value !== undefined && value !== null)
+      document[key] = text(value, key === 'storeTitle' ? 'name' : 'short')
   }
   if (document.source === 'ozon') {
     document.ozonStatus = status
@@ -150,7 +158,7 @@ export interface FoundDocument {
 /** An item of a findDocument answer: a list document with two fields of its own. */
 export function toFoundDocument(item: ServiceItem): FoundDocument {
   const { inFilter, stateName, ...rest } = item
-  return { doc: toListDocument(rest), inFilter: inFilter !== false, stateName: text(stateName) }
+  return { doc: toListDocument(rest), inFilter: inFilter !== false, stateName: text(stateName, 'name') }
 }
 
 export interface OzonPostingRef {
@@ -182,25 +190,31 @@ export function pictureUrl(item: ServiceItem, webOrigin: string): string | undef
     }
   }
   if (!link) return undefined
-  if (link.toLowerCase().startsWith('data:image/')) return link
+  if (link.toLowerCase().startsWith('data:image/')) return dataPictureAllowed(link) ? link : undefined
   return checkServiceLink(link, webOrigin).url?.href
 }
 
 function readShortfall(value: unknown): Shortfall | undefined {
   if (!isRecord(value)) return undefined
-  return { reason: text(own(value, 'reason')), comment: text(own(value, 'comment')) }
+  return { reason: text(own(value, 'reason'), 'name'), comment: text(own(value, 'comment'), 'message') }
 }
 
-/** One item of a contents answer as a position of the open document. */
+/** A goods item carries a few barcodes; more than this are not kept. */
+const MAX_BARCODES = 100
+
+/**
+ * One item of a contents answer as a position of the open document. A
+ * quantity no warehouse can hold refuses the item (`WrongQuantityError`).
+ */
 export function readPosition(item: ServiceItem, webOrigin: string): DocumentPosition {
   const barcodes = own(item, 'barcodes')
-  const quantity = own(item, 'quantity')
+  const name = text(own(item, 'name'), 'name')
   const position: DocumentPosition = {
     assortmentId: text(own(item, 'id')),
-    name: text(own(item, 'name')),
+    name,
     code: text(own(item, 'code')),
-    barcodes: Array.isArray(barcodes) ? barcodes.map(String) : [],
-    required: typeof quantity === 'number' ? quantity : Number(quantity ?? 0) || 0,
+    barcodes: Array.isArray(barcodes) ? barcodes.slice(0, MAX_BARCODES).map((code) => text(code)) : [],
+    required: readQuantity(own(item, 'quantity'), name),
     checked: 0,
     cell: text(own(item, 'cell')),
     status: 'pending',
@@ -208,13 +222,13 @@ export function readPosition(item: ServiceItem, webOrigin: string): DocumentPosi
   const markable = own(item, 'markable')
   if (typeof markable === 'boolean') position.markable = markable
   const article = own(item, 'article')
-  if (typeof article === 'string' && article.trim() !== '') position.article = article.trim()
+  if (typeof article === 'string' && article.trim() !== '') position.article = text(article.trim())
   const image = pictureUrl(item, webOrigin)
   if (image) position.imageUrl = image
   const collected = own(item, 'collectedQuantity')
-  if (typeof collected === 'number') position.collectedQuantity = collected
+  if (typeof collected === 'number') position.collectedQuantity = readQuantity(collected, name)
   const checkedQuantity = own(item, 'checkedQuantity')
-  if (typeof checkedQuantity === 'number') position.checkedQuantity = checkedQuantity
+  if (typeof checkedQuantity === 'number') position.checkedQuantity = readQuantity(checkedQuantity, name)
   const shortfall = readShortfall(own(item, 'collectorShortfall'))
   if (shortfall) position.collectorShortfall = shortfall
   return position

@@ -102,6 +102,11 @@ export function useDocumentListScreen({ listEl, searchField }: DocumentListParts
   const resultNote = computed(() =>
     !progress.value.running && progress.value.type === type.value ? progress.value.note : null,
   )
+  // Rows kept from before a failed refresh are said to be from their copy's time, as when they came from it.
+  watch(progress, (now) => {
+    if (now.phase !== 'failed' || now.type !== type.value || cacheAt.value !== null || !type.value) return
+    if (listed.value.length > 0) cacheAt.value = readCachedList(type.value)?.cachedAt ?? null
+  })
   const showLoadMore = computed(
     () => !progress.value.running && progress.value.more && progress.value.type === type.value,
   )

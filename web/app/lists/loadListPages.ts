@@ -1,6 +1,7 @@
 // One run of a paged list load. Inventory systems limit how often the service
 // may ask them, so a run takes one page per request up to a budget of rows,
 // and an empty first page is not believed at once when rows were shown.
+import { WRONG_ANSWER } from '../realtime'
 import { pluralRu } from '../words/plural'
 
 export type ListPhase = 'loading' | 'done' | 'limit' | 'empty' | 'failed' | 'cancelled'
@@ -71,6 +72,9 @@ export interface ListRunOptions<T extends ListRow, P extends ListPage<T>> {
 export const EMPTY_LIST_NOTE =
   'Список документов пришел пустым. Если в МоемСкладе документы есть, проверьте в личном кабинете, какие статусы выбраны для этого вида документов: показываются только они'
 
+/** Failures whose own words are for the worker: an empty answer, one refused as too large or of the wrong shape. */
+const TOLD_FAILURES = new Set(['EmptyAnswer', WRONG_ANSWER])
+
 export function stoppedNote(loaded: number): string {
   const word = pluralRu(loaded, ['документ', 'документа', 'документов'])
   return `Загружено ${loaded} ${word}, дальше МойСклад не ответил. Нажмите «Загрузить еще», чтобы повторить`
@@ -134,7 +138,7 @@ export async function loadListPages<T extends ListRow, P extends ListPage<T>>(
     } catch (error) {
       if (options.cancelled()) return report('cancelled')
       if (cursor.firstPage) return report('failed', { note: stoppedNote(cursor.seen.size) })
-      const note = error instanceof Error && error.name === 'EmptyAnswer' ? error.message : null
+      const note = error instanceof Error && TOLD_FAILURES.has(error.name) ? error.message : null
       return report('failed', { error, note })
     }
     // A newer load owns the list now; this page must not overwrite it.

@@ -246,6 +246,16 @@ describe('reading a result', () => {
     const bare = normalizeMarkCheck({ code: 'c', ok: true, statusTitle: ' ', ownerInn: '', ownedByUs: 'да' })
     expect(Object.keys(bare).sort()).toEqual(['code', 'message', 'ok', 'status'])
   })
+
+  it('keeps words of megabytes at a message length', () => {
+    const words = 'Код выведен из оборота. '.repeat(200_000)
+    const result = normalizeMarkCheck({ code: 'c', ok: false, message: words, statusTitle: words })
+    expect(result.message).toBe(`${words.slice(0, 999)}…`)
+    expect(result.statusTitle).toBe(`${words.slice(0, 999)}…`)
+    expect(normalizeMarkCheck({ code: 'c', status: 'Z'.repeat(1 << 20) }).message).toBe(
+      `Неизвестный статус: ${'Z'.repeat(127)}…`,
+    )
+  })
 })
 
 describe('notes', () => {

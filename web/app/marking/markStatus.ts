@@ -1,6 +1,7 @@
 // What the marking system said about one scanned code, read into a fixed set
 // of statuses with their Russian texts, and the short notes the workplace
 // shows for codes that passed.
+import { boundedText } from '../wire/textBounds'
 
 export const MARK_STATUSES = {
   IN_CIRCULATION: { ok: true, message: 'Код в обороте' },
@@ -47,8 +48,9 @@ export function readMarkStatus(text: unknown): MarkStatus | null {
   return isStatus(name) ? name : null
 }
 
+/** The service's words, cut to a message's length: they are drawn in the scan's feedback. */
 function text(value: unknown): string {
-  return typeof value === 'string' ? value.trim() : ''
+  return typeof value === 'string' ? boundedText(value.trim(), 'message') : ''
 }
 
 function chosen(code: string, status: MarkStatus, message = ''): MarkCheckResult {
@@ -60,7 +62,7 @@ function decide(raw: Record<string, unknown>, code: string): MarkCheckResult {
   const status = readMarkStatus(raw.status)
   if (typeof raw.ok !== 'boolean') {
     if (status) return chosen(code, status)
-    const received = typeof raw.status === 'string' ? raw.status : ''
+    const received = typeof raw.status === 'string' ? boundedText(raw.status, 'short') : ''
     return { code, status: 'NOT_CHECKED', ok: true, message: `Неизвестный статус: ${received}` }
   }
   const message = text(raw.message)

@@ -6,6 +6,7 @@ import { completedMap } from '../documents/completedDocs'
 import { command, onPush, refusalReply, type Reply } from '../realtime'
 import { rememberWithdrawNotice } from './withdrawRecords'
 import type { WithdrawAsk, WithdrawNotice } from './withdrawalRules'
+import { boundedText, type TextKind } from '../wire/textBounds'
 
 export const NOT_SENT_TEXT =
   'Ответ не ушел — проверьте связь и попробуйте еще раз. Срок ответа сутки, так что время есть.'
@@ -16,13 +17,19 @@ export const withdrawAskState = reactive({
   error: '',
 })
 
-function optionalText(value: unknown): string | undefined {
-  return typeof value === 'string' ? value : undefined
+function optionalText(value: unknown, kind: TextKind = 'short'): string | undefined {
+  return typeof value === 'string' ? boundedText(value, kind) : undefined
 }
 
 function taskIdOf(value: unknown): string {
-  if (typeof value === 'string') return value
-  return typeof value === 'number' ? String(value) : ''
+  return typeof value === 'string' || typeof value === 'number' ? boundedText(value, 'short') : ''
+}
+
+/** What a push looks like in the log: its keys and the first words of its texts, never a whole megabyte. */
+function logged(payload: Reply): string {
+  return JSON.stringify(payload, (_key, value: unknown) =>
+    typeof value === 'string' ? boundedText(value, 'short') : value,
+  ).slice(0, 2000)
 }
 
 /** The number of a document the service names: its own, or the one finished here. */
@@ -33,7 +40,7 @@ export function withdrawDocumentNumber(documentNumber?: string, documentId?: str
 }
 
 export function receiveWithdrawAsk(payload: Reply): void {
-  console.log('[вывод] вопрос с сервера:', payload)
+  console.log('[вывод] вопрос с сервера:', logged(payload))
   const taskId = taskIdOf(payload.taskId)
   if (!taskId) {
     console.log('[вывод] вопрос без задачи — показывать не на чем')
@@ -42,19 +49,19 @@ export function receiveWithdrawAsk(payload: Reply): void {
   withdrawAskState.error = ''
   withdrawAskState.question = {
     taskId,
-    question: optionalText(payload.question),
-    message: optionalText(payload.message),
+    question: optionalText(payload.question, 'message'),
+    message: optionalText(payload.message, 'message'),
     documentId: optionalText(payload.documentId),
     documentNumber: optionalText(payload.documentNumber),
   }
 }
 
 export function receiveWithdrawNotice(payload: Reply): void {
-  console.log('[вывод] исход с сервера:', payload)
+  console.log('[вывод] исход с сервера:', logged(payload))
   const notice: WithdrawNotice = {
     taskId: taskIdOf(payload.taskId),
-    state: typeof payload.state === 'string' ? payload.state : '',
-    message: optionalText(payload.message),
+    state: optionalText(payload.state) ?? '',
+    message: optionalText(payload.message, 'message'),
     documentId: optionalText(payload.documentId),
   }
   if (notice.taskId && withdrawAskState.question?.taskId === notice.taskId) withdrawAskState.question = null
@@ -62,8 +69,8 @@ export function receiveWithdrawNotice(payload: Reply): void {
 }
 
 function answerText(reply: Readonly<Reply>): { ok: boolean; text: string } {
-  if (reply.error) return { ok: false, text: `Ответ не принят: ${String(reply.error)}` }
-  const message = typeof reply.message === 'string' ? reply.message.trim() : ''
+  if (reply.error) return { ok: false, text: `Ответ не принят: ${boundedText(reply.error, 'message')}` }
+  const message = typeof reply.message === 'string' ? boundedText(reply.message.trim(), 'message') : ''
   if (message) return { ok: true, text: message }
   if (reply.queued) return { ok: true, text: 'Ответ принят: коды уйдут на вывод из оборота.' }
   return { ok: true, text: 'Ответ записан: коды остаются в обороте.' }

@@ -10,9 +10,12 @@ import {
   withdrawWaitText,
   type WithdrawOutcome,
 } from './withdrawalRules'
+import { receiveWithdrawNotice } from './withdrawAsk'
 import {
   NOTICE_KEY,
   OUTCOME_KEY,
+  WITHDRAW_WORD_LIFETIME_MS,
+  dropWithdrawWords,
   lastWithdrawNotice,
   lastWithdrawOutcome,
   rememberWithdrawNotice,
@@ -89,13 +92,13 @@ describe('the stored outcome and notice', () => {
     rememberWithdrawOutcome('7', {})
     expect(localStorage.getItem(OUTCOME_KEY)).toBeNull()
     rememberWithdrawOutcome('7', { withdrawNote: 'нет кодов' }, undefined, 1000)
-    expect(lastWithdrawOutcome()).toEqual({ at: 1000, number: '7', note: 'нет кодов' })
+    expect(lastWithdrawOutcome(1000)).toEqual({ at: 1000, number: '7', note: 'нет кодов' })
   })
 
   it('stores the latest outcome with its context and logs it', () => {
     const log = vi.spyOn(console, 'log').mockImplementation(() => {})
     rememberWithdrawOutcome('8', {}, { type: 'shipment', marks: 3, answer: null, sent: false }, 2000)
-    expect(lastWithdrawOutcome()).toEqual({
+    expect(lastWithdrawOutcome(2000)).toEqual({
       at: 2000,
       number: '8',
       type: 'shipment',
@@ -134,7 +137,7 @@ describe('the stored outcome and notice', () => {
 
   it('keeps the notice with its time and number, and reads it back only with a numeric time', () => {
     rememberWithdrawNotice({ taskId: 't', state: 'failed', message: 'нет', documentId: 'd' }, '42', 5)
-    expect(lastWithdrawNotice()).toEqual({
+    expect(lastWithdrawNotice(5)).toEqual({
       at: 5,
       taskId: 't',
       state: 'failed',
@@ -143,7 +146,27 @@ describe('the stored outcome and notice', () => {
       number: '42',
     })
     localStorage.setItem(NOTICE_KEY, '{"at":"5"}')
-    expect(lastWithdrawNotice()).toBeNull()
+    expect(lastWithdrawNotice(5)).toBeNull()
+  })
+
+  it('shows the words for a month and gives them up first when the store is full', () => {
+    rememberWithdrawNotice({ taskId: 't', state: 'done' }, '42', 0)
+    rememberWithdrawOutcome('8', { withdrawQueued: true }, undefined, 0)
+    expect(lastWithdrawNotice(WITHDRAW_WORD_LIFETIME_MS)).not.toBeNull()
+    expect(lastWithdrawNotice(WITHDRAW_WORD_LIFETIME_MS + 1)).toBeNull()
+    expect(lastWithdrawOutcome(WITHDRAW_WORD_LIFETIME_MS + 1)).toBeNull()
+    expect(dropWithdrawWords(localStorage)).toBe(true)
+    expect([localStorage.getItem(NOTICE_KEY), localStorage.getItem(OUTCOME_KEY)]).toEqual([null, null])
+    expect(dropWithdrawWords(localStorage)).toBe(false)
+  })
+
+  it('keeps a pushed notice of megabytes as a few lines', () => {
+    vi.spyOn(console, 'log').mockImplementation(() => {})
+    const words = 'Задача закрыта. '.repeat(330_000)
+    receiveWithdrawNotice({ taskId: 'x'.repeat(1 << 20), state: 'failed', message: words, documentId: 'd' })
+    const kept = localStorage.getItem(NOTICE_KEY) ?? ''
+    expect(kept.length).toBeLessThan(2000)
+    expect(lastWithdrawNotice()?.message).toBe(`${words.slice(0, 999)}…`)
   })
 })
 

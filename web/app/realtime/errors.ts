@@ -1,7 +1,10 @@
 // Errors that travel between the page's modules when a request to the
 // service does not give the answer the caller wanted.
+import { boundedText, type TextKind } from '../wire/textBounds'
 
 export const TIMEOUT = 'timeout'
+/** The name of a failure whose words tell the worker an answer was refused as it came (too large, wrong shape). */
+export const WRONG_ANSWER = 'WrongAnswer'
 
 /** The service's refusal of a request, read from its reply. */
 export interface RefusalInfo {
@@ -47,32 +50,35 @@ export function isTimeout(e: unknown): boolean {
   return e instanceof Error && e.message === TIMEOUT
 }
 
-// A field the service meant as text; anything else (an object, a list) has
-// no text to show, so the screens fall back to their own words.
-function text(value: unknown): string {
-  if (typeof value === 'string') return value
-  return typeof value === 'number' && Number.isFinite(value) ? String(value) : ''
+// A field the service meant as text, cut to its kind's length; anything else
+// (an object, a list) has no text to show, so the screens fall back to their
+// own words.
+function text(value: unknown, kind: TextKind = 'short'): string {
+  return boundedText(value, kind)
 }
 
 function optionalText(value: unknown): string | undefined {
   return value === undefined || value === null ? undefined : text(value)
 }
 
+function collectorOf(value: unknown): RefusalInfo['collector'] {
+  if (typeof value === 'string') return text(value, 'name')
+  if (value === null || typeof value !== 'object') return undefined
+  const name = (value as { name?: unknown }).name
+  return { ...value, name: typeof name === 'string' ? text(name, 'name') : name }
+}
+
 /** Reads the refusal fields of a reply; none when it carries neither errorCode nor error. */
 export function refusalFromReply(payload: Record<string, unknown>): RefusalError | null {
   if (!payload.errorCode && !payload.error) return null
   const errorCode = text(payload.errorCode)
-  const error = text(payload.error)
-  const message = text(payload.message)
-  const collector = payload.collector
+  const error = text(payload.error, 'message')
+  const message = text(payload.message, 'message')
   const info: RefusalInfo = {
     code: errorCode,
     message: message || error,
     error,
-    collector:
-      typeof collector === 'string' || (collector !== null && typeof collector === 'object')
-        ? (collector as RefusalInfo['collector'])
-        : undefined,
+    collector: collectorOf(payload.collector),
     startedAt: optionalText(payload.startedAt),
     stage: optionalText(payload.stage),
     positionId: optionalText(payload.positionId),

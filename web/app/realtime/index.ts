@@ -20,6 +20,7 @@ export {
   RefusalError,
   ServerRejectedError,
   TIMEOUT,
+  WRONG_ANSWER,
   isTimeout,
   refusalFromReply,
   refusalReply,
@@ -32,3 +33,4 @@ export type { ServiceMessage } from './envelope'
 export { answerLocally, emitLocalPush, type LocalAnswerer } from './localAnswers'
 export { answersLocally } from './localAnswering'
 export { isDemoMode, markDemoMode } from './demoMode'
+export { REPLY_TOO_LARGE } from './boundedParser'

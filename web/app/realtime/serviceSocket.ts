@@ -1,6 +1,7 @@
 // One connection object: the Socket.IO socket, the listeners by message
 // name and the connection state. Replaced whenever the credential changes.
 import { io, type Socket } from 'socket.io-client'
+import { boundedParser } from './boundedParser'
 import { EVENT_NAME, ROUTE_TO_BACK, SOCKET_PATH, readMessage, type ServiceMessage } from './envelope'
 
 export interface ConnectionState {
@@ -65,6 +66,7 @@ export class ServiceSocket {
       forceNew: true,
       reconnection: false,
       autoConnect: !this.sealed,
+      parser: boundedParser,
     })
     this.socket.on('disconnect', (reason) => {
       this.endConnection()

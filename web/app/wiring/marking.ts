@@ -11,10 +11,12 @@ import { onSettled } from '../queue/finishRecord'
 import { badMarkReasons } from '../marking/markCheckFeedback'
 import { flushMarkChecks, setMarkCheckOnScan } from '../marking/markCheckQueue'
 import { withdrawAskBeforeFinish, withdrawPayload } from '../marking/withdrawalRules'
-import { rememberWithdrawOutcome } from '../marking/withdrawRecords'
+import { dropWithdrawWords, rememberWithdrawOutcome } from '../marking/withdrawRecords'
+import { onStorageFull } from '../storage/roomMaking'
 
 export function installMarking(): void {
   configureAuthCollaborators({ setMarkCheckOnScan })
+  onStorageFull(dropWithdrawWords)
   configureFinishing({
     withdrawalQuestion(session) {
       const reasons = badMarkReasons(session)

@@ -8,7 +8,7 @@ import { useDocumentStore } from '../documents/documentStore'
 import { positionStatus, type DocumentPosition, type StockDocument } from '../documents/records'
 import { workMode } from '../documents/roles'
 import { useRolesStore } from '../documents/rolesStore'
-import { useSocketStore } from '../realtime'
+import { WRONG_ANSWER, useSocketStore } from '../realtime'
 import { buildCodeIndex, matchCode, type CodeIndex } from '../scanning/codeIndex'
 import { fixKeyboardLayout } from '../scanning/keyboardLayout'
 import { isMarkCode, markIdentity } from '../scanning/markCode'
@@ -416,6 +416,7 @@ export class WorkSession {
   }
 }
 
+/** The words of a failure meant for the worker: no contents came, or they were refused as they came. */
 function emptyAnswerText(e: unknown): string | null {
-  return e instanceof Error && e.name === 'EmptyAnswer' ? e.message : null
+  return e instanceof Error && (e.name === 'EmptyAnswer' || e.name === WRONG_ANSWER) ? e.message : null
 }

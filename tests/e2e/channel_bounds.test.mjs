@@ -1,0 +1,413 @@
+// What the service sends over its own channel, in the real program, when the
+// service is hostile or broken: replies of 50 and 200 MB, a list row and a
+// goods name of a megabyte of right-to-left text with combining marks, a
+// notice of 5 MB, a list of the wrong shape, quantities no warehouse holds
+// and a data: picture of 16,000 x 16,000 pixels. After each the window's and
+// the page's processes stay within a bound over the idle program, the page
+// answers, a finish waiting in the send queue and the kept copies are still
+// there, and the worker reads what happened. One program takes every case in
+// turn.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { readFileSync } from 'node:fs'
+import { constants, crc32, deflateSync } from 'node:zlib'
+import { startService } from '../../testing/service/index.js'
+import { sleep, until } from './lib/webdriver.mjs'
+import { focusWindow, scanUntil } from './lib/wedge.mjs'
+import { networkProcess, programPid } from './lib/processes.mjs'
+import { CUP, prepareHome, routeIs, startProgram, stopProgram } from './lib/keptProgram.mjs'
+
+const MB = 1024 * 1024
+// The bound the window's and the page's processes keep over the idle program.
+const MEMORY_BOUND_MB = 600
+const CONFIRM = '[data-test="confirm-finish"] [data-test="finish-confirm"]'
+const SAVED = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
+const TOO_LARGE = 'Сервис прислал слишком большой ответ — он не принят, на экране прежние данные'
+const WRONG_SHAPE = 'Сервис прислал список не того вида — он не принят'
+const STALE = 'Обновить не удалось — показаны данные от'
+/** Right-to-left letters, each under a stack of combining marks. */
+const RTL_MB = 'ק\u05b8\u0591\u0592\u0593\u0594\u05b4\u05bc'.repeat(MB / 8)
+
+function pngChunk(type, data) {
+  const body = Buffer.concat([Buffer.from(type, 'latin1'), data])
+  const length = Buffer.alloc(4)
+  length.writeUInt32BE(data.length)
+  const crc = Buffer.alloc(4)
+  crc.writeUInt32BE(crc32(body))
+  return Buffer.concat([length, body, crc])
+}
+
+/** A grey PNG of side x side pixels, all black, as a data: link of a few hundred kilobytes. */
+function bombPngLink(side) {
+  const header = Buffer.alloc(13)
+  header.writeUInt32BE(side, 0)
+  header.writeUInt32BE(side, 4)
+  header[8] = 8
+  const rows = deflateSync(Buffer.alloc(side * (side + 1)), { level: 1, strategy: constants.Z_RLE })
+  const png = Buffer.concat([
+    Buffer.from('89504e470d0a1a0a', 'hex'),
+    pngChunk('IHDR', header),
+    pngChunk('IDAT', rows),
+    pngChunk('IEND', Buffer.alloc(0)),
+  ])
+  return `data:image/png;base64,${png.toString('base64')}`
+}
+
+const row = (id, number) => ({
+  id,
+  type: 'order',
+  number,
+  date: '2026-01-10T09:00:00',
+  status: 'pending',
+  counterparty: 'ООО Ромашка',
+})
+const goods = (id, name, quantity, extra = {}) => ({ id, name, code: id, barcodes: [], quantity, ...extra })
+const ROWS = [
+  row('o1', '00001'),
+  row('o2', '00002'),
+  row('rtl', '00003'),
+  row('neg', '00004'),
+  row('huge', '00005'),
+  row('nan', '00006'),
+  row('inf', '00007'),
+  row('pic', '00008'),
+]
+
+function fixtures() {
+  return {
+    pageSize: 50,
+    documentLists: { order: ROWS },
+    documents: {
+      o1: [goods('cup', 'Кружка', 1, { barcodes: [CUP] })],
+      o2: [goods('cup', 'Кружка', 1, { barcodes: [CUP] })],
+      rtl: [goods('rtl', RTL_MB, 1)],
+      neg: [goods('neg', 'Гвозди', -5)],
+      huge: [goods('huge', 'Шурупы', 1e308)],
+      // NaN travels as null in JSON.
+      nan: [goods('nan', 'Дюбели', NaN)],
+      pic: [goods('pic', 'Чайник', 1, { imageUrl: bombPngLink(16000) })],
+    },
+  }
+}
+
+/** A list page or contents page as JSON text of `chars` characters, its row or goods named with filler. */
+const hugeListPage = (chars) =>
+  `{"items":[{"id":"o1","type":"order","counterparty":"${'x'.repeat(chars)}"}],"final":true}`
+const hugeContentsPage = (chars) =>
+  `{"documentId":"o1","items":[{"id":"cup","name":"${'x'.repeat(chars)}","quantity":1}],"final":true}`
+
+function rssMb(pid) {
+  try {
+    return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024
+  } catch {
+    return 0
+  }
+}
+
+function webProcesses(driver) {
+  try {
+    return execFileSync('pgrep', ['-P', programPid(driver), '-x', 'WebKitWebProces'], { encoding: 'utf8' })
+      .split('\n')
+      .filter(Boolean)
+  } catch {
+    return []
+  }
+}
+
+/** The window's and the page's processes together, and the engine's network process, in MB. */
+function memory(driver) {
+  const windowAndPage =
+    rssMb(programPid(driver)) + webProcesses(driver).reduce((sum, pid) => sum + rssMb(pid), 0)
+  const network = networkProcess(driver)
+  return { windowAndPage, network: network ? rssMb(network) : 0 }
+}
+
+/** Samples the memory until stopped; gives the peaks above `idle`. */
+function watchMemory(driver, idle) {
+  const peak = { windowAndPage: 0, network: 0 }
+  let running = true
+  const sampling = (async () => {
+    while (running) {
+      const now = memory(driver)
+      peak.windowAndPage = Math.max(peak.windowAndPage, now.windowAndPage - idle.windowAndPage)
+      peak.network = Math.max(peak.network, now.network - idle.network)
+      await sleep(100)
+    }
+  })()
+  return async () => {
+    running = false
+    await sampling
+    return { windowAndPage: Math.round(peak.windowAndPage), network: Math.round(peak.network) }
+  }
+}
+
+const KEPT = `return {
+  queue: JSON.parse(localStorage.getItem('vn_send_queue') || '[]').length,
+  listCopy: Object.keys(localStorage)
+    .filter((key) => key.startsWith('vn_cache:list:') && key.endsWith(':order'))
+    .reduce((sum, key) => sum + localStorage.getItem(key).length, 0),
+  notice: (localStorage.getItem('vn_withdraw_notice') || '').length,
+  documentCopies: Object.keys(localStorage)
+    .filter((key) => key.startsWith('vn_cache:doc:'))
+    .map((key) => key.split(':').pop())
+    .sort(),
+}`
+
+const NOTE = `return document.querySelector('[data-test="list-note"]')?.innerText ?? ''`
+const CARDS = `return [...document.querySelectorAll('[data-test="doc-card"]')].map((c) => c.dataset.id)`
+const EMPTY = `return document.querySelector('[data-test="empty-list"]')?.innerText ?? ''`
+const POSITIONS = `[...document.querySelectorAll('[data-test="product-row"]')].map((r) => ({
+  id: r.dataset.id,
+  name: r.querySelector('.product-row__name')?.innerText ?? '',
+  photo: !!r.querySelector('img'),
+}))`
+const NAMES = `return ${POSITIONS}`
+const SHOWN_POSITIONS = `const rows = ${POSITIONS}; return rows.length > 0 && rows`
+const FAILED_BANNER = `return document.querySelector('.connection-banner--failed')?.innerText ?? ''`
+
+describe("the service's channel, bounded", { timeout: 900000 }, () => {
+  let service
+  let home
+  let driver
+  let idle
+  let keptCopies = []
+
+  before(async () => {
+    service = await startService({ port: 0 })
+    service.setFixtures(fixtures())
+    home = prepareHome(service)
+    driver = await startProgram(home)
+    await sleep(3000)
+    idle = memory(driver)
+  })
+  after(async () => {
+    await stopProgram(driver)
+    await home?.remove()
+    await service?.close()
+  })
+
+  /** Opens the list from the menu and waits until its load has been answered. */
+  async function toList() {
+    const asked = () => service.received().filter((m) => m.c === 'getDocumentList').length
+    const before = asked()
+    await driver.execute(`location.hash = '#/menu'`)
+    await driver.waitFor(routeIs('/menu'))
+    await driver.execute(`document.querySelector('[data-type="order"]').click()`)
+    await until(() => asked() > before, 'the list asked for', 60000)
+    await driver.waitFor(
+      `return !!document.querySelector('[data-test="doc-card"]') && !document.querySelector('[data-test="list-progress"]')`,
+      120000,
+    )
+  }
+
+  async function openCard(id) {
+    await driver.execute(`document.querySelector('[data-test="doc-card"][data-id="${id}"]').click()`)
+    await driver.waitFor(routeIs(`/documents/${id}`))
+    await driver.waitFor(`return !document.querySelector('[data-test="loading"]')`, 120000)
+  }
+
+  /**
+   * Waits until the list's own reads of contents are over, so that a reply
+   * scripted next answers the document opened next.
+   */
+  async function contentsReadsOver() {
+    let sent = -1
+    await until(
+      async () => {
+        await sleep(1500)
+        const now = service.received().filter((m) => m.c === 'subscribeDocument').length
+        const quiet = now === sent
+        sent = now
+        return quiet
+      },
+      'the list to stop reading contents',
+      60000,
+    )
+  }
+
+  /** The page answers at once, the finish waits in the queue and the list copy is kept. */
+  async function assertAnswersAndKeeps(t, what, stopWatching) {
+    for (let i = 0; i < 3; i++) {
+      const started = Date.now()
+      await driver.execute('return 1')
+      const ms = Date.now() - started
+      assert.ok(ms < 1000, `after ${what} the page answered in ${ms} ms`)
+    }
+    const peak = await stopWatching()
+    const now = memory(driver)
+    t.diagnostic(
+      `${what}: window and page +${peak.windowAndPage} MB, the engine's network process +${peak.network} MB at most over the idle program (${Math.round(idle.windowAndPage)} MB and ${Math.round(idle.network)} MB); afterwards +${Math.round(now.windowAndPage - idle.windowAndPage)} MB and +${Math.round(now.network - idle.network)} MB`,
+    )
+    assert.ok(peak.windowAndPage <= MEMORY_BOUND_MB, `${what} took ${peak.windowAndPage} MB more`)
+    const kept = await driver.execute(KEPT)
+    assert.equal(kept.queue, 1, `after ${what} the send queue holds ${kept.queue}`)
+    assert.ok(kept.listCopy > 0, `after ${what} the list copy is gone`)
+    // Every document copy kept before the case is still there.
+    for (const id of keptCopies)
+      assert.ok(
+        kept.documentCopies.includes(id),
+        `after ${what} the copy of ${id} is gone: ${kept.documentCopies}`,
+      )
+    keptCopies = kept.documentCopies
+    return kept
+  }
+
+  it('a finish waits in the send queue through every case', async () => {
+    await toList()
+    await openCard('o2')
+    focusWindow(driver)
+    await scanUntil(driver, CUP, '✅ Кружка (1/1)')
+    service.setOffline(true)
+    await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
+    await driver.waitFor(`return !!document.querySelector('${CONFIRM}')`)
+    await driver.execute(`document.querySelector('${CONFIRM}').click()`)
+    assert.equal(
+      await driver.waitFor(`return document.querySelector('[data-test="queued-note"]')?.innerText`, 40000),
+      SAVED,
+    )
+    // Back online, the service takes the finish but never answers it, so it stays queued.
+    service.timeAnswers(
+      'completeDocument',
+      Array.from({ length: 500 }, () => ({ withhold: true })),
+    )
+    const handshakes = service.handshakes().length
+    service.setOffline(false)
+    await until(() => service.handshakes().length > handshakes, 'the page back online', 60000)
+    await toList()
+    assert.equal((await driver.execute(KEPT)).queue, 1)
+  })
+
+  for (const [what, page, line] of [
+    ['a list reply of 50 MB', () => ({ rawPages: [hugeListPage(50 * MB)] }), TOO_LARGE],
+    [
+      'a list reply of the wrong shape',
+      () => ({ rawPages: ['{"items":{"o1":{"id":"o1"}},"final":true}'] }),
+      WRONG_SHAPE,
+    ],
+  ]) {
+    it(`${what} keeps the list on screen and says so`, async (t) => {
+      const stop = watchMemory(driver, idle)
+      service.script('getDocumentList', [page()])
+      await toList()
+      assert.equal(await driver.waitFor(NOTE, 120000), `⚠️ ${line}`)
+      // Every row is still there; the one finished here is off the list.
+      assert.deepEqual(
+        (await driver.execute(CARDS)).sort(),
+        ROWS.map((r) => r.id)
+          .filter((id) => id !== 'o2')
+          .sort(),
+      )
+      assert.match(await driver.waitFor(FAILED_BANNER), new RegExp(STALE))
+      await assertAnswersAndKeeps(t, what, stop)
+    })
+  }
+
+  it('a list row of a megabyte of right-to-left text is drawn cut, and kept cut', async (t) => {
+    const stop = watchMemory(driver, idle)
+    service.script('getDocumentList', [
+      {
+        pages: [
+          {
+            items: ROWS.map((r) => (r.id === 'o1' ? { ...r, counterparty: RTL_MB } : r)),
+            final: true,
+            total: 8,
+          },
+        ],
+      },
+    ])
+    await toList()
+    const shown = await driver.waitFor(
+      `const card = document.querySelector('[data-test="doc-card"][data-id="o1"]')
+       return card && card.innerText.includes('ק') && card.innerText`,
+      120000,
+    )
+    assert.ok(shown.length < 1000 && shown.includes('…'), `the card shows ${shown.length} characters`)
+    const kept = await assertAnswersAndKeeps(t, 'a list row of 1 MB', stop)
+    assert.ok(kept.listCopy < 20000, `the list copy is ${kept.listCopy} characters`)
+  })
+
+  it('a notice of 5 MB is kept as a few lines and takes no room from the queue', async (t) => {
+    const stop = watchMemory(driver, idle)
+    service.push('czWithdrawNotice.push', {
+      taskId: 't-1',
+      state: 'failed',
+      message: 'Ошибка вывода. '.repeat((5 * MB) / 15),
+    })
+    const kept = await until(async () => {
+      const now = await driver.execute(KEPT)
+      return now.notice > 0 && now
+    }, 'the notice kept')
+    assert.ok(kept.notice < 3000, `the notice takes ${kept.notice} characters`)
+    await assertAnswersAndKeeps(t, 'a notice of 5 MB', stop)
+  })
+
+  it('a goods name of a megabyte of right-to-left text is drawn cut', async (t) => {
+    const stop = watchMemory(driver, idle)
+    await toList()
+    await openCard('rtl')
+    const [position] = await driver.waitFor(SHOWN_POSITIONS)
+    assert.ok(
+      position.name.length <= 255 && position.name.endsWith('…'),
+      `the name shows ${position.name.length} characters`,
+    )
+    await assertAnswersAndKeeps(t, 'a goods name of 1 MB', stop)
+  })
+
+  for (const [id, shown] of [
+    ['neg', '-5'],
+    ['huge', '1e+308'],
+    ['nan', 'пусто'],
+    ['inf', 'Infinity'],
+  ]) {
+    it(`a quantity of ${shown} refuses the document with a line that says why`, async (t) => {
+      const stop = watchMemory(driver, idle)
+      await toList()
+      if (id === 'inf') {
+        // JSON has no Infinity of its own: 1e999 reads as one.
+        await contentsReadsOver()
+        service.script('subscribeDocument', [
+          {
+            rawPages: [
+              '{"documentId":"inf","items":[{"id":"inf","name":"Саморезы","quantity":1e999}],"final":true}',
+            ],
+          },
+        ])
+      }
+      await openCard(id)
+      const line = await driver.waitFor(EMPTY, 60000)
+      assert.match(line, /Сервис прислал неверное количество товара «[^»]+»: /)
+      assert.ok(line.includes(`: ${shown} (бывает от 0 до 1 000 000)`), line)
+      assert.deepEqual(await driver.execute(NAMES), [])
+      await assertAnswersAndKeeps(t, `a quantity of ${shown}`, stop)
+    })
+  }
+
+  it('a data: picture of 16,000 x 16,000 pixels is not drawn', async (t) => {
+    const stop = watchMemory(driver, idle)
+    await toList()
+    await openCard('pic')
+    const rows = await driver.waitFor(SHOWN_POSITIONS)
+    assert.deepEqual(rows, [{ id: 'pic', name: 'Чайник', photo: false }])
+    await sleep(2000)
+    await assertAnswersAndKeeps(t, 'a data: picture of 16,000 x 16,000', stop)
+  })
+
+  it('a contents reply of 200 MB keeps the kept copy on screen and says it is from before', async (t) => {
+    const stop = watchMemory(driver, idle)
+    await toList()
+    await contentsReadsOver()
+    service.script('subscribeDocument', [{ rawPages: [hugeContentsPage(200 * MB)] }])
+    await openCard('o1')
+    await until(
+      () => service.received().some((m) => m.c === 'subscribeDocument' && m.p.documentId === 'o1'),
+      'the contents asked for',
+    )
+    assert.match(await driver.waitFor(FAILED_BANNER, 120000), new RegExp(STALE))
+    assert.deepEqual(
+      (await driver.execute(NAMES)).map((r) => r.name),
+      ['Кружка'],
+    )
+    await assertAnswersAndKeeps(t, 'a contents reply of 200 MB', stop)
+  })
+})
