@@ -181,6 +181,19 @@ export function useDocumentWorkScreen({ scanner, camera }: WorkplaceParts, openS
     router.back()
   }
 
+  // The demo keeps what was scanned for as long as it plays, drafts or not.
+  const leaveQuestion = computed(() =>
+    isDemoMode()
+      ? {
+          title: 'Выйти из документа?',
+          text: 'В демо-режиме отсканированное в этом документе остается, пока идет демо.',
+        }
+      : {
+          title: 'Выйти без сохранения?',
+          text: 'Отсканированное в этом документе будет потеряно. Чтобы прогресс сохранялся, включите «Сохранять черновик» на странице настроек.',
+        },
+  )
+
   function leaveWithoutSaving() {
     leaveAsked.value = false
     router.back()
@@ -224,6 +237,7 @@ export function useDocumentWorkScreen({ scanner, camera }: WorkplaceParts, openS
     manualOpen,
     cameraOpen,
     leaveAsked,
+    leaveQuestion,
     stageBusy: taking.busy,
     stageNote: taking.note,
     askReason: taking.asking,
