@@ -23,7 +23,7 @@ type Answer = 'delivered' | 'refused' | 'taken' | 'never'
 type Order = 'queue sends, record first' | 'queue sends, answer first' | 'retry sends'
 
 // What the service answers; "never" loses the answer with its connection.
-const answers: Record<Exclude<Answer, 'never'>, object> = {
+const answers: Record<Exclude<Answer, 'never'>, Record<string, unknown>> = {
   delivered: { accepted: true },
   refused: { errorCode: 'forbidden', error: 'forbidden' },
   // A refusal that can pass: sent again, it could be carried out.
