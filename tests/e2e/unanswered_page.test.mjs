@@ -131,6 +131,32 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
     }
   })
 
+  // Nobody at the keys: the engine has sent the page nothing to leave
+  // unanswered, so only the host's own question finds the page stuck.
+  it('busy for good with no input: the host ends it and loads it again, within the limit and its question', async () => {
+    const home = prepareHome(service)
+    home.env.VARNOKET_TEST_UNANSWERED_LIMIT_S = String(LIMIT_S)
+    const driver = await startProgram(home)
+    let reader
+    try {
+      const busy = await newWebProcess(driver)
+      await driver.execute('setTimeout(() => { for (;;); }, 200)')
+      const started = Date.now()
+      await saidOnStderr(driver, ENDED)
+      await newWebProcess(driver, busy)
+      // The program's own limit and its question's pace: a minute and a few
+      // seconds; lowered here to ten, the rest is a busy machine's slack.
+      assert.ok(Date.now() - started < 90000, `ended after ${Date.now() - started} ms`)
+      assert.match(driver.programProc.stderrText, /has not answered the host's question for/)
+      reader = await driver.rejoin()
+      await reader.waitFor(`return !!document.querySelector('${NOTICE}')`, 120000)
+    } finally {
+      reader?.proc.kill()
+      await stopProgram(driver)
+      await home.remove()
+    }
+  })
+
   // Ended and loaded again, a page that stops answering as it loads would
   // only go round in a loop of a frozen window and a restart.
   it('that stops answering again at once: the window says so instead of loading it once more', async () => {

@@ -6,6 +6,7 @@
 
 #include "shell/gtk/answer_watch.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/gtk/ping_watch.hpp"
 #include "shell/page_recovery.hpp"
 
 namespace varnoket::shell {
@@ -61,6 +62,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }
 
 void on_overdue(Watch& watch, guint limit_s, gint64 began) {
+  // Both watches may give up on the same spell.
+  if (watch.ending) return;
   const PageStep step = next_step(PageTrouble::unanswered, began, watch.reload);
   if (step == PageStep::show_stopped) {
     g_warning(
@@ -127,8 +130,9 @@ GtkWidget* watch_page(WebKitWebView* view, guint unanswered_limit_s) {
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), watch->message);
   Watch* data = watch.get();
   g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), data);
-  watch_answers(view, unanswered_limit_s,
-                [data, unanswered_limit_s](gint64 began) { on_overdue(*data, unanswered_limit_s, began); });
+  const Overdue overdue = [data, unanswered_limit_s](gint64 began) { on_overdue(*data, unanswered_limit_s, began); };
+  watch_answers(view, unanswered_limit_s, overdue);
+  watch_pings(view, unanswered_limit_s, overdue);
   g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(&on_terminated), give_to_glib(std::move(watch)),
                         &free_owned_closure<Watch>, GConnectFlags(0));
   return overlay;
