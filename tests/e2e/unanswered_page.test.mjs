@@ -92,7 +92,7 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
     await service?.close()
   })
 
-  it('is ended by the host and comes up again with the kept scans and a word to the worker', async () => {
+  it('is ended by the host and comes up again at the open document with the kept scans and a word to the worker', async () => {
     const home = prepareHome(service)
     home.env.VARNOKET_TEST_UNANSWERED_LIMIT_S = String(LIMIT_S)
     const driver = await startProgram(home)
@@ -112,10 +112,10 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       const notice = await reader.execute(`return document.querySelector('${NOTICE}').innerText`)
       assert.match(notice, /Окно программы перестало отвечать и было перезапущено/)
       assert.match(notice, /Сохраненная работа на месте/)
-      // The page starts afresh, as after any restart; the document opened
-      // again shows what was counted before the freeze, and nothing typed into it.
-      await reader.waitFor(routeIs('/menu'), 60000)
-      await openDocument(reader, 'o1')
+      // The worker is back at the document that was open, with what was
+      // counted before the freeze, and nothing typed into it.
+      await reader.waitFor(routeIs('/documents/o1'), 60000)
+      await reader.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`, 60000)
       await reader.execute(`document.querySelector('[data-test="tab-list"]').click()`)
       const shown = `return document.querySelector('[data-test="row-count"]')?.innerText`
       await reader.waitFor(`${shown} === '2/5'`, 30000)

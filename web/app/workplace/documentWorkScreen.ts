@@ -23,6 +23,7 @@ import type { DocumentPosition, StockDocument } from '../documents/records'
 import { useRolesStore } from '../documents/rolesStore'
 import { useOfflineState } from '../frame/offlineState'
 import { isDemoMode } from '../realtime'
+import { forgetOpenDocument, rememberOpenDocument } from './workAfterRecovery'
 import { photoSizePixels } from '../settings/model'
 import { useSettingsStore } from '../settings/settingsStore'
 import { prepareSound, wakeSound } from '../sounds/soundEngine'
@@ -204,6 +205,7 @@ export function useDocumentWorkScreen({ scanner, camera }: WorkplaceParts, openS
     window.addEventListener('keydown', wakeSound, true)
     const doc = document.value
     if (!doc) return
+    rememberOpenDocument(doc)
     const s = openSession(doc, {
       saveDraft: () => settings.work.saveDraft,
       reportResult: (ok, text) => {
@@ -223,6 +225,7 @@ export function useDocumentWorkScreen({ scanner, camera }: WorkplaceParts, openS
   })
 
   onBeforeUnmount(() => {
+    forgetOpenDocument()
     window.removeEventListener('keydown', wakeSound, true)
     // The demo keeps the positions worked on: loaded afresh they would be the samples again.
     session.value?.close({ keepPositions: isDemoMode() })
