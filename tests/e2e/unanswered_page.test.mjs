@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
-import { until } from './lib/webdriver.mjs'
+import { Driver, privateHome, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
 import { programPid } from './lib/processes.mjs'
 import {
@@ -176,6 +176,40 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       assert.equal(driver.programRunning(), true)
       assert.equal(driver.programProc.stderrText.split(ENDED).length, 2, 'ended and loaded again once')
     } finally {
+      await stopProgram(driver)
+      await home.remove()
+    }
+  })
+  // The demo lives in the page's memory and ends with it: the line says so,
+  // not that the worker's work is in place.
+  it('in a demo: the page comes up again saying the demo ended with the window', async () => {
+    const home = privateHome()
+    Object.assign(home.env, {
+      VARNOKET_SERVICE_URL: service.url,
+      VARNOKET_WEB_HOST: service.url,
+      VARNOKET_TEST_UNANSWERED_LIMIT_S: String(LIMIT_S),
+    })
+    const driver = await Driver.start(home.env)
+    let reader
+    try {
+      await driver.newSession()
+      await driver.waitFor(routeIs('/device-auth'), 120000)
+      await driver.execute(
+        `[...document.querySelectorAll('button')].find((b) => b.innerText.includes('Демо-режим')).click()`,
+      )
+      await driver.waitFor(routeIs('/menu'), 60000)
+      focusWindow(driver)
+      const frozen = await newWebProcess(driver)
+      freeze(frozen)
+      await saidOnStderr(driver, ENDED)
+      await newWebProcess(driver, frozen)
+      reader = await driver.rejoin()
+      await reader.waitFor(`return !!document.querySelector('${NOTICE}')`, 120000)
+      const notice = await reader.execute(`return document.querySelector('${NOTICE}').innerText`)
+      assert.match(notice, /демо-режим закрылся вместе с ним/)
+      assert.doesNotMatch(notice, /Сохраненная работа на месте/)
+    } finally {
+      reader?.proc.kill()
       await stopProgram(driver)
       await home.remove()
     }
