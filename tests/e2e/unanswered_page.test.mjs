@@ -81,6 +81,24 @@ function keptDurably(driver, count) {
   )
 }
 
+/**
+ * Waits for the host to end the page's process `gone` and load the page
+ * again, and reads the word the page then has for the worker.
+ */
+async function backWithNotice(driver, gone) {
+  await saidOnStderr(driver, ENDED)
+  await newWebProcess(driver, gone)
+  // The engine ends the automation session with the page's process.
+  const reader = await driver.rejoin()
+  try {
+    await reader.waitFor(`return !!document.querySelector('${NOTICE}')`, 120000)
+    return { reader, notice: await reader.execute(`return document.querySelector('${NOTICE}').innerText`) }
+  } catch (e) {
+    reader.proc.kill()
+    throw e
+  }
+}
+
 describe('a page that stopped answering', { timeout: 780000 }, () => {
   let service
 
@@ -104,12 +122,8 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       await keptDurably(driver, 2)
       const frozen = await newWebProcess(driver)
       freeze(frozen)
-      await saidOnStderr(driver, ENDED)
-      await newWebProcess(driver, frozen)
-      // The engine ends the automation session with the page's process.
-      reader = await driver.rejoin()
-      await reader.waitFor(`return !!document.querySelector('${NOTICE}')`, 120000)
-      const notice = await reader.execute(`return document.querySelector('${NOTICE}').innerText`)
+      let notice
+      ;({ reader, notice } = await backWithNotice(driver, frozen))
       assert.match(notice, /Окно программы перестало отвечать и было перезапущено/)
       assert.match(notice, /Сохраненная работа на месте/)
       // The worker is back at the document that was open, with what was
@@ -142,14 +156,11 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       const busy = await newWebProcess(driver)
       await driver.execute('setTimeout(() => { for (;;); }, 200)')
       const started = Date.now()
-      await saidOnStderr(driver, ENDED)
-      await newWebProcess(driver, busy)
+      ;({ reader } = await backWithNotice(driver, busy))
       // The program's own limit and its question's pace: a minute and a few
       // seconds; lowered here to ten, the rest is a busy machine's slack.
-      assert.ok(Date.now() - started < 90000, `ended after ${Date.now() - started} ms`)
+      assert.ok(Date.now() - started < 90000, `ended and loaded again after ${Date.now() - started} ms`)
       assert.match(driver.programProc.stderrText, /has not answered the host's question for/)
-      reader = await driver.rejoin()
-      await reader.waitFor(`return !!document.querySelector('${NOTICE}')`, 120000)
     } finally {
       reader?.proc.kill()
       await stopProgram(driver)
@@ -201,11 +212,8 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       focusWindow(driver)
       const frozen = await newWebProcess(driver)
       freeze(frozen)
-      await saidOnStderr(driver, ENDED)
-      await newWebProcess(driver, frozen)
-      reader = await driver.rejoin()
-      await reader.waitFor(`return !!document.querySelector('${NOTICE}')`, 120000)
-      const notice = await reader.execute(`return document.querySelector('${NOTICE}').innerText`)
+      let notice
+      ;({ reader, notice } = await backWithNotice(driver, frozen))
       assert.match(notice, /демо-режим закрылся вместе с ним/)
       assert.doesNotMatch(notice, /Сохраненная работа на месте/)
     } finally {
