@@ -44,13 +44,13 @@ std::string stopped_text(const std::string& name, QueueState state, std::string_
 
 // A queue chosen in the settings that the system no longer has.
 std::string missing_text(const std::string& name, std::string_view then) {
-  return "«" + name +
-         "» не найден в системе — его удалили или переименовали.\n"
-         "Выберите принтер в настройках, в разделе «🖨 Печать этикеток», или добавьте его в "
-         "систему "
-         "заново "
-         "(принтеры системы перечислит команда «lpstat -e»)" +
-         std::string(then);
+  constexpr std::string_view kGone = "» не найден в системе — его удалили или переименовали.\n";
+  constexpr std::string_view kWayBack =
+      "Выберите принтер в настройках, в разделе «🖨 Печать "
+      "этикеток», "
+      "или добавьте его в систему заново "
+      "(принтеры системы перечислит команда «lpstat -e»)";
+  return "«" + name + std::string(kGone) + std::string(kWayBack) + std::string(then);
 }
 
 // Every queue has its line "printer NAME …" in `lpstat -p`.

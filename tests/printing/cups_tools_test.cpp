@@ -12,6 +12,13 @@
 namespace varnoket::printing {
 namespace {
 
+// The way back from a queue the system no longer has.
+constexpr std::string_view kChooseOrAdd =
+    "Выберите принтер в настройках, в разделе «🖨 Печать "
+    "этикеток», "
+    "или добавьте его в систему заново "
+    "(принтеры системы перечислит команда «lpstat -e»)";
+
 struct Call {
   std::vector<std::string> argv;
   EnvOverrides env;
@@ -173,11 +180,8 @@ TEST(PrintLabel, LpRunsInTheCLocaleAndARefusalNamesEveryWayBack) {
        "printer Zebra2 disabled since Mon -\nZebra not accepting requests since Mon -\n", closed_text},
       {"the queues' states unknown", refusing, std::nullopt, closed_text},
       {"a queue that is gone", "lp: Error - The printer or class does not exist.\n", "printer Office is idle.\n",
-       "Печать не удалась: принтер «Zebra» не найден в системе — его удалили или переименовали.\nВыберите принтер "
-       "в настройках, в разделе «🖨 Печать этикеток», или добавьте его в систему заново (принтеры "
-       "системы "
-       "перечислит "
-       "команда «lpstat -e»), затем повторите печать."},
+       "Печать не удалась: принтер «Zebra» не найден в системе — его удалили или переименовали.\n" +
+           std::string(kChooseOrAdd) + ", затем повторите печать."},
       // lp's words when it cannot reach the scheduler at all.
       {"the scheduler away", "lp: Error - The printer or class does not exist.\n", std::nullopt,
        "Печать не удалась: lp: Error - The printer or class does not exist."},
