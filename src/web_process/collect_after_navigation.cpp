@@ -71,7 +71,7 @@ gint64 last_key_at = 0;
 constexpr guint kSweptMs = 2000;
 
 struct PageWatch {
-  WebKitWebPage* page;
+  WebKitWebPage* page = nullptr;
   guint timer = 0;
   int hints = 0;
   ScreenMarker marker;
@@ -177,7 +177,8 @@ void forget_page(gpointer data) {
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
-  auto* watch = new PageWatch{page};
+  auto* watch = new PageWatch();
+  watch->page = page;
   // Goes with the page, and takes pending hints with it.
   g_object_set_data_full(G_OBJECT(page), "varnoket-collect-after-navigation", watch, &forget_page);
   g_signal_connect(page, "notify::uri", G_CALLBACK(&on_uri_changed), watch);
