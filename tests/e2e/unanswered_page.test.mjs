@@ -204,10 +204,9 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
     let reader
     try {
       await driver.newSession()
-      await driver.waitFor(routeIs('/device-auth'), 120000)
-      await driver.execute(
-        `[...document.querySelectorAll('button')].find((b) => b.innerText.includes('Демо-режим')).click()`,
-      )
+      const demoButton = `[...document.querySelectorAll('button')].find((b) => b.innerText.includes('Демо-режим'))`
+      await driver.waitFor(`return !!${demoButton}`, 120000)
+      await driver.execute(`${demoButton}.click()`)
       await driver.waitFor(routeIs('/menu'), 60000)
       focusWindow(driver)
       const frozen = await newWebProcess(driver)
