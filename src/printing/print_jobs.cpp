@@ -71,13 +71,14 @@ std::vector<std::string> lp_arguments(const std::string& file, const std::option
   return args;
 }
 
-Result<void> run_lp(const std::vector<std::string>& args, const ProcessRunner& run) {
+Result<void> run_lp(const std::vector<std::string>& args, const std::optional<std::string>& printer,
+                    const ProcessRunner& run) {
   // A refusal is explained only when it is read, whatever the desktop's language.
   auto done = run(args, c_locale());
   if (!done) return fail("Не удалось запустить lp: " + done.error());
   if (!done->success()) {
     auto err = trim(done->err);
-    if (auto refusal = refusal_in_russian(err, run)) return fail(*refusal);
+    if (auto refusal = refusal_in_russian(err, printer, run)) return fail(*refusal);
     return fail("Печать не удалась: " + (err.empty() ? std::string("lp вернул ошибку") : std::string(err)));
   }
   return {};
@@ -117,14 +118,14 @@ Result<void> print_pdf_file(const std::string& path, const std::optional<std::st
   if (!original) return fail("Не удалось прочитать файл: " + original.error());
   auto ready = prepare_label_pdf(*original, format);
   if (!ready) return fail(ready.error());
-  if (*ready == *original) return run_lp(lp_arguments(path, printer, format, copies), run);
+  if (*ready == *original) return run_lp(lp_arguments(path, printer, format, copies), printer, run);
 
   auto dir = PrivateTempDir::create(temp_folder(), "varnoket-");
   if (!dir) return fail("Не удалось сохранить этикетку: " + dir.error());
   const auto ready_path = dir->path() / ("varnoket-ready-" + std::to_string(::getpid()) + ".pdf");
   auto written = write_private_file(ready_path, *ready);
   if (!written) return fail("Не удалось сохранить этикетку: " + written.error());
-  return run_lp(lp_arguments(ready_path.string(), printer, format, copies), run);
+  return run_lp(lp_arguments(ready_path.string(), printer, format, copies), printer, run);
 }
 
 }  // namespace varnoket::printing

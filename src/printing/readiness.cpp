@@ -1,5 +1,6 @@
 #include "printing/readiness.hpp"
 
+#include <algorithm>
 #include <regex>
 #include <vector>
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::string_view kReadyText =
     "Всё готово к печати.\nЭтикетки печатает сама система (CUPS), отдельная библиотека не нужна.";
-constexpr std::string_view kCupsAddress = "http://localhost:631";
 
 struct QueueState {
   bool paused = false;
@@ -24,26 +24,41 @@ std::string joined(const std::vector<std::string>& parts, std::string_view betwe
   return out;
 }
 
-// What is wrong with the queue (after the word "принтер") and the two ways back: the CUPS web page and
-// the command line.
+// What is wrong with the queue (after the word "принтер") and the way back.
+// Commands only: the CUPS web pages name their buttons in the system's
+// language, which this text cannot know.
 std::string stopped_text(const std::string& name, QueueState state, std::string_view then) {
   std::vector<std::string> what;
-  std::vector<std::string> buttons;
   std::vector<std::string> commands;
   if (state.paused) {
     what.emplace_back("приостановлен");
-    buttons.emplace_back("Resume Printer");
     commands.emplace_back("«cupsenable " + name + "»");
   }
   if (state.refusing) {
     what.emplace_back("не принимает задания");
-    buttons.emplace_back("Accept Jobs");
     commands.emplace_back("«cupsaccept " + name + "»");
   }
-  return "«" + name + "» " + joined(what, " и ") + " — этикетки на нем сейчас не напечатаются.\n" +
-         "Включите его в веб-интерфейсе CUPS (" + std::string(kCupsAddress) + " → Printers → " + name + " → " +
-         joined(buttons, " и ") + ") или " + (commands.size() > 1 ? "командами " : "командой ") +
-         joined(commands, " и ") + std::string(then);
+  return "«" + name + "» " + joined(what, " и ") + " — этикетки на нем сейчас не напечатаются.\n" + "Включите его " +
+         (commands.size() > 1 ? "командами " : "командой ") + joined(commands, " и ") + std::string(then);
+}
+
+// A queue chosen in the settings that the system no longer has.
+std::string missing_text(const std::string& name, std::string_view then) {
+  constexpr std::string_view kGone = "» не найден в системе — его удалили или переименовали.\n";
+  constexpr std::string_view kWayBack =
+      "Выберите принтер в настройках, в разделе «🖨 Печать "
+      "этикеток», "
+      "или добавьте его в систему заново "
+      "(принтеры системы перечислит команда «lpstat -e»)";
+  return "«" + name + std::string(kGone) + std::string(kWayBack) + std::string(then);
+}
+
+// Every queue has its line "printer NAME …" in `lpstat -p`.
+bool listed(const std::string& name, const std::vector<std::string_view>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [&name](std::string_view line) {
+    auto w = words(line);
+    return w.size() >= 2 && w[0] == "printer" && w[1] == name;
+  });
 }
 
 std::optional<std::string> default_destination(const std::vector<std::string_view>& lines) {
@@ -74,12 +89,24 @@ std::string print_readiness(const std::optional<std::string>& printer, const Pro
   const auto lines = output_lines(asked->out);
   const auto name = printer ? printer : default_destination(lines);
   if (!name) return std::string(kNoPrinterText);
+  // Asked as the printer list asks: a queue removed after it was chosen is not ready.
+  if (asked->success() && !listed(*name, lines)) return "Принтер " + missing_text(*name, ", затем проверьте снова.");
   const auto state = state_of(*name, lines);
   if (!state.paused && !state.refusing) return std::string(kReadyText);
   return "Принтер " + stopped_text(*name, state, ", затем проверьте снова.");
 }
 
-std::optional<std::string> refusal_in_russian(std::string_view lp_error, const ProcessRunner& run) {
+std::optional<std::string> refusal_in_russian(std::string_view lp_error, const std::optional<std::string>& printer,
+                                              const ProcessRunner& run) {
+  if (lp_error.find("The printer or class does not exist") != std::string_view::npos) {
+    // lp says the same when it cannot reach the scheduler at all: the queue
+    // is gone only where the scheduler's own list lacks it.
+    auto asked = run({"lpstat", "-p"}, c_locale());
+    if (!asked || !asked->success()) return std::nullopt;
+    if (!printer) return std::string(kNoPrinterText);
+    if (listed(*printer, output_lines(asked->out))) return std::nullopt;
+    return "Печать не удалась: принтер " + missing_text(*printer, ", затем повторите печать.");
+  }
   static const std::regex kRefusal(R"re(Destination "([^"]+)" is not accepting jobs)re");
   std::match_results<std::string_view::const_iterator> m;
   if (!std::regex_search(lp_error.begin(), lp_error.end(), m, kRefusal)) return std::nullopt;

@@ -42,6 +42,7 @@
 #include <malloc.h>
 
 #include "collection_timing.hpp"
+#include "screen_marker.hpp"
 #include "web_process.hpp"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -70,11 +71,10 @@ gint64 last_key_at = 0;
 constexpr guint kSweptMs = 2000;
 
 struct PageWatch {
-  WebKitWebPage* page;
+  WebKitWebPage* page = nullptr;
   guint timer = 0;
   int hints = 0;
-  // Held since the last screen change.
-  JSCValue* marker = nullptr;
+  ScreenMarker marker;
   // The marker of the screen change being waited on, let go at it.
   JSCWeakValue* let_go = nullptr;
 };
@@ -145,18 +145,14 @@ void on_uri_changed(WebKitWebPage* page, GParamSpec*, gpointer data) {
   stop_timer(watch);
   watch->hints = 0;
   forget_let_go(watch);
-  // The page's first address has no screen before it to collect.
-  if (watch->marker && worth_collecting_after_move_to(webkit_web_page_get_uri(page))) {
-    watch->let_go = jsc_weak_value_new(watch->marker);
-    g_signal_connect(watch->let_go, "cleared", G_CALLBACK(&on_collected), watch);
-    g_clear_object(&watch->marker);
-    watch->timer = g_timeout_add(kSettleMs, &hint, watch);
-  }
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
   G_GNUC_END_IGNORE_DEPRECATIONS
-  watch->marker = jsc_value_new_object(context, nullptr, nullptr);
-  g_object_unref(context);
+  // The page's first address has no screen before it to collect.
+  watch->let_go = watch->marker.move(context, worth_collecting_after_move_to(webkit_web_page_get_uri(page)));
+  if (!watch->let_go) return;
+  g_signal_connect(watch->let_go, "cleared", G_CALLBACK(&on_collected), watch);
+  watch->timer = g_timeout_add(kSettleMs, &hint, watch);
 }
 
 void heard_key(gpointer) { last_key_at = g_get_monotonic_time(); }
@@ -177,12 +173,12 @@ void forget_page(gpointer data) {
   auto* watch = static_cast<PageWatch*>(data);
   stop_timer(watch);
   forget_let_go(watch);
-  g_clear_object(&watch->marker);
   delete watch;
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
-  auto* watch = new PageWatch{page};
+  auto* watch = new PageWatch();
+  watch->page = page;
   // Goes with the page, and takes pending hints with it.
   g_object_set_data_full(G_OBJECT(page), "varnoket-collect-after-navigation", watch, &forget_page);
   g_signal_connect(page, "notify::uri", G_CALLBACK(&on_uri_changed), watch);

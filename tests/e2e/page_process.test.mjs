@@ -291,4 +291,33 @@ describe('the page and its window', { timeout: 480000 }, () => {
       assert.equal(proc.exitCode, null)
     })
   })
+
+  // Trouble that comes back a while after each load is not trouble at once;
+  // loaded again for ever, each time taking what was scanned meanwhile.
+  it('a page that dies again some while after each load: loaded again up to the limit, then the window says so', async () => {
+    await withCrashingProgram(async ({ proc, connections, webProcesses }) => {
+      const ended = []
+      for (let death = 1; death <= 4; death++) {
+        // Past the first moments after the load, when a death counts as coming with the load.
+        await sleep(16000)
+        const before = connections()
+        const now = webProcesses().filter((p) => !ended.includes(p))
+        now.forEach(kill)
+        ended.push(...now)
+        if (death === 4) break
+        await until(() => connections() > before, `the page to connect again after death ${death}`, 60000)
+      }
+      await until(
+        () =>
+          proc.stderrText.includes(
+            'after 3 recoveries within 10 minutes; the window shows a message instead',
+          ),
+        'the message in the window',
+        30000,
+      )
+      assert.equal(proc.stderrText.split('web process crashed; loading the page again').length, 4)
+      assert.doesNotMatch(proc.stderrText, /again at once/)
+      assert.equal(proc.exitCode, null)
+    })
+  })
 })

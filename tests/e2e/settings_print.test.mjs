@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
-import { join } from 'node:path'
+import { dirname, join } from 'node:path'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { startCups, signedInService } from './lib/standInProgram.mjs'
 
@@ -16,6 +16,8 @@ const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifac
 const q = (test) => `document.querySelector('[data-test="${test}"]')`
 const click = (driver, test) => driver.execute(`${q(test)}.click(); return true`)
 const textOf = (test) => `return ${q(test)}?.innerText ?? ''`
+
+const PASS_THROUGH = new URL('../../testing/cups/pass-through.ppd', import.meta.url).pathname
 
 const RUSSIAN_DESKTOP = { LANG: 'ru_RU.UTF-8', LC_ALL: 'ru_RU.UTF-8', LANGUAGE: 'ru' }
 
@@ -205,5 +207,35 @@ describe('the print section in the program', { timeout: 240000 }, () => {
       env: { ...process.env, ...cups.env },
     }).toString()
     assert.match(waiting, /^VnPaused-\d+/m)
+  })
+  // Chosen while it was there, the queue is removed from the system; the
+  // section still names it as the chosen one.
+  it('says a chosen queue removed since is gone, at the readiness check and at a test page, in Russian', async () => {
+    const lpadmin = (...args) =>
+      execFileSync('lpadmin', args, { env: { ...process.env, ...cups.env }, stdio: 'pipe' })
+    const out = join(dirname(cups.rawOut), 'gone.out')
+    lpadmin('-p', 'VnGone', '-E', '-v', `file://${out}`, '-P', PASS_THROUGH)
+    await click(driver, 'printers-refresh')
+    await driver.waitFor(`return !!${q('printer-VnGone')}`, 30000)
+    await click(driver, 'printer-VnGone')
+    await driver.waitFor(`return ${q('printer-VnGone')}.classList.contains('print-section__printer--active')`)
+    lpadmin('-x', 'VnGone')
+
+    await driver.execute(`window.scrollTo(0, 0); return true`)
+    await click(driver, 'check-engine')
+    const check = await until(async () => {
+      const text = await driver.execute(textOf('check-result'))
+      return text.startsWith('Принтер «VnGone»') && text
+    }, 'the readiness answer')
+    assert.match(check, /^Принтер «VnGone» не найден в системе/)
+    assert.match(check, /Выберите принтер в настройках/)
+
+    await click(driver, 'print-test-page')
+    const refusal = await until(async () => {
+      const text = await driver.execute(textOf('test-result'))
+      return text.startsWith('Печать не удалась') && text
+    }, 'the refusal')
+    assert.match(refusal, /^Печать не удалась: принтер «VnGone» не найден в системе/)
+    assert.doesNotMatch(refusal, /lp:|does not exist|не существует/)
   })
 })

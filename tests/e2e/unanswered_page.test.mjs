@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
-import { until } from './lib/webdriver.mjs'
+import { Driver, privateHome, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
 import { programPid } from './lib/processes.mjs'
 import {
@@ -81,6 +81,24 @@ function keptDurably(driver, count) {
   )
 }
 
+/**
+ * Waits for the host to end the page's process `gone` and load the page
+ * again, and reads the word the page then has for the worker.
+ */
+async function backWithNotice(driver, gone) {
+  await saidOnStderr(driver, ENDED)
+  await newWebProcess(driver, gone)
+  // The engine ends the automation session with the page's process.
+  const reader = await driver.rejoin()
+  try {
+    await reader.waitFor(`return !!document.querySelector('${NOTICE}')`, 120000)
+    return { reader, notice: await reader.execute(`return document.querySelector('${NOTICE}').innerText`) }
+  } catch (e) {
+    reader.proc.kill()
+    throw e
+  }
+}
+
 describe('a page that stopped answering', { timeout: 780000 }, () => {
   let service
 
@@ -92,7 +110,7 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
     await service?.close()
   })
 
-  it('is ended by the host and comes up again with the kept scans and a word to the worker', async () => {
+  it('is ended by the host and comes up again at the open document with the kept scans and a word to the worker', async () => {
     const home = prepareHome(service)
     home.env.VARNOKET_TEST_UNANSWERED_LIMIT_S = String(LIMIT_S)
     const driver = await startProgram(home)
@@ -104,18 +122,14 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       await keptDurably(driver, 2)
       const frozen = await newWebProcess(driver)
       freeze(frozen)
-      await saidOnStderr(driver, ENDED)
-      await newWebProcess(driver, frozen)
-      // The engine ends the automation session with the page's process.
-      reader = await driver.rejoin()
-      await reader.waitFor(`return !!document.querySelector('${NOTICE}')`, 120000)
-      const notice = await reader.execute(`return document.querySelector('${NOTICE}').innerText`)
+      let notice
+      ;({ reader, notice } = await backWithNotice(driver, frozen))
       assert.match(notice, /Окно программы перестало отвечать и было перезапущено/)
       assert.match(notice, /Сохраненная работа на месте/)
-      // The page starts afresh, as after any restart; the document opened
-      // again shows what was counted before the freeze, and nothing typed into it.
-      await reader.waitFor(routeIs('/menu'), 60000)
-      await openDocument(reader, 'o1')
+      // The worker is back at the document that was open, with what was
+      // counted before the freeze, and nothing typed into it.
+      await reader.waitFor(routeIs('/documents/o1'), 60000)
+      await reader.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`, 60000)
       await reader.execute(`document.querySelector('[data-test="tab-list"]').click()`)
       const shown = `return document.querySelector('[data-test="row-count"]')?.innerText`
       await reader.waitFor(`${shown} === '2/5'`, 30000)
@@ -124,6 +138,29 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       await reader.execute('location.reload()')
       await reader.waitFor(routeIs('/menu'), 60000)
       assert.equal(await reader.execute(`return !!document.querySelector('${NOTICE}')`), false)
+    } finally {
+      reader?.proc.kill()
+      await stopProgram(driver)
+      await home.remove()
+    }
+  })
+
+  // Nobody at the keys: the engine has sent the page nothing to leave
+  // unanswered, so only the host's own question finds the page stuck.
+  it('busy for good with no input: the host ends it and loads it again, within the limit and its question', async () => {
+    const home = prepareHome(service)
+    home.env.VARNOKET_TEST_UNANSWERED_LIMIT_S = String(LIMIT_S)
+    const driver = await startProgram(home)
+    let reader
+    try {
+      const busy = await newWebProcess(driver)
+      await driver.execute('setTimeout(() => { for (;;); }, 200)')
+      const started = Date.now()
+      ;({ reader } = await backWithNotice(driver, busy))
+      // The program's own limit and its question's pace: a minute and a few
+      // seconds; lowered here to ten, the rest is a busy machine's slack.
+      assert.ok(Date.now() - started < 90000, `ended and loaded again after ${Date.now() - started} ms`)
+      assert.match(driver.programProc.stderrText, /has not answered the host's question for/)
     } finally {
       reader?.proc.kill()
       await stopProgram(driver)
@@ -150,6 +187,36 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       assert.equal(driver.programRunning(), true)
       assert.equal(driver.programProc.stderrText.split(ENDED).length, 2, 'ended and loaded again once')
     } finally {
+      await stopProgram(driver)
+      await home.remove()
+    }
+  })
+  // The demo lives in the page's memory and ends with it: the line says so,
+  // not that the worker's work is in place.
+  it('in a demo: the page comes up again saying the demo ended with the window', async () => {
+    const home = privateHome()
+    Object.assign(home.env, {
+      VARNOKET_SERVICE_URL: service.url,
+      VARNOKET_WEB_HOST: service.url,
+      VARNOKET_TEST_UNANSWERED_LIMIT_S: String(LIMIT_S),
+    })
+    const driver = await Driver.start(home.env)
+    let reader
+    try {
+      await driver.newSession()
+      const demoButton = `[...document.querySelectorAll('button')].find((b) => b.innerText.includes('Демо-режим'))`
+      await driver.waitFor(`return !!${demoButton}`, 120000)
+      await driver.execute(`${demoButton}.click()`)
+      await driver.waitFor(routeIs('/menu'), 60000)
+      focusWindow(driver)
+      const frozen = await newWebProcess(driver)
+      freeze(frozen)
+      let notice
+      ;({ reader, notice } = await backWithNotice(driver, frozen))
+      assert.match(notice, /демо-режим закрылся вместе с ним/)
+      assert.doesNotMatch(notice, /Сохраненная работа на месте/)
+    } finally {
+      reader?.proc.kill()
       await stopProgram(driver)
       await home.remove()
     }

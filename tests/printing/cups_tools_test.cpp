@@ -12,6 +12,13 @@
 namespace varnoket::printing {
 namespace {
 
+// The way back from a queue the system no longer has.
+constexpr std::string_view kChooseOrAdd =
+    "Выберите принтер в настройках, в разделе «🖨 Печать "
+    "этикеток», "
+    "или добавьте его в систему заново "
+    "(принтеры системы перечислит команда «lpstat -e»)";
+
 struct Call {
   std::vector<std::string> argv;
   EnvOverrides env;
@@ -153,8 +160,7 @@ TEST(PrintLabel, LpRunsInTheCLocaleAndARefusalNamesEveryWayBack) {
   const std::string refusing = "lp: Destination \"Zebra\" is not accepting jobs.\n";
   const std::string closed_text =
       "Печать не удалась: принтер «Zebra» не принимает задания — этикетки на нем сейчас не напечатаются.\n"
-      "Включите его в веб-интерфейсе CUPS (http://localhost:631 → Printers → Zebra → Accept Jobs) или командой "
-      "«cupsaccept Zebra», затем повторите печать.";
+      "Включите его командой «cupsaccept Zebra», затем повторите печать.";
   struct Case {
     const char* what;
     std::string lp_error;
@@ -169,13 +175,18 @@ TEST(PrintLabel, LpRunsInTheCLocaleAndARefusalNamesEveryWayBack) {
        "printer Office disabled since Mon -\n\tPaused\nprinter Zebra disabled since Mon -\n\tPaused\n"
        "Zebra not accepting requests since Mon -\n\tPaused\n",
        "Печать не удалась: принтер «Zebra» приостановлен и не принимает задания — этикетки на нем сейчас не "
-       "напечатаются.\nВключите его в веб-интерфейсе CUPS (http://localhost:631 → Printers → Zebra → Resume Printer "
-       "и Accept Jobs) или командами «cupsenable Zebra» и «cupsaccept Zebra», затем повторите печать."},
+       "напечатаются.\nВключите его командами «cupsenable Zebra» и «cupsaccept Zebra», затем повторите печать."},
       {"another queue paused", refusing,
        "printer Zebra2 disabled since Mon -\nZebra not accepting requests since Mon -\n", closed_text},
       {"the queues' states unknown", refusing, std::nullopt, closed_text},
-      {"any other refusal", "lp: Error - The printer or class does not exist.\n", "",
+      {"a queue that is gone", "lp: Error - The printer or class does not exist.\n", "printer Office is idle.\n",
+       "Печать не удалась: принтер «Zebra» не найден в системе — его удалили или переименовали.\n" +
+           std::string(kChooseOrAdd) + ", затем повторите печать."},
+      // lp's words when it cannot reach the scheduler at all.
+      {"the scheduler away", "lp: Error - The printer or class does not exist.\n", std::nullopt,
        "Печать не удалась: lp: Error - The printer or class does not exist."},
+      {"any other refusal", "lp: Error - Unsupported document-format \"x\".\n", "",
+       "Печать не удалась: lp: Error - Unsupported document-format \"x\"."},
   };
   const std::string pdf = "%PDF-1.4\n";
   for (const auto& c : cases) {

@@ -19,6 +19,13 @@
 namespace varnoket::printing {
 namespace {
 
+// The way back from a queue the system no longer has.
+constexpr std::string_view kChooseOrAdd =
+    "Выберите принтер в настройках, в разделе «🖨 Печать "
+    "этикеток», "
+    "или добавьте его в систему заново "
+    "(принтеры системы перечислит команда «lpstat -e»)";
+
 namespace fs = std::filesystem;
 using testing::cups_runner;
 using testing::cups_state_dir;
@@ -127,7 +134,8 @@ TEST_F(Cupsd, PrintFailures) {
   const auto pdf = testing::one_page_pdf("/MediaBox [0 0 200 100]");
   std::vector<std::uint8_t> bytes(pdf.begin(), pdf.end());
   EXPECT_EQ(print_label_bytes(bytes, "Missing", std::nullopt, 1, cups_runner()).error(),
-            "Печать не удалась: lp: Error - The printer or class does not exist.");
+            "Печать не удалась: принтер «Missing» не найден в системе — его удалили или переименовали.\n" +
+                std::string(kChooseOrAdd) + ", затем повторите печать.");
   EXPECT_EQ(print_label_bytes({}, "VnRaw", std::nullopt, 1, cups_runner()).error(), "Пустой файл — печатать нечего");
   const std::string html = "<html>404</html>";
   EXPECT_EQ(print_label_bytes({html.begin(), html.end()}, "VnRaw", std::nullopt, 1, cups_runner()).error(),
@@ -169,17 +177,17 @@ TEST_F(Cupsd, ReadinessNamesAStoppedQueueAndTheWayBack) {
       {std::nullopt, ready},
       {"VnLabel", ready},
       {"VnPaused",
-       "Принтер «VnPaused» приостановлен — этикетки на нем сейчас не напечатаются.\nВключите его в веб-интерфейсе "
-       "CUPS (http://localhost:631 → Printers → VnPaused → Resume Printer) или командой «cupsenable VnPaused», "
-       "затем проверьте снова."},
+       "Принтер «VnPaused» приостановлен — этикетки на нем сейчас не напечатаются.\nВключите его командой "
+       "«cupsenable VnPaused», затем проверьте снова."},
       {"VnRefusing",
-       "Принтер «VnRefusing» не принимает задания — этикетки на нем сейчас не напечатаются.\nВключите его в "
-       "веб-интерфейсе CUPS (http://localhost:631 → Printers → VnRefusing → Accept Jobs) или командой "
-       "«cupsaccept VnRefusing», затем проверьте снова."},
+       "Принтер «VnRefusing» не принимает задания — этикетки на нем сейчас не напечатаются.\nВключите его "
+       "командой «cupsaccept VnRefusing», затем проверьте снова."},
       {"VnOff",
        "Принтер «VnOff» приостановлен и не принимает задания — этикетки на нем сейчас не напечатаются.\nВключите "
-       "его в веб-интерфейсе CUPS (http://localhost:631 → Printers → VnOff → Resume Printer и Accept Jobs) или "
-       "командами «cupsenable VnOff» и «cupsaccept VnOff», затем проверьте снова."},
+       "его командами «cupsenable VnOff» и «cupsaccept VnOff», затем проверьте снова."},
+      // Chosen once, and removed from the system since.
+      {"VnGone", "Принтер «VnGone» не найден в системе — его удалили или переименовали.\n" + std::string(kChooseOrAdd) +
+                     ", затем проверьте снова."},
   };
   for (const auto& c : cases)
     EXPECT_EQ(print_readiness(c.printer, cups_runner()), c.answer) << c.printer.value_or("the default");
@@ -200,12 +208,12 @@ TEST_F(Cupsd, RefusalsAreExplainedOnARussianDesktop) {
   const Case cases[] = {
       {"VnRefusing",
        "Печать не удалась: принтер «VnRefusing» не принимает задания — этикетки на нем сейчас не напечатаются.\n"
-       "Включите его в веб-интерфейсе CUPS (http://localhost:631 → Printers → VnRefusing → Accept Jobs) или "
-       "командой «cupsaccept VnRefusing», затем повторите печать."},
+       "Включите его командой «cupsaccept VnRefusing», затем повторите печать."},
       {"VnOff",
        "Печать не удалась: принтер «VnOff» приостановлен и не принимает задания — этикетки на нем сейчас не "
-       "напечатаются.\nВключите его в веб-интерфейсе CUPS (http://localhost:631 → Printers → VnOff → Resume Printer "
-       "и Accept Jobs) или командами «cupsenable VnOff» и «cupsaccept VnOff», затем повторите печать."},
+       "напечатаются.\nВключите его командами «cupsenable VnOff» и «cupsaccept VnOff», затем повторите печать."},
+      {"VnGone", "Печать не удалась: принтер «VnGone» не найден в системе — его удалили или переименовали.\n" +
+                     std::string(kChooseOrAdd) + ", затем повторите печать."},
   };
   const auto pdf = testing::one_page_pdf("/MediaBox [0 0 200 100]");
   for (const auto& c : cases)

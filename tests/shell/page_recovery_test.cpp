@@ -34,7 +34,46 @@ TEST(PageRecovery, LoadsAgainUnlessTheTroubleCameWithTheLastLoad) {
       {"death while loading again", PageTrouble::died, 1200 * kS, loading, PageStep::show_stopped},
       {"spell while loading again", PageTrouble::unanswered, 1200 * kS, loading, PageStep::show_stopped},
   };
-  for (const auto& c : cases) EXPECT_EQ(next_step(c.trouble, c.began, c.reload), c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(next_step(c.trouble, c.began, c.reload, {}), c.want) << c.name;
+}
+
+// Trouble that comes back some while after each load passes the rule of
+// trouble at once: the recoveries themselves are counted.
+TEST(PageRecovery, GivesUpAfterTheMostRecoveriesWithinTheWindow) {
+  const PageReload loaded{1000 * kS};
+  const gint64 minute = 60 * kS;
+  struct Case {
+    const char* name;
+    std::vector<gint64> recovered;
+    gint64 began;
+    PageStep want;
+  } cases[] = {
+      {"third trouble in ten minutes", {1000 * kS - 2 * minute, 1000 * kS}, 1000 * kS + minute, PageStep::reload},
+      {"fourth trouble in ten minutes",
+       {1000 * kS - 4 * minute, 1000 * kS - 2 * minute, 1000 * kS},
+       1000 * kS + minute,
+       PageStep::show_given_up},
+      // A hang every minute and a quarter: ended after the limit, loaded again.
+      {"a hang every 75 s, the fourth",
+       {1000 * kS - 150 * kS, 1000 * kS - 75 * kS, 1000 * kS},
+       1075 * kS,
+       PageStep::show_given_up},
+      {"three recoveries, the first over ten minutes ago",
+       {1000 * kS - 11 * minute, 1000 * kS - 2 * minute, 1000 * kS},
+       1000 * kS + minute,
+       PageStep::reload},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(next_step(PageTrouble::died, c.began, loaded, c.recovered), c.want) << c.name;
+  }
+}
+
+TEST(PageRecovery, RemembersOnlyTheRecoveriesThatStillCount) {
+  std::vector<gint64> recovered;
+  for (gint64 at : {0LL, 300LL, 590LL, 700LL, 1300LL}) remember_recovery(recovered, at * kS);
+  EXPECT_EQ(recovered, (std::vector<gint64>{1300 * kS}));
+  remember_recovery(recovered, 1400 * kS);
+  EXPECT_EQ(recovered, (std::vector<gint64>{1300 * kS, 1400 * kS}));
 }
 
 }  // namespace

@@ -188,4 +188,31 @@ describe('demo mode without a service', () => {
     assert.deepEqual(await savedWork(page), before)
     await context.close()
   })
+
+  // Without drafts the workplace asks before leaving scans behind; the demo
+  // keeps them, and its question says so.
+  test('leaving a scanned sample document says the scans stay, and they do', async () => {
+    const { page, context } = await h.open({
+      serviceUrl,
+      stores: { '.settings.dat': { work: { scannerMode: 'wedge', saveDraft: false } } },
+    })
+    await waitForRoute(page, '/device-auth')
+    await page.getByRole('button', { name: '👁 Демо-режим' }).click()
+    await waitForRoute(page, '/menu')
+    await page.locator('[data-type="receiving"]').click()
+    await page.locator('[data-test="doc-card"]', { hasText: 'АО Рога и Копыта' }).click()
+    await waitForRoute(page, '/documents/demo-7')
+    await scanFull(page, '4601234567890', 3, 3)
+    await page.locator('[data-test="back"]').click()
+    const dialog = page.locator('[data-test="confirm-dialog"]')
+    await dialog.getByText('Выйти из документа?').waitFor()
+    assert.match(await dialog.innerText(), /отсканированное в этом документе остается, пока идет демо/)
+    assert.doesNotMatch(await dialog.innerText(), /будет потеряно/)
+    await dialog.locator('[data-test="confirm"]').click()
+    await waitForRoute(page, '/documents')
+    await page.locator('[data-test="doc-card"]', { hasText: 'АО Рога и Копыта' }).click()
+    await waitForRoute(page, '/documents/demo-7')
+    assert.match(await page.locator('[data-test="progress-line"]').innerText(), /3 из 7/)
+    await context.close()
+  })
 })

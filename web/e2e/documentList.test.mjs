@@ -87,14 +87,17 @@ describe('loading', () => {
       await banner.waitFor({ timeout: 60000 })
       const two = (n) => String(n).padStart(2, '0')
       const age = `${two(yesterday.getDate())}.${two(yesterday.getMonth() + 1)} ${two(yesterday.getHours())}:${two(yesterday.getMinutes())}`
-      assert.equal(await banner.innerText(), `📴 Нет связи — работаем офлайн, данные от ${age}`)
+      assert.equal(
+        await banner.locator('[data-test="offline-strip-text"]').innerText(),
+        `📴 Нет связи — работаем офлайн, данные от ${age}`,
+      )
       await context.close()
     } finally {
       h.service.setOffline(false)
     }
   })
 
-  test('banners that come late move nothing; the send queue says it is offline', async () => {
+  test('banners that come late move nothing and lie over nothing; the send queue says it is offline', async () => {
     h.service.setOffline(true)
     try {
       const { page, context } = await openOrders()
@@ -112,12 +115,21 @@ describe('loading', () => {
       await page.locator('.connection-banner--offline').waitFor({ timeout: 60000 })
       await page.locator('[data-test="offline-banner"]').waitFor({ timeout: 60000 })
       assert.equal(await top(), before)
-      assert.equal(
-        await page
-          .locator('[data-test="offline-banner"]')
-          .evaluate((e) => globalThis.getComputedStyle(e).pointerEvents),
-        'none',
-      )
+      // The frame's line about the service is one with the screen's strip,
+      // at every width: laid over the strip, it hid half of it.
+      for (const width of [1280, 700, 360]) {
+        await page.setViewportSize({ width, height: 720 })
+        assert.equal(await page.locator('[data-test="offline-banner"]').count(), 1)
+        const inside = await page.locator('[data-test="offline-banner"]').evaluate((line) => {
+          const strip = line.closest('.connection-banner--offline')
+          if (!strip) return 'outside the strip'
+          const [a, b] = [line, strip].map((e) => e.getBoundingClientRect())
+          return a.top >= b.top && a.bottom <= b.bottom
+            ? 'inside'
+            : `${a.top}-${a.bottom} in ${b.top}-${b.bottom}`
+        })
+        assert.equal(inside, 'inside', `at ${width} px`)
+      }
       await page.evaluate(() => (globalThis.location.hash = '#/send-queue'))
       await page.locator('.send-queue .connection-banner--offline').waitFor({ timeout: 60000 })
       await context.close()

@@ -3,9 +3,11 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "shell/gtk/answer_watch.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/gtk/ping_watch.hpp"
 #include "shell/page_recovery.hpp"
 
 namespace varnoket::shell {
@@ -16,14 +18,23 @@ using UserScriptPtr = GHolder<WebKitUserScript, webkit_user_script_unref>;
 constexpr const char* kStoppedText =
     "Страница программы перестала работать и не запускается снова.\n"
     "Закройте окно и откройте программу заново.";
+constexpr const char* kGivenUpText =
+    "Страница программы перестала работать несколько раз подряд, и окно больше не запускает ее снова.\n"
+    "Закройте окно и откройте программу заново.";
 
-// Read by the page as it starts, to tell the worker the window was restarted.
-constexpr const char* kRestartedScript = "Object.defineProperty(window, '__VARNOKET_RESTARTED__', { value: true })";
+// Read by the page as it starts: after any recovery it brings the worker back
+// to where the work was, and after a spell without answers it tells the
+// worker the window was restarted.
+constexpr const char* kDiedScript = "Object.defineProperty(window, '__VARNOKET_RECOVERED__', { value: 'died' })";
+constexpr const char* kUnansweredScript =
+    "Object.defineProperty(window, '__VARNOKET_RECOVERED__', { value: 'unanswered' })";
 
 struct Watch {
   WebKitWebView* view = nullptr;
   GtkWidget* message = nullptr;
+  GtkWidget* message_text = nullptr;
   std::optional<PageReload> reload;
+  std::vector<gint64> recovered;
   // Chosen when the host ends a process that does not answer, carried out
   // once the engine reports it ended.
   std::optional<PageStep> ending;
@@ -42,9 +53,10 @@ const char* reason_text(WebKitWebProcessTerminationReason reason) {
   }
 }
 
-void mark_next_load(Watch& watch) {
+void mark_next_load(Watch& watch, PageStep step) {
   if (watch.restarted_mark) return;
-  watch.restarted_mark.reset(webkit_user_script_new(kRestartedScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  const char* script = step == PageStep::reload_told ? kUnansweredScript : kDiedScript;
+  watch.restarted_mark.reset(webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(watch.view),
                                          watch.restarted_mark.get());
@@ -61,12 +73,19 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }
 
 void on_overdue(Watch& watch, guint limit_s, gint64 began) {
-  const PageStep step = next_step(PageTrouble::unanswered, began, watch.reload);
+  // Both watches may give up on the same spell.
+  if (watch.ending) return;
+  const PageStep step = next_step(PageTrouble::unanswered, began, watch.reload, watch.recovered);
   if (step == PageStep::show_stopped) {
     g_warning(
         "the page's web process has not answered for %u s, again at once after the page was loaded again; "
         "ending it, the window shows a message instead",
         limit_s);
+  } else if (step == PageStep::show_given_up) {
+    g_warning(
+        "the page's web process has not answered for %u s, after %d recoveries within %d minutes; "
+        "ending it, the window shows a message instead",
+        limit_s, kMostRecoveries, int(kRecoveriesWindowUs / G_USEC_PER_SEC / 60));
   } else {
     g_warning("the page's web process has not answered for %u s; ending it and loading the page again", limit_s);
   }
@@ -81,25 +100,30 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && watch->ending) {
     step = *std::exchange(watch->ending, std::nullopt);
   } else {
-    step = next_step(PageTrouble::died, now, watch->reload);
+    step = next_step(PageTrouble::died, now, watch->reload, watch->recovered);
     if (step == PageStep::show_stopped) {
       g_warning("the page's web process %s again at once; the window shows a message instead", reason_text(reason));
+    } else if (step == PageStep::show_given_up) {
+      g_warning("the page's web process %s, after %d recoveries within %d minutes; the window shows a message instead",
+                reason_text(reason), kMostRecoveries, int(kRecoveriesWindowUs / G_USEC_PER_SEC / 60));
     } else {
       g_warning("the page's web process %s; loading the page again", reason_text(reason));
     }
   }
-  if (step == PageStep::show_stopped) {
+  if (step == PageStep::show_stopped || step == PageStep::show_given_up) {
+    gtk_label_set_text(GTK_LABEL(watch->message_text), step == PageStep::show_stopped ? kStoppedText : kGivenUpText);
     gtk_widget_show_all(watch->message);
     return;
   }
-  if (step == PageStep::reload_told) mark_next_load(*watch);
+  mark_next_load(*watch, step);
   watch->reload = PageReload{};
+  remember_recovery(watch->recovered, now);
   webkit_web_view_reload(view);
 }
 
-GtkWidget* stopped_message() {
+GtkWidget* stopped_message(GtkWidget*& label) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  GtkWidget* label = gtk_label_new(kStoppedText);
+  label = gtk_label_new(kStoppedText);
   gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_widget_set_vexpand(label, TRUE);
@@ -123,12 +147,13 @@ GtkWidget* watch_page(WebKitWebView* view, guint unanswered_limit_s) {
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
   auto watch = std::make_unique<Watch>();
   watch->view = view;
-  watch->message = stopped_message();
+  watch->message = stopped_message(watch->message_text);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), watch->message);
   Watch* data = watch.get();
   g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), data);
-  watch_answers(view, unanswered_limit_s,
-                [data, unanswered_limit_s](gint64 began) { on_overdue(*data, unanswered_limit_s, began); });
+  const Overdue overdue = [data, unanswered_limit_s](gint64 began) { on_overdue(*data, unanswered_limit_s, began); };
+  watch_answers(view, unanswered_limit_s, overdue);
+  watch_pings(view, unanswered_limit_s, overdue);
   g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(&on_terminated), give_to_glib(std::move(watch)),
                         &free_owned_closure<Watch>, GConnectFlags(0));
   return overlay;

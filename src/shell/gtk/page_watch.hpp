@@ -1,7 +1,8 @@
 #pragma once
 // Keeps a window's page alive when the engine's web process behind it dies or
 // stops answering: the page is loaded again (what it keeps brings the worker
-// back to where they were). A process that has not answered for the limit is
+// back to where they were). A process that has not answered for the limit
+// (the window's input, or the host's own question when nobody is at the keys) is
 // ended by the host first, and the page loaded again is told so, to tell the
 // worker. A page whose trouble comes back at once would only go round in a
 // loop, so the window then says so plainly instead of showing a dead frame.

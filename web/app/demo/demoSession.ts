@@ -8,6 +8,7 @@ import { keepWorkInMemory } from '../storage/workStorage'
 import { demoAnswerer } from './demoAnswerer'
 import { resetDemoSettings } from './answers/scenarioAnswers'
 import { DEMO_WORKER_NAME } from './answers/documentAnswers'
+import { notePlaying } from './demoAfterRecovery'
 import { useDemoStore } from './demoStore'
 
 export const DEMO_TOKEN = 'demo'
@@ -18,6 +19,7 @@ export async function startDemo(): Promise<void> {
   // Without a service the page keeps asking for an anonymous token; a demo asks nothing.
   stopAnonRetry()
   keepWorkInMemory(true)
+  notePlaying(true)
   const documents = useDocumentStore()
   documents.reset()
   const demo = useDemoStore()
@@ -32,6 +34,7 @@ export async function startDemo(): Promise<void> {
 }
 
 export function endDemo(): void {
+  notePlaying(false)
   useDemoStore().disable()
   useDocumentStore().reset()
   useAuthStore().reset()

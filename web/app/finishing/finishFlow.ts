@@ -19,6 +19,7 @@ import { useDocumentStore } from '../documents/documentStore'
 import { useRolesStore } from '../documents/rolesStore'
 import { completedIds, summaryOf } from '../documents/completedDocs'
 import { finishDocument, type Finish } from '../queue/finish'
+import { acknowledgeQueued } from '../queue/finishRecord'
 import { RestoreNotAnsweringError, earlierFinishTime } from '../queue/restoration'
 import type { NewQueueEntry } from '../queue/sendQueue'
 import {
@@ -304,8 +305,9 @@ export class FinishFlow {
     this.state.error = null
   }
 
-  /** "Понятно" after the document was queued. */
+  /** "Понятно" after the document was queued: its scans were kept until the worker read that. */
   acknowledge(): void {
+    if (this.finish) void acknowledgeQueued(this.finish.entry)
     this.state.dialog = null
     this.goBack()
   }

@@ -119,7 +119,7 @@ describe('finishing', () => {
     expect(back).not.toHaveBeenCalled()
   })
 
-  it('queues what the service did not accept, forgets the scans it holds, and "Понятно" goes back', async () => {
+  it('queues what the service did not accept, and "Понятно" forgets the scans it holds and goes back', async () => {
     service.script('completeDocument', [{ payload: { accepted: false, error: 'База занята. ' } }])
     const { session, flow, back } = await workplace()
     session.handleScan('4600000000011')
@@ -144,10 +144,12 @@ describe('finishing', () => {
     ])
     expect(completedMap().has('order-1')).toBe(true)
     expect(session.document.status).toBe('completed')
-    expect(loadScanState('order-1')).toBeNull()
+    // Kept until the worker has read the note.
+    expect(loadScanState('order-1')?.checked).toMatchObject({ cup: 1 })
     expect(back).not.toHaveBeenCalled()
     flow.acknowledge()
     expect(back).toHaveBeenCalled()
+    await vi.waitFor(() => expect(loadScanState('order-1')).toBeNull())
   })
 
   it('a retry that gets through takes the queued copy back', async () => {
@@ -194,12 +196,11 @@ describe('finishing', () => {
     // The copy left in localStorage goes out by itself before the worker's retry.
     await flushSendQueue()
     await flow.complete()
-    // Sent three times (refused page, the flush, the retry); carried out once.
-    expect(completions()).toHaveLength(3)
-    expect(service.completionsState()).toMatchObject({
-      completed: { 'order-1': 1 },
-      repeated: { 'order-1': 1 },
-    })
+    // The retry meets the delivery done: sent twice (the refused page, the
+    // flush), carried out once, and the worker is told it is done.
+    expect(completions()).toHaveLength(2)
+    expect(service.completionsState()).toMatchObject({ completed: { 'order-1': 1 }, repeated: {} })
+    expect(flow.state).toMatchObject({ queued: false, error: null, dialog: null })
   })
 
   it('does not send a page the service turned down again at once', async () => {

@@ -1,5 +1,6 @@
 // A paused CUPS queue still takes jobs: lp says nothing is wrong, and the
-// label waits there until the printer is switched back on.
+// label waits there until the printer is switched back on. The way back is
+// a command: the CUPS web pages name their buttons in the system's language.
 import type { Printer } from './records'
 
 /** The paused queue a job to `chosen` (null: the system's default) went to, or null. */
@@ -9,5 +10,5 @@ export function pausedQueue(printers: Printer[], chosen: string | null): string 
 }
 
 export function waitingInQueueText(name: string): string {
-  return `Задание в очереди, но принтер «${name}» приостановлен — этикетка напечатается, когда его включат: в веб-интерфейсе CUPS (http://localhost:631 → Printers → ${name} → Resume Printer) или командой «cupsenable ${name}».`
+  return `Задание в очереди, но принтер «${name}» приостановлен — этикетка напечатается, когда его включат командой «cupsenable ${name}».`
 }

@@ -40,8 +40,11 @@ export const printHelpTexts: Readonly<Record<HelpOs, PrintHelpTexts>> = {
   linux: {
     osName: 'Linux',
     printersPlace: `настройки принтеров вашей системы или веб-интерфейс CUPS — ${LOCAL_CUPS_ADDRESS}`,
-    systemTestPrint: `напечатайте пробную страницу из CUPS (${LOCAL_CUPS_ADDRESS} → Printers → Maintenance → Print Test Page)`,
-    densityPlace: `параметры принтера в CUPS (${LOCAL_CUPS_ADDRESS} → Printers → Set Default Options)`,
+    // Commands, not the CUPS web pages' buttons: those are named in the system's language.
+    systemTestPrint:
+      'напечатайте пробную страницу командой «lp -d ИМЯ_ПРИНТЕРА /usr/share/cups/data/testprint»',
+    densityPlace:
+      'параметры принтера (их перечислит команда «lpoptions -p ИМЯ_ПРИНТЕРА -l», а изменит «lpoptions -p ИМЯ_ПРИНТЕРА -o ПАРАМЕТР=ЗНАЧЕНИЕ»)',
     hasOwnEngine: false,
   },
 }

@@ -76,7 +76,7 @@ describe('the readiness check', () => {
 
 describe('a print the queue took', () => {
   const waiting =
-    'Задание в очереди, но принтер «Zebra» приостановлен — этикетка напечатается, когда его включат: в веб-интерфейсе CUPS (http://localhost:631 → Printers → Zebra → Resume Printer) или командой «cupsenable Zebra».'
+    'Задание в очереди, но принтер «Zebra» приостановлен — этикетка напечатается, когда его включат командой «cupsenable Zebra».'
   it.each<[string, string | null, Printer[], boolean, string]>([
     ['a running printer', 'Zebra', [zebra(false)], false, SENT_TEXT],
     ['a paused printer', 'Zebra', [zebra(false, false)], false, waiting],

@@ -38,31 +38,32 @@ interface Sending {
 }
 
 // One send of a document at a time, whoever asks (the worker's retry, the
-// queue): a second caller waits for the first's outcome instead of sending
-// the same finish again beside it.
+// queue): a second caller of the same finish shares the first's outcome,
+// whatever it is, instead of sending the same finish again beside it.
 const sending = new Map<string, Sending>()
 
 const sameFinish = (a: NewQueueEntry, b: NewQueueEntry): boolean =>
   a.role === b.role && a.timeline.completedAt === b.timeline.completedAt
 
-/** Sends every page of the finish and settles the service's answer. Fails as the send failed. */
+/**
+ * Sends every page of the finish and settles the service's answer, unless the
+ * service has answered it already. Fails as the send failed.
+ */
 export async function deliver(finish: FinishRecord): Promise<CompletionAnswer> {
   const { entry } = finish
   let running = sending.get(entry.documentId)
   while (running) {
-    try {
-      const answer = await running.answer
-      // Settled by the first caller: the same finish shares its record.
-      if (sameFinish(running.entry, entry)) return answer
-    } catch (e) {
-      // So is its refusal: sent again, a refusal that can pass (taken, the
-      // wrong stage) could be carried out while the device shows it refused.
-      if (sameFinish(running.entry, entry) && isKnownRefusal(e)) throw e
-      // The first send failed on its way: this caller tries for itself.
-    }
+    // A refusal that can pass (taken, the wrong stage), sent again, could be
+    // carried out while the device shows it refused.
+    if (sameFinish(running.entry, entry)) return running.answer
+    // Another finish of the document: this one goes after it.
+    await running.answer.catch(() => undefined)
     const next = sending.get(entry.documentId)
     running = next === running ? undefined : next
   }
+  // Answered while this caller waited for its turn or its record's write.
+  if (finish.outcome?.kind === 'delivered') return finish.outcome.answer
+  if (finish.outcome) throw finish.outcome.error
   const answer = send(finish)
   const mine: Sending = { entry, answer }
   sending.set(entry.documentId, mine)

@@ -22,6 +22,10 @@ export type FinishOutcome =
 /** Sends a finish the worker made; what cannot go now is queued, while the worker watches. */
 export async function finishDocument(finish: Finish, online: boolean): Promise<FinishOutcome> {
   const record = await finishOnItsWay(finish)
+  // Answered already, by the queue's send of the same finish: its answer is
+  // the worker's, never a second send.
+  if (record.outcome?.kind === 'delivered') return record.outcome
+  if (record.outcome) return { kind: 'refused', error: record.outcome.error }
   if (!online) return queueFinish(record, new Error('offline'))
   try {
     return { kind: 'delivered', answer: await deliver(record) }

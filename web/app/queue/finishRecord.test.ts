@@ -14,6 +14,7 @@ import * as durable from '../storage/durableStore'
 import { restoreKeptRecords } from '../storage/keptRecords'
 import { SCAN_STATE_PREFIX, loadScanState, saveScanState, scanStatesSettled } from '../workplace/scanState'
 import {
+  acknowledgeQueued,
   finishOnItsWay,
   onSettled,
   queuedFinish,
@@ -115,12 +116,13 @@ async function settleWatched(record: FinishRecord, outcome: Settlement): Promise
 
 describe('settling a finish', () => {
   it.each([
-    // The queue and the mark hold it before its record on its way goes.
-    ['on its way', 'queued', [QUEUE_KEY, COMPLETED_KEY, SCAN, SENDING], 'queued', true, 'collected'],
+    // The queue and the mark hold it before its record on its way goes; its
+    // progress stays until the worker has read that it was queued.
+    ['on its way', 'queued', [QUEUE_KEY, COMPLETED_KEY, SENDING], 'queued', true, 'collected'],
     ['on its way', 'delivered', [COMPLETED_KEY, SCAN, SENDING], 'gone', true, 'checked'],
     ['on its way', 'refused', [SENDING], 'gone', false, null],
-    // Marked and cleared when queued: the delivery only lets the copy go.
-    ['queued by the worker', 'delivered', [QUEUE_KEY], 'gone', true, 'collected'],
+    // Marked when queued: the delivery clears the progress and lets the copy go.
+    ['queued by the worker', 'delivered', [SCAN, QUEUE_KEY], 'gone', true, 'collected'],
     // Marked only now, from its record on its way, which goes after the mark.
     [
       'queued at an earlier start',
@@ -148,7 +150,8 @@ describe('settling a finish', () => {
     const progress = loadScanState('a')
     // Refused on its way, the worker still holds the progress; refused in the queue, it comes from the copy.
     const back = from === 'on its way' ? { p1: 2 } : { p1: 3 }
-    expect(progress === null ? 'cleared' : progress.checked).toEqual(kind === 'refused' ? back : 'cleared')
+    const kept = { refused: back, queued: { p1: 2 }, delivered: 'cleared' }[kind]
+    expect(progress === null ? 'cleared' : progress.checked).toEqual(kept)
     expect(useDocumentStore().currentDocument?.stage ?? null).toBe(stage)
 
     // The same outcome again: nothing is written, nobody hears it.
@@ -188,6 +191,20 @@ describe('settling a finish', () => {
     expect(await settleWatched(record, outcomes.delivered)).toBe(true)
     expect(heard).toEqual(['a delivered'])
     expect(completedIds().has('a')).toBe(true)
+  })
+
+  // The worker's "Понятно" after the queued note: the scans go then, unless
+  // the queue's send was refused meanwhile and made the document work again.
+  it.each([
+    ['queued by the worker', 'cleared'],
+    ['delivered', 'cleared'],
+    ['refused', { p1: 2 }],
+  ] as const)('the acknowledgement of a finish %s leaves its progress %j', async (from, left) => {
+    const record = await finishIn(from)
+    await acknowledgeQueued(record.entry)
+    await scanStatesSettled()
+    const progress = loadScanState('a')
+    expect(progress === null ? 'cleared' : progress.checked).toEqual(left)
   })
 
   it('shares one record between the worker and the queue for the same finish', async () => {

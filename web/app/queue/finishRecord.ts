@@ -32,6 +32,8 @@ export interface FinishRecord {
   kept?: boolean
   /** Its scan progress is cleared, once, when it leaves the worker's hands. */
   cleared: boolean
+  /** The service's answer, once delivered or refused: whoever asks again is given it. */
+  outcome?: Extract<Settlement, { kind: 'delivered' | 'refused' }>
 }
 
 const next: Record<FinishState, readonly Settlement['kind'][]> = {
@@ -65,21 +67,35 @@ function fresh(entry: NewQueueEntry, state: FinishState): FinishRecord {
 
 /**
  * The worker's finish, each attempt written down on its way before its first
- * page goes out; one the queue delivered meanwhile stays delivered, one
- * refused is made anew.
+ * page goes out. One the service has answered keeps its answer: delivered
+ * stays delivered, and the same attempt handed again ("Повторить") stays
+ * refused; only a new attempt after a refusal is made anew. Its outcome may
+ * also come while its record is being written: the queue may be sending it.
  */
 export async function finishOnItsWay(completion: SendingCompletion): Promise<FinishRecord> {
   const known = records.get(keyOf(completion.entry))
   if (known?.state === 'delivered') return known
+  if (known?.state === 'refused' && known.completion === completion) return known
   const record = known && known.state !== 'refused' ? known : fresh(completion.entry, 'on its way')
   record.state = 'on its way'
   record.completion = completion
+  // Kept from the moment the write is asked for: a letting go asked for
+  // later lands after it, whichever of them is answered first.
+  record.kept = true
   // Written down first on either road: a finish queued offline may go out
   // with the connection's return before its completed mark is on disk, and
   // only this record lets the next start mark it with its finish time.
   await noteSending(completion)
-  record.kept = true
   return record
+}
+
+/**
+ * The worker has read that the finish was queued: its scan progress goes
+ * now, unless a refusal meanwhile made the document work again.
+ */
+export async function acknowledgeQueued(entry: NewQueueEntry): Promise<void> {
+  const record = records.get(keyOf(entry))
+  if (record && record.state !== 'refused') await clearProgress(record)
 }
 
 /** A queued entry, as the queue sends it: the queue holding it again makes it queued again. */
@@ -98,6 +114,7 @@ export async function settle(record: FinishRecord, outcome: Settlement): Promise
   const from = record.state
   if (!next[from].includes(outcome.kind)) return true
   record.state = outcome.kind
+  if (outcome.kind !== 'queued') record.outcome = outcome
   if (outcome.kind === 'queued' && !(await queue(record))) {
     record.state = from
     return false
@@ -120,7 +137,7 @@ async function queue(record: FinishRecord): Promise<boolean> {
   const { entry, completion } = record
   if (!(await enqueueDocument(entry))) return false
   const marked = completion ? await markFinished(completion) : false
-  await clearProgress(record)
+  // Its progress stays until the worker has read that it was queued.
   // The record of the finish on its way goes only once the queue and the
   // mark hold it on disk: a kill would leave nothing else with its finish
   // time, and the worker would finish the document again with a new one.

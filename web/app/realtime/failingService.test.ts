@@ -1,12 +1,13 @@
 // @vitest-environment node
 // A service that fails the page from the start, one way or another, and
-// keeps failing. Every way back keeps one pace: the tries space out to one
-// every 5 s, and two computers started together do not stay in step. Each
+// keeps failing. Every way back keeps one pace: the tries space out to about
+// one every 5 s, each pause spread, so that neither two computers started
+// together nor one computer's tries fall into step. Each
 // kind runs at the same time as the others, each client against a service
 // of its own, so the service's records are that client's tries.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
 import { freshState, startService, type StandInService } from '../../test-support/standIn'
-import { LONGEST_PAUSE_MS } from './reconnectRhythm'
+import { pauseMs } from './reconnectRhythm'
 
 type Client = typeof import('./connection') & typeof import('./hooks')
 
@@ -94,8 +95,10 @@ const kinds: Kind[] = [
 // Counted past the first tries, once the pauses have grown to their longest.
 const FROM_MS = 10_000
 const TO_MS = 40_000
-// One try every 5 s, and the first one may fall at the window's start.
-const MOST_TRIES = (TO_MS - FROM_MS) / LONGEST_PAUSE_MS + 1
+// The shortest pause once the pauses have grown to their longest.
+const SHORTEST_CAPPED_MS = pauseMs(Infinity, 0)
+// One try every shortest pause, and the first one may fall at the window's start.
+const MOST_TRIES = (TO_MS - FROM_MS) / SHORTEST_CAPPED_MS + 1
 // Still trying, at most about 5 s apart, however busy the machine.
 const LEAST_TRIES = 3
 
@@ -150,5 +153,12 @@ describe('a service that keeps failing', () => {
       .map((t, i) => Math.abs(t - second![i]!))
       .reduce((a, b) => Math.max(a, b), 0)
     expect(apart, 'the largest gap between the two pages’ tries').toBeGreaterThan(250)
+    // One page's own pauses at the longest are spread too, not all 5 s.
+    const capped = first!.filter((t) => t - started >= FROM_MS && t - started < TO_MS)
+    const gaps = capped.slice(1).map((t, i) => t - capped[i]!)
+    expect(
+      Math.max(...gaps) - Math.min(...gaps),
+      `one page's pauses at the longest: ${gaps}`,
+    ).toBeGreaterThan(1000)
   })
 })

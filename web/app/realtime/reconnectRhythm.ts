@@ -1,26 +1,23 @@
 // The one pace at which the page tries the service again after a failure of
-// any kind: the Socket.IO client's own defaults and formula (1 s doubling to
-// 5 s, randomized by a factor of 0.5), so that a warehouse of computers that
-// lost the service together does not come back in the same second.
+// any kind: 1 s doubling to 5 s, as the Socket.IO client's defaults, but
+// capped first and spread after. The client spreads before its cap, so from
+// the fourth try its pauses are all exactly 5 s, and a warehouse of
+// computers that lost the service together comes back in the same
+// millisecond at every try; spread after the cap, they drift apart.
 
 export const FIRST_PAUSE_MS = 1000
 export const LONGEST_PAUSE_MS = 5000
 const FACTOR = 2
-const RANDOMIZATION = 0.5
-// Past this the doubled pause is far above the longest one whatever the draw;
-// a bound keeps the arithmetic finite after days of trying.
+// Each pause lies between half and one and a half times its capped length.
+const SPREAD = 0.5
+// Past this the doubled pause is far above the longest one; a bound keeps
+// the arithmetic finite after days of trying.
 const LAST_DOUBLING = 16
 
-/**
- * The pause before the try after `attempt` earlier ones (0 for the first),
- * given a draw in [0, 1): the client library's formula, where the draw both
- * sizes the deviation and picks its sign.
- */
+/** The pause before the try after `attempt` earlier ones (0 for the first), given a draw in [0, 1). */
 export function pauseMs(attempt: number, draw: number): number {
-  let ms = FIRST_PAUSE_MS * FACTOR ** Math.min(attempt, LAST_DOUBLING)
-  const deviation = Math.floor(draw * RANDOMIZATION * ms)
-  ms = (Math.floor(draw * 10) & 1) === 0 ? ms - deviation : ms + deviation
-  return Math.min(ms, LONGEST_PAUSE_MS) | 0
+  const capped = Math.min(FIRST_PAUSE_MS * FACTOR ** Math.min(attempt, LAST_DOUBLING), LONGEST_PAUSE_MS)
+  return Math.floor(capped * (1 - SPREAD + 2 * SPREAD * draw))
 }
 
 export interface ReconnectRhythm {

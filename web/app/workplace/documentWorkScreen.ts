@@ -23,6 +23,7 @@ import type { DocumentPosition, StockDocument } from '../documents/records'
 import { useRolesStore } from '../documents/rolesStore'
 import { useOfflineState } from '../frame/offlineState'
 import { isDemoMode } from '../realtime'
+import { forgetOpenDocument, rememberOpenDocument } from './workAfterRecovery'
 import { photoSizePixels } from '../settings/model'
 import { useSettingsStore } from '../settings/settingsStore'
 import { prepareSound, wakeSound } from '../sounds/soundEngine'
@@ -181,6 +182,19 @@ export function useDocumentWorkScreen({ scanner, camera }: WorkplaceParts, openS
     router.back()
   }
 
+  // The demo keeps what was scanned for as long as it plays, drafts or not.
+  const leaveQuestion = computed(() =>
+    isDemoMode()
+      ? {
+          title: 'Выйти из документа?',
+          text: 'В демо-режиме отсканированное в этом документе остается, пока идет демо.',
+        }
+      : {
+          title: 'Выйти без сохранения?',
+          text: 'Отсканированное в этом документе будет потеряно. Чтобы прогресс сохранялся, включите «Сохранять черновик» на странице настроек.',
+        },
+  )
+
   function leaveWithoutSaving() {
     leaveAsked.value = false
     router.back()
@@ -191,6 +205,7 @@ export function useDocumentWorkScreen({ scanner, camera }: WorkplaceParts, openS
     window.addEventListener('keydown', wakeSound, true)
     const doc = document.value
     if (!doc) return
+    rememberOpenDocument(doc)
     const s = openSession(doc, {
       saveDraft: () => settings.work.saveDraft,
       reportResult: (ok, text) => {
@@ -210,6 +225,7 @@ export function useDocumentWorkScreen({ scanner, camera }: WorkplaceParts, openS
   })
 
   onBeforeUnmount(() => {
+    forgetOpenDocument()
     window.removeEventListener('keydown', wakeSound, true)
     // The demo keeps the positions worked on: loaded afresh they would be the samples again.
     session.value?.close({ keepPositions: isDemoMode() })
@@ -224,6 +240,7 @@ export function useDocumentWorkScreen({ scanner, camera }: WorkplaceParts, openS
     manualOpen,
     cameraOpen,
     leaveAsked,
+    leaveQuestion,
     stageBusy: taking.busy,
     stageNote: taking.note,
     askReason: taking.asking,

@@ -1,0 +1,16 @@
+#pragma once
+// Watches whether the page itself answers, input or not. The engine reports a
+// process that leaves the window's input unanswered, but a page busy for
+// good with nobody at the keys sends nothing to leave unanswered: the host
+// asks the page a trivial question of its own now and then, and a question
+// left unanswered for the limit is handed on, once, with when it was asked.
+
+#include <webkit2/webkit2.h>
+
+#include "shell/gtk/answer_watch.hpp"
+
+namespace varnoket::shell {
+
+void watch_pings(WebKitWebView* view, guint limit_s, Overdue overdue);
+
+}  // namespace varnoket::shell
