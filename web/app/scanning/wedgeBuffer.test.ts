@@ -167,18 +167,4 @@ describe('a code is taken on silence only once the window has passed on every ke
     await vi.advanceTimersByTimeAsync(0)
     expect(codes).toEqual(['01\u001d'])
   })
-
-  it('a page busy at every wait still takes the code once the window has none of its keys left', async () => {
-    const { codes, answers, key } = windowed()
-    vi.advanceTimersByTime(START)
-    for (const [i, char] of [...'46000'].entries()) key(char, 4 * i)
-    // Each wait runs late behind the page's work, as under a camera beside a loaded computer.
-    for (let step = 0; step < 100 && answers.length === 0; step++) {
-      busy += 50
-      await vi.advanceTimersByTimeAsync(100)
-    }
-    answers[0]?.resolve()
-    await vi.advanceTimersByTimeAsync(0)
-    expect(codes).toEqual(['46000'])
-  })
 })

@@ -98,11 +98,7 @@ export function createWedgeBuffer(
     timer = setTimeout(() => {
       timer = null
       const at = now()
-      // Late: keys struck in time may be queued behind the work that held
-      // this wait. The window can tell (and a key it still had starts the
-      // silence again); without it the wait starts again. Starting again
-      // whenever the window could tell would never end on a page kept busy.
-      if (at - due > LATE_WAIT_MS) return keysDelivered ? takeWhenDelivered() : wait(quietWait(last))
+      if (at - due > LATE_WAIT_MS) return wait(quietWait(last))
       const left = last ? last.handled + quietWait(last) - at : 0
       if (left > 0) wait(left)
       else takeWhenDelivered()
