@@ -47,7 +47,7 @@ function resolveImport(fromDir, spec) {
   return null
 }
 
-// `app/accounts` for web/app/accounts/x.ts, `app/App.vue` for web/app/App.vue,
+// `app/accounts` for web/app/accounts/x.ts, `app/config.ts` for web/app/config.ts,
 // `views/menu` for web/views/menu/MenuView.vue.
 function folderOf(path) {
   const [root, first] = relative(webRoot, path).split(sep)

@@ -2,7 +2,7 @@
 // together and mounted.
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
-import App from './app/App.vue'
+import App from './views/App.vue'
 import { installApplication } from './app/wiring/install'
 import { hearPageKeys } from './app/keyboard/pageKeys'
 import { checkKeptWork, localWorkDamaged } from './app/storage/keptWorkCheck'

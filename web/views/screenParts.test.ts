@@ -5,7 +5,6 @@ import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installApplication } from '../app/wiring/install'
 import { finishingHooks } from '../app/finishing/hooks'
-import { frameServices } from '../app/frame/services'
 import { resetAllHooks } from '../app/hooks/registry'
 import { listHooks } from '../app/lists/hooks'
 import { closeDurableStore } from '../app/storage/durableStore'
@@ -33,6 +32,5 @@ describe('the installs of the program', () => {
     }
     expect(listHooks.cardMark).not.toBeNull()
     expect(finishingHooks.afterFinish).not.toBeNull()
-    expect(frameServices.withdrawalDialog).not.toBeNull()
   })
 })

@@ -57,7 +57,7 @@ describe('general account settings', () => {
     const screen = await opened()
     const shown = screen.optionsShown
     await screen.switchOption('photos')
-    expect([screen.options?.photos, screen.optionError, screen.optionBusy]).toEqual([photos, error, false])
+    expect([screen.options?.photos, screen.option.error, screen.option.busy]).toEqual([photos, error, false])
     // A refused switch is drawn again in its old place.
     expect(screen.optionsShown).toBe(shown + 1)
   })
@@ -75,7 +75,7 @@ describe('general account settings', () => {
     service.configureRules({ isAdmin })
     const screen = await opened()
     await screen.clearCache()
-    expect([screen.cacheMessage, screen.clearedAt !== null, screen.cacheBusy]).toEqual([
+    expect([screen.cache.error || screen.cache.done, screen.clearedAt !== null, screen.cache.busy]).toEqual([
       message,
       cleared,
       false,

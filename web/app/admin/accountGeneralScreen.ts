@@ -70,6 +70,8 @@ export function useAccountGeneralScreen() {
   }
 
   return reactive({
+    option,
+    cache,
     model: form.edited,
     dirty: form.dirty,
     loading: form.loading,
@@ -83,12 +85,8 @@ export function useAccountGeneralScreen() {
     refreshing,
     options,
     optionsFailed,
-    optionBusy: computed(() => option.busy),
-    optionError: computed(() => option.error),
     optionsShown,
     clearedAt,
-    cacheBusy: computed(() => cache.busy),
-    cacheMessage: computed(() => cache.error || cache.done),
     sections,
     showRefresh,
     load,

@@ -28,7 +28,7 @@ describe('who may edit positions', () => {
     await screen.toggleEditing('checker')
     expect(screen.editing?.roles).toEqual(roles)
     expect(service.deskState().editQuantity.roles).toEqual(roles)
-    expect([screen.editSaved, screen.editSaveError, screen.editBusy]).toEqual([saved, error, false])
+    expect([screen.editSaved, screen.edit.error, screen.edit.busy]).toEqual([saved, error, false])
     // A refused switch is drawn again in its old place.
     expect(screen.editShown).toBe(shown + 1)
   })

@@ -1,7 +1,7 @@
 // The state of the collecting-and-checking settings screen: the control
 // settings with the reasons still being typed, and who may edit a document's
 // positions, which the service takes switch by switch.
-import { computed, reactive, ref } from 'vue'
+import { reactive, ref } from 'vue'
 import { screenAction } from '../widgets/screenAction'
 import { settingsErrorText } from './appSettings'
 import { withPendingReasons } from './controlSettingsForm'
@@ -84,6 +84,7 @@ export function useRolesSettingsScreen() {
   }
 
   return reactive({
+    edit,
     settings: form.edited,
     loading: form.loading,
     loadError: form.loadError,
@@ -94,10 +95,8 @@ export function useRolesSettingsScreen() {
     shortfallDraft,
     releaseDraft,
     editing,
-    editBusy: computed(() => edit.busy),
     editSaved,
     editLoadError,
-    editSaveError: computed(() => edit.error),
     editShown,
     reload: () => form.load(),
     load,

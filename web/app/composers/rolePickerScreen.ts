@@ -38,8 +38,7 @@ export function useRolePickerScreen(
   }
 
   return reactive({
-    busy: computed(() => saving.busy),
-    error: computed(() => saving.error || null),
+    saving,
     choices,
     title,
     text,

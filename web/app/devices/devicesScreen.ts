@@ -109,20 +109,17 @@ export function useDevicesScreen(clock: () => number = Date.now) {
   const pinExpired = computed(() => (issued.value ? pinSecondsLeft(issued.value, now.value) === 0 : false))
 
   return reactive({
+    sessionsLoad,
+    employeesLoad,
+    pinIssue,
     sessions,
     employees,
     revoked,
-    loadingSessions: computed(() => sessionsLoad.busy),
-    loadingEmployees: computed(() => employeesLoad.busy),
     confirming,
     revoking,
-    issuing: computed(() => pinIssue.busy),
     mode,
     search,
     issued,
-    listError: computed(() => sessionsLoad.error || null),
-    employeesError: computed(() => employeesLoad.error),
-    pinError: computed(() => pinIssue.error || null),
     now,
     found,
     rows,

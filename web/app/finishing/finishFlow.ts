@@ -18,6 +18,10 @@ import { documentAccess } from '../documents/access'
 import { useDocumentStore } from '../documents/documentStore'
 import { useRolesStore } from '../documents/rolesStore'
 import { completedIds, summaryOf } from '../documents/completedDocs'
+import { flushMarkChecks } from '../marking/markCheckQueue'
+import { withdrawalQuestion, type WithdrawalQuestion } from '../marking/withdrawalQuestion'
+import { withdrawPayload } from '../marking/withdrawalRules'
+import { documentCompleted } from '../ozon/documentCompleted'
 import { finishDocument, type Finish } from '../queue/finish'
 import { acknowledgeQueued } from '../queue/finishRecord'
 import { RestoreNotAnsweringError, earlierFinishTime } from '../queue/restoration'
@@ -35,7 +39,7 @@ import { useSettingsStore } from '../settings/settingsStore'
 import { playError, playSuccess } from '../sounds/soundEngine'
 import { vibrateError } from '../sounds/haptics'
 import type { WorkSession } from '../workplace/workSession'
-import { finishingHooks, type WithdrawalQuestion } from './hooks'
+import { finishingHooks } from './hooks'
 
 export const AUTO_FINISH_DELAY_MS = 400
 export const QUEUED_TEXT = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
@@ -169,7 +173,7 @@ export class FinishFlow {
         return
       }
       if (!this.rolesOn && this.withdrawAnswer === undefined) {
-        const question = finishingHooks.withdrawalQuestion(this.session)
+        const question = withdrawalQuestion(this.session)
         if (question) {
           this.state.withdrawal = question
           this.state.dialog = 'withdraw'
@@ -219,7 +223,7 @@ export class FinishFlow {
       documentType: document.type,
       items: completedItems(this.inputs(), this.role, result?.shortfalls ?? {}),
       timeline: { ...session.timeline },
-      ...finishingHooks.withdrawPayload(session, this.withdrawAnswer ?? null),
+      ...withdrawPayload(this.withdrawAnswer ?? null),
       role,
       boxes: role === 'checker' ? result?.boxes : undefined,
       answers: result?.answers,
@@ -250,7 +254,7 @@ export class FinishFlow {
 
   async complete(result?: FinishResult): Promise<void> {
     const state = this.state
-    await finishingHooks.flushMarkChecks()
+    flushMarkChecks()
     state.busy = true
     state.error = null
     state.invalidIds = []
@@ -287,7 +291,7 @@ export class FinishFlow {
     session.stopSaving()
     playSuccess()
     this.state.dialog = null
-    await finishingHooks.documentCompleted(session.document)
+    await documentCompleted(session.document)
     if (!finishingHooks.scenarioStarted(session, answer, labels)) this.goBack()
   }
 

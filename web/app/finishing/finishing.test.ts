@@ -27,8 +27,12 @@ import {
   STORAGE_NOT_ANSWERING_TEXT,
   queuedNote,
 } from './finishFlow'
-import { configureFinishing, resetFinishingHooks } from './hooks'
+import { resetFinishingHooks } from './hooks'
+import type { WithdrawalQuestion } from '../marking/withdrawalQuestion'
 import { ServerRejectedError, useSocketStore } from '../realtime'
+
+const marking = vi.hoisted(() => ({ question: null as WithdrawalQuestion | null }))
+vi.mock('../marking/withdrawalQuestion', () => ({ withdrawalQuestion: () => marking.question }))
 
 const items = [
   { id: 'cup', name: 'Кружка', barcodes: ['4600000000011'], quantity: 1 },
@@ -65,6 +69,7 @@ beforeEach(async () => {
   localStorage.clear()
   setActivePinia(createPinia())
   resetFinishingHooks()
+  marking.question = null
   setCurrentAccount({ id: 'acc', name: 'Иван Петров' })
   service.setFixtures({ pageSize: 50, documents: { 'order-1': items } })
   // The worker's saved account holds the token the connection carries, so the queue may go out over it.
@@ -392,15 +397,7 @@ describe('finishing', () => {
   })
 
   it('asks the withdrawal question before the confirmation when roles are off', async () => {
-    configureFinishing({
-      withdrawalQuestion: () => ({
-        title: 'Вывести из оборота?',
-        text: 't',
-        declineLabel: 'Нет',
-        confirmLabel: 'Да',
-      }),
-      withdrawPayload: (_session, answer) => (answer === null ? {} : { withdraw: answer }),
-    })
+    marking.question = { title: 'Вывести из оборота?', text: 't', declineLabel: 'Нет', confirmLabel: 'Да' }
     const { session, flow } = await workplace()
     session.handleScan('4600000000011')
     session.handleScan('4600000000035')

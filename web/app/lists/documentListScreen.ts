@@ -11,12 +11,12 @@ import { useDocumentTaking } from '../documents/documentTaking'
 import type { StockDocument } from '../documents/records'
 import { useRolesStore } from '../documents/rolesStore'
 import { useOfflineState } from '../frame/offlineState'
+import { adoptListPage } from '../ozon/listPage'
 import { isDemoMode } from '../realtime'
 import { completedMap, unmarkCompleted } from '../documents/completedDocs'
 import { queueCount, subscribeQueue } from '../queue/sendQueue'
 import { progressShare } from './cardText'
 import { readCachedList } from '../documents/dataCache'
-import { listHooks } from './hooks'
 import { useListLoadStore } from './listLoadStore'
 import { useListSearch } from './listSearch'
 import { useListTyping } from './listTyping'
@@ -144,7 +144,7 @@ export function useDocumentListScreen({ listEl, searchField }: DocumentListParts
 
   function onFirstPage(firstPage: StockDocument[]) {
     cacheAt.value = null
-    listHooks.firstPage(firstPage)
+    adoptListPage(firstPage)
     void prefetchContents(firstPage)
   }
 

@@ -35,10 +35,9 @@ export function useCzOptionsScreen(thumbprint: () => string | null) {
   }
 
   return reactive({
+    saving,
     values,
     loadError,
-    saving: computed(() => saving.busy),
-    saveText: computed(() => saving.error || saving.done),
     innError,
     certificate,
     canSave,

@@ -37,17 +37,13 @@ import {
   withdrawWaitText,
   type LevelledText,
 } from './withdrawalRules'
+import { screenAction } from '../widgets/screenAction'
 import { messageOf } from '../words/messageOf'
 
 const DEMO_NO_MARKING_SETTINGS =
   'В демо-режиме вывод кодов из оборота не настраивается: его настройки присылает сервер, а демо с сервером не связано.'
 
 const LAST_ENTRIES = 5
-
-export interface ResultLine {
-  ok: boolean
-  text: string
-}
 
 export function useCzSectionScreen(now: () => number = Date.now) {
   const settings = useSettingsStore()
@@ -56,8 +52,7 @@ export function useCzSectionScreen(now: () => number = Date.now) {
   const loading = ref(false)
   const error = ref<string | null>(null)
   const dirInput = ref(settings.crypto.dir ?? '')
-  const testResult = ref<ResultLine | null>(null)
-  const testing = ref(false)
+  const testSignature = screenAction(messageOf)
   const diagnose = ref<string | null>(null)
   const diagnoseError = ref<string | null>(null)
   const lastEntries = ref<SignLogEntry[]>([])
@@ -163,24 +158,19 @@ export function useCzSectionScreen(now: () => number = Date.now) {
     if (certificate.inn) crypto.inn = certificate.inn
     crypto.consentSubject = certificateDisplayName(certificate)
     error.value = null
-    testResult.value = null
+    testSignature.error = ''
+    testSignature.done = ''
     await save()
   }
 
   async function runTestSignature(): Promise<void> {
     const thumbprint = settings.crypto.thumbprint
-    if (!thumbprint || testing.value) return
-    testing.value = true
-    testResult.value = null
-    try {
+    if (!thumbprint) return
+    await testSignature.run(async () => {
       const signature = await signAuthString(testSignatureString(), thumbprint)
-      testResult.value = { ok: true, text: `Подпись получена, ${signature.length} символов base64` }
       if (!isConsentGranted(settings.crypto.consentAt, settings.crypto.consentScope)) consentOpen.value = true
-    } catch (e) {
-      testResult.value = { ok: false, text: messageOf(e) }
-    } finally {
-      testing.value = false
-    }
+      return `Подпись получена, ${signature.length} символов base64`
+    })
   }
 
   /** Only a confirmed dialog records the consent, with the name it showed. */
@@ -238,8 +228,7 @@ export function useCzSectionScreen(now: () => number = Date.now) {
     loading,
     error,
     dirInput,
-    testResult,
-    testing,
+    testSignature,
     diagnose,
     diagnoseError,
     lastEntries,

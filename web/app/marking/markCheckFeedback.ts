@@ -2,15 +2,16 @@
 // failed code is a warning the worker hears, and its message is kept for the
 // withdrawal question; otherwise one short note.
 import { playScanEffects } from '../scanning/scanDecision'
+import { perSession } from '../workplace/perSession'
 import type { WorkSession } from '../workplace/workSession'
 import { onMarkCheckResults, type MarkCheckListener } from './markCheckQueue'
 import { failedMarks, markNoticeSummary, type MarkCheckResult } from './markStatus'
 
-const reasons = new WeakMap<WorkSession, string[]>()
+const marksOf = perSession(() => ({ badReasons: [] as string[] }))
 
 /** The messages of the codes that failed the check while this session was open. */
 export function badMarkReasons(session: WorkSession): string[] {
-  return reasons.get(session) ?? []
+  return marksOf(session).badReasons
 }
 
 export function showMarkCheckResults(session: WorkSession, results: readonly MarkCheckResult[]): void {
@@ -27,7 +28,8 @@ export function showMarkCheckResults(session: WorkSession, results: readonly Mar
   }
   const failed = failedMarks(results)
   if (failed.length > 0) {
-    reasons.set(session, [...badMarkReasons(session), ...failed.map((r) => r.message)])
+    const marks = marksOf(session)
+    marks.badReasons = [...marks.badReasons, ...failed.map((r) => r.message)]
     session.showWarning(`⚠️ ${failed[0]!.message}`)
     playScanEffects('tooMuch', 'warning')
     return

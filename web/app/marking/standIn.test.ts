@@ -7,7 +7,6 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../wiring/documents'
 import { toListDocument } from '../documents/records'
-import { finishingHooks } from '../finishing/hooks'
 import { markCompleted } from '../documents/completedDocs'
 import { sendingKeeper } from '../queue/sendingRecord'
 import { restoreKeptRecords } from '../storage/keptRecords'
@@ -27,6 +26,7 @@ import { installMarking } from '../wiring/marking'
 import type { MarkCheckResult } from './markStatus'
 import { NOT_SENT_TEXT, answerWithdrawAsk, listenWithdraw, withdrawAskState } from './withdrawAsk'
 import { lastWithdrawNotice, lastWithdrawOutcome } from './withdrawRecords'
+import { withdrawalQuestion } from './withdrawalQuestion'
 
 const GTIN = '04601234567890'
 const mark = (serial: string) => `01${GTIN}21${serial}${GS}93abcd`
@@ -160,7 +160,7 @@ describe('marking-code checks', () => {
     await waitFor(() => session.state.feedback?.message === '⚠️ Код списан', 'the warning')
     expect(checkMarksSent().map((m) => (m.p.codes as string[]).length)).toEqual([1, 3])
     expect(badMarkReasons(session)).toEqual(['Код списан', 'Код списан'])
-    expect(finishingHooks.withdrawalQuestion(session)).toMatchObject({
+    expect(withdrawalQuestion(session)).toMatchObject({
       text: 'Покупатель — физическое лицо: 2 кода будут выведены из оборота как дистанционная продажа.',
       note: '2 кода выводить не будем: списан — 2.',
     })

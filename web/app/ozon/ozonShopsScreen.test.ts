@@ -23,14 +23,14 @@ const sent = (name: string) => service.received().filter((m) => m.c === name)
 /** The block as the settings show it: its list asked for once it appears. */
 async function openShops() {
   const screen = mountedScreen(useOzonShopsScreen)
-  await waitFor(() => !screen.listLoading, 'the shops list')
+  await waitFor(() => !screen.list.busy, 'the shops list')
   return screen
 }
 
 /** Settles once the block's request and the reload after it are over. */
 async function settled(screen: ReturnType<typeof useOzonShopsScreen>) {
   await flushPromises()
-  await waitFor(() => !screen.busy && !screen.listLoading, 'the request')
+  await waitFor(() => !screen.busy && !screen.list.busy, 'the request')
 }
 
 describe('adding a shop', () => {

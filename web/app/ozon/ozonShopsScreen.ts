@@ -128,9 +128,8 @@ export function useOzonShopsScreen() {
   onMounted(loadShops)
 
   return reactive({
+    list,
     shops,
-    listLoading: computed(() => list.busy),
-    listError: computed(() => list.error),
     busy,
     note,
     confirming,

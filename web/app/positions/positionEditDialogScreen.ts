@@ -93,12 +93,11 @@ export function usePositionEditDialogScreen(
   }
 
   return reactive({
+    edit,
     mode,
     ordered,
     quantityText,
     reason,
-    error: computed(() => edit.error || null),
-    busy: computed(() => edit.busy),
     accepted,
     openQuantity,
     openDelete,

@@ -43,7 +43,7 @@ describe('print-point blocks', () => {
     screen.comment = 'у Иры'
     await screen.register()
     expect(commands.registerCurrentPrinter).toHaveBeenCalledWith('у Иры')
-    expect(screen.message).toBe('Сервер не ответил за отведенное время.')
+    expect(screen.registration.error).toBe('Сервер не ответил за отведенное время.')
     expect(commands.fetchRegistry).toHaveBeenCalledTimes(2)
   })
 
@@ -52,13 +52,15 @@ describe('print-point blocks', () => {
     const screen = usePrintPointBlocksScreen(() => [])
     await screen.refreshRegistry()
     await screen.refreshOnRequest()
-    expect(screen.registryError).toBe(
+    expect(screen.registryFetch.error).toBe(
       'Нет связи с сервером — список принтеров из МоегоСклада сейчас не получить. Попробуйте, когда связь вернется.',
     )
     markDemoMode(true)
     try {
       await screen.refreshOnRequest()
-      expect(screen.registryError).toMatch(/^В демо-режиме список принтеров МоегоСклада не запрашивается/)
+      expect(screen.registryFetch.error).toMatch(
+        /^В демо-режиме список принтеров МоегоСклада не запрашивается/,
+      )
     } finally {
       markDemoMode(false)
     }
@@ -84,11 +86,11 @@ describe('print-point blocks', () => {
       [false, 'Office'],
     ])
     const removing = screen.remove('pp-2')
-    expect(screen.removing).toBe('pp-2')
+    expect(screen.isRemoving('pp-2')).toBe(true)
     answer('Сервер не дал убрать запись, сделанную на другом рабочем месте.')
     await removing
     expect(commands.fetchRegistry).toHaveBeenCalledTimes(2)
-    expect(screen.registryError).toContain('Сервер не дал убрать запись')
-    expect(screen.removing).toBeNull()
+    expect(screen.registryFetch.error).toContain('Сервер не дал убрать запись')
+    expect(screen.isRemoving('pp-2')).toBe(false)
   })
 })

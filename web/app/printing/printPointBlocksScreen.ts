@@ -3,6 +3,8 @@
 import { computed, reactive, ref } from 'vue'
 import { useSocketStore, isDemoMode } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
+import { screenAction } from '../widgets/screenAction'
+import { messageOf } from '../words/messageOf'
 import { isDesktopApp } from './desktop'
 import { loadPrintCommands } from './printJobService'
 import { printPointFormError, registrationStatus, registryView, type RegistryPrinter } from './printPoints'
@@ -21,12 +23,13 @@ export function usePrintPointBlocksScreen(
   const settings = useSettingsStore()
   const socket = useSocketStore()
   const comment = ref('')
-  const busy = ref(false)
-  const message = ref<string | null>(null)
+  // The service's refusal of a registration is its answer, not a failure: it
+  // stands in the registration's line all the same.
+  const registration = screenAction(messageOf)
+  const registryFetch = screenAction(messageOf)
+  const removal = screenAction(messageOf)
+  const removedRow = ref<string | null>(null)
   const registry = ref<RegistryPrinter[] | null>(null)
-  const registryError = ref<string | null>(null)
-  const fetching = ref(false)
-  const removing = ref<string | null>(null)
 
   const registered = computed(() => settings.print.registered)
   const status = computed(() => registrationStatus(registered.value, systemPrinters()))
@@ -44,20 +47,17 @@ export function usePrintPointBlocksScreen(
   /** Only inside the application shell and while connected; otherwise nothing happens. */
   async function refreshRegistry(): Promise<void> {
     if (!isDesktopApp() || !socket.isConnected) return
-    fetching.value = true
-    try {
+    await registryFetch.run(async () => {
       const { printers, error } = await (await loadPrintCommands()).fetchRegistry()
       if (printers) registry.value = printers
-      registryError.value = error
-    } finally {
-      fetching.value = false
-    }
+      if (error) registryFetch.error = error
+    })
   }
 
   /** The refresh button: where the registry cannot be asked, the worker is told why. */
   async function refreshOnRequest(): Promise<void> {
     if (isDesktopApp() && !socket.isConnected) {
-      registryError.value = isDemoMode() ? DEMO_NO_PRINTER_REGISTRY : REGISTRY_OFFLINE_TEXT
+      registryFetch.error = isDemoMode() ? DEMO_NO_PRINTER_REGISTRY : REGISTRY_OFFLINE_TEXT
       return
     }
     await refreshRegistry()
@@ -65,50 +65,44 @@ export function usePrintPointBlocksScreen(
 
   async function register(): Promise<void> {
     if (formError.value) return
-    busy.value = true
-    try {
-      message.value = await (await loadPrintCommands()).registerCurrentPrinter(comment.value)
-    } finally {
-      busy.value = false
-    }
+    await registration.run(async () => {
+      const refusal = await (await loadPrintCommands()).registerCurrentPrinter(comment.value)
+      if (refusal) registration.error = refusal
+    })
     await refreshRegistry()
   }
 
   async function forget(): Promise<void> {
-    busy.value = true
-    try {
-      message.value = await (await loadPrintCommands()).forgetCurrentPrinter()
-      if (message.value === null) comment.value = ''
-    } finally {
-      busy.value = false
-    }
+    await registration.run(async () => {
+      const refusal = await (await loadPrintCommands()).forgetCurrentPrinter()
+      if (refusal) registration.error = refusal
+      else comment.value = ''
+    })
     await refreshRegistry()
   }
 
   async function remove(printerId: string): Promise<void> {
-    registryError.value = null
-    removing.value = printerId
-    try {
-      const text = await (await loadPrintCommands()).forgetRegistryPrinter(printerId)
+    await removal.run(async () => {
+      removedRow.value = printerId
+      const refusal = await (await loadPrintCommands()).forgetRegistryPrinter(printerId)
       await refreshRegistry()
-      if (text) registryError.value = text
-      else message.value = null
-    } finally {
-      removing.value = null
-    }
+      if (refusal) registryFetch.error = refusal
+      else registration.error = ''
+    })
   }
+
+  const isRemoving = (printerId: string) => removal.busy && removedRow.value === printerId
 
   return reactive({
     comment,
-    busy,
-    message,
+    registration,
     registered,
     status,
     formError,
     view,
-    registryError,
-    fetching,
-    removing,
+    registryFetch,
+    removal,
+    isRemoving,
     refreshRegistry,
     refreshOnRequest,
     register,

@@ -6,6 +6,7 @@ import { serverBaseUrl } from '../auth/anonToken'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
 import type { PrintPurpose } from '../settings/model'
+import { screenAction, type ScreenAction } from '../widgets/screenAction'
 import { messageOf } from '../words/messageOf'
 import {
   checkLabelUrl,
@@ -45,18 +46,26 @@ export const SENT_TEXT = 'Отправлено на печать'
 export const NO_PRINTER_TEXT =
   'Принтер не выбран, а принтера по умолчанию в системе нет — печатать некуда. Выберите принтер в списке выше.'
 
-const failure = (e: unknown): ResultLine => ({ tone: 'error', text: messageOf(e) })
-
-/** What a job the queue took says: sent, or waiting in a paused queue until it is switched on. */
-async function sentLine(printerName: string | null): Promise<ResultLine> {
-  const sent: ResultLine = { tone: 'ok', text: SENT_TEXT }
+/**
+ * A job the queue took is sent, or waits in a paused queue until it is switched on. The wait is told
+ * as a failure is: thrown, so that the line and the button change together and the answer brought into
+ * view stays there.
+ */
+async function sentText(printerName: string | null): Promise<string> {
+  let paused: string | null = null
   try {
-    const paused = pausedQueue(await getPrinters(), printerName)
-    return paused ? { tone: 'error', text: waitingInQueueText(paused) } : sent
+    paused = pausedQueue(await getPrinters(), printerName)
   } catch {
     // Without the list the job is as sent as lp said.
-    return sent
   }
+  if (paused) throw new Error(waitingInQueueText(paused))
+  return SENT_TEXT
+}
+
+/** An action's line: its failure, or what it answered in the tone the screen gives its answers. */
+function lineOf(action: ScreenAction, answerTone: ResultLine['tone']): ResultLine | null {
+  if (action.error) return { tone: 'error', text: action.error }
+  return action.done ? { tone: answerTone, text: action.done } : null
 }
 
 /** The object URL itself: what follows "#" only tells the viewer how to show it. */
@@ -69,26 +78,26 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
   const print = computed(() => settings.print)
 
   const printers = ref<Printer[]>([])
-  const loadingPrinters = ref(false)
-  const listError = ref<string | null>(null)
+  const printerList = screenAction(messageOf)
   const pageSize = ref<PageSizeInfo | null>(null)
   const sizeWritten = ref(false)
-  const applyError = ref<string | null>(null)
-  const applying = ref(false)
+  const sizeApply = screenAction(messageOf)
   const fields = ref({ width: '', height: '', offsetX: '', offsetY: '' })
   const previewUrl = ref<string | null>(null)
-  const previewing = ref(false)
-  const printingTest = ref(false)
-  const testResult = ref<ResultLine | null>(null)
-  const checking = ref(false)
-  const checkResult = ref<ResultLine | null>(null)
+  const preview = screenAction(messageOf)
+  const testPrint = screenAction(messageOf)
+  const check = screenAction(messageOf)
   const link = ref('')
-  const printingLink = ref(false)
-  const linkResult = ref<ResultLine | null>(null)
+  const linkPrint = screenAction(messageOf)
+
+  // The check block shows one answer, the newest: a failed preview's stands where the test print's does.
+  const testResult = computed(() => lineOf(preview, 'ok') ?? lineOf(testPrint, 'ok'))
+  const checkResult = computed(() => lineOf(check, 'none'))
+  const linkResult = computed(() => lineOf(linkPrint, 'ok'))
 
   const chosenMissing = computed(() => {
     const name = print.value.printerName
-    if (!name || loadingPrinters.value || listError.value !== null) return null
+    if (!name || printerList.busy || printerList.error) return null
     return printers.value.some((p) => p.name === name) ? null : name
   })
   const advice = computed(() =>
@@ -145,16 +154,14 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
   }
 
   async function loadPrinters() {
-    loadingPrinters.value = true
-    listError.value = null
-    try {
-      printers.value = await getPrinters()
-    } catch (e) {
-      printers.value = []
-      listError.value = messageOf(e)
-    } finally {
-      loadingPrinters.value = false
-    }
+    await printerList.run(async () => {
+      try {
+        printers.value = await getPrinters()
+      } catch (e) {
+        printers.value = []
+        throw e
+      }
+    })
   }
 
   async function open() {
@@ -174,9 +181,9 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
     const switched = switchPrinterProfile(p, p.profiles, p.printerName, name)
     settings.print = switched.print
     fillFields()
-    listError.value = null
+    printerList.error = ''
     sizeWritten.value = false
-    applyError.value = null
+    sizeApply.error = ''
     void saveWorkSettings()
     const reading = readPageSize()
     await renewRegistration().catch((e) => console.warn('[печать] регистрация не обновилась:', e))
@@ -236,17 +243,16 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
   async function applyPageSize() {
     const name = print.value.printerName
     if (!name) return
-    applying.value = true
-    applyError.value = null
-    try {
-      pageSize.value = await setPageSize(name, print.value.widthMm, print.value.heightMm)
-    } catch (e) {
-      applyError.value = messageOf(e)
-      await readPageSize()
-    } finally {
-      sizeWritten.value = true
-      applying.value = false
-    }
+    await sizeApply.run(async () => {
+      try {
+        pageSize.value = await setPageSize(name, print.value.widthMm, print.value.heightMm)
+      } catch (e) {
+        await readPageSize()
+        throw e
+      } finally {
+        sizeWritten.value = true
+      }
+    })
   }
 
   function closePreview() {
@@ -256,15 +262,10 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
 
   async function openPreview() {
     closePreview()
-    previewing.value = true
     clearCheckAnswers()
-    try {
+    await preview.run(async () => {
       previewUrl.value = await renderTestPageUrl(labelFormatOf(settings.print))
-    } catch (e) {
-      testResult.value = failure(e)
-    } finally {
-      previewing.value = false
-    }
+    })
   }
 
   /** The preview's own offset fields: saved like the calibration's, then the page drawn again. */
@@ -275,52 +276,39 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
       previewUrl.value = await renderTestPageUrl(labelFormatOf(settings.print))
       releaseUrl(old)
     } catch (e) {
-      testResult.value = failure(e)
+      preview.error = messageOf(e)
     }
   }
 
-  /** The check block shows one answer: the newest. */
   function clearCheckAnswers() {
-    testResult.value = null
-    checkResult.value = null
+    for (const action of [preview, testPrint, check]) {
+      action.error = ''
+      action.done = ''
+    }
   }
 
   async function printTest() {
-    printingTest.value = true
     clearCheckAnswers()
-    try {
+    await testPrint.run(async () => {
       await printTestPage({ printerName: print.value.printerName, format: labelFormatOf(settings.print) })
-      testResult.value = await sentLine(print.value.printerName)
-    } catch (e) {
-      testResult.value = failure(e)
-    } finally {
-      printingTest.value = false
-    }
+      return sentText(print.value.printerName)
+    })
   }
 
   async function checkEngine() {
-    checking.value = true
     clearCheckAnswers()
-    try {
-      if (!print.value.printerName && !(await getPrinters()).some((p) => p.isDefault)) {
-        checkResult.value = { tone: 'error', text: NO_PRINTER_TEXT }
-        return
-      }
-      checkResult.value = { tone: 'none', text: await checkPrintEngine(print.value.printerName) }
-    } catch (e) {
-      checkResult.value = failure(e)
-    } finally {
-      checking.value = false
-    }
+    await check.run(async () => {
+      if (!print.value.printerName && !(await getPrinters()).some((p) => p.isDefault))
+        throw new Error(NO_PRINTER_TEXT)
+      return checkPrintEngine(print.value.printerName)
+    })
   }
 
   /** A pasted link is held to the same hosts as the service's print jobs. */
   async function printByLink() {
     const given = link.value.trim()
     if (!given) return
-    printingLink.value = true
-    linkResult.value = null
-    try {
+    await linkPrint.run(async () => {
       const checked = checkLabelUrl(given, serverBaseUrl())
       if (checked.error !== undefined) throw new Error(checked.error)
       await printLabelFromUrl(checked.url, {
@@ -328,19 +316,14 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
         format: labelFormatOf(settings.print),
         copies: 1,
       })
-      linkResult.value = await sentLine(print.value.printerName)
-    } catch (e) {
-      linkResult.value = failure(e)
-    } finally {
-      printingLink.value = false
-    }
+      return sentText(print.value.printerName)
+    })
   }
 
   return reactive({
     print,
     printers,
-    loadingPrinters,
-    listError,
+    printerList,
     chosenMissing,
     systemPrinterNames,
     sizeText,
@@ -349,17 +332,16 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
     printerLine,
     pageSize,
     advice,
-    applying,
-    applyError,
+    sizeApply,
     fields,
     previewUrl,
-    previewing,
-    printingTest,
+    preview,
+    testPrint,
     testResult,
-    checking,
+    check,
     checkResult,
     link,
-    printingLink,
+    linkPrint,
     linkResult,
     open,
     loadPrinters,

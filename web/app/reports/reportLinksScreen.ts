@@ -105,10 +105,9 @@ export function useReportLinksScreen(initial: ReportKey) {
   }
 
   return reactive({
+    change,
     open,
     list,
-    error: computed(() => change.error),
-    busy: computed(() => change.busy),
     created,
     copyNote,
     confirming,

@@ -1,8 +1,9 @@
 // The scenario run shown after a finished document, per open workplace:
 // its line, the watch that updates it and an administrator's retry.
-import { ref, type Ref } from 'vue'
+import { ref } from 'vue'
 import { useRolesStore } from '../documents/rolesStore'
 import type { CompletionAnswer } from '../documents/completeDocument'
+import { perSession } from '../workplace/perSession'
 import type { WorkSession } from '../workplace/workSession'
 import { RETRY_QUEUED_TEXT, retryErrorText, retryScenarioRun } from './retry'
 import { acceptCompletion, queuedView, type ScenarioRunView } from './runs'
@@ -15,45 +16,31 @@ export interface RunDialog {
   retrying: boolean
 }
 
-// A reactive WeakMap would not do: the reactivity system keeps every key it
-// was read with in a strong map, and so every document ever opened. Each
-// session gets its own reactive slot in a plain WeakMap instead.
-const dialogs = new WeakMap<WorkSession, Ref<RunDialog | undefined>>()
-const stops = new WeakMap<WorkSession, () => void>()
-
-function slotOf(session: WorkSession): Ref<RunDialog | undefined> {
-  let slot = dialogs.get(session)
-  if (!slot) {
-    slot = ref<RunDialog>()
-    dialogs.set(session, slot)
-  }
-  return slot
-}
+// Each session's dialog is a reactive slot of its own, and the watch that updates it.
+const runOf = perSession(() => ({ dialog: ref<RunDialog>(), stopWatch: null as (() => void) | null }))
 
 export function runDialogOf(session: WorkSession): RunDialog | undefined {
-  return slotOf(session).value
+  return runOf(session).dialog.value
 }
 
 function watch(session: WorkSession, dialog: RunDialog, runId: string): void {
-  stops.get(session)?.()
-  stops.set(
-    session,
-    watchScenarioRun(dialog.documentId, runId, (view) => (dialog.line = view)),
-  )
+  const run = runOf(session)
+  run.stopWatch?.()
+  run.stopWatch = watchScenarioRun(dialog.documentId, runId, (view) => (dialog.line = view))
 }
 
 /** After a successful completion; true when a run was queued and is now shown. */
 export function scenarioStarted(session: WorkSession, answer: CompletionAnswer): boolean {
   const accepted = acceptCompletion(answer)
   if (!accepted) return false
-  const slot = slotOf(session)
-  slot.value = {
+  const dialog = runOf(session).dialog
+  dialog.value = {
     documentId: session.document.id,
     line: queuedView(accepted.queued),
     retryError: null,
     retrying: false,
   }
-  watch(session, slot.value, accepted.runId)
+  watch(session, dialog.value, accepted.runId)
   return true
 }
 
@@ -81,8 +68,8 @@ export async function retryRun(session: WorkSession): Promise<void> {
 
 /** Leaving the finished document: nothing more is watched. */
 export function closeRunDialog(session: WorkSession): void {
-  stops.get(session)?.()
-  stops.delete(session)
-  const slot = dialogs.get(session)
-  if (slot) slot.value = undefined
+  const run = runOf(session)
+  run.stopWatch?.()
+  run.stopWatch = null
+  run.dialog.value = undefined
 }

@@ -57,6 +57,7 @@ export function useScenarioSettingsScreen() {
   }
 
   return reactive({
+    referenceLoad,
     edited,
     loading: form.loading,
     loadError: form.loadError,
@@ -65,8 +66,6 @@ export function useScenarioSettingsScreen() {
     error: form.saveError,
     messages: form.messages,
     reference,
-    referenceLoading: computed(() => referenceLoad.busy),
-    referenceError: computed(() => referenceLoad.error),
     referenceNote,
     load,
     save: () => form.save(),

@@ -1,6 +1,6 @@
 // The device section of the settings: the lock, and unlinking this computer
 // from the account after the worker confirms it.
-import { computed, reactive, ref } from 'vue'
+import { reactive, ref } from 'vue'
 import { screenAction } from '../widgets/screenAction'
 import { lockSession, signOutOfComputer } from './flows'
 
@@ -21,5 +21,5 @@ export function useDeviceSectionScreen(replace: (route: string) => void) {
     asking.value = false
   }
 
-  return reactive({ asking, working: computed(() => unlinking.busy), lock, unlink })
+  return reactive({ asking, unlinking, lock, unlink })
 }

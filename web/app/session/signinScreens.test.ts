@@ -44,12 +44,12 @@ describe('the worker sign-in', () => {
     screen.tab = 'pin'
     screen.pin = code
     await nextTick()
-    expect(screen.waiting).toBe(true)
+    expect(screen.signing.busy).toBe(true)
     // The camera's read while the keypad's code is checked is not sent too.
     screen.onCameraScan('111111')
-    await waitFor(() => !screen.waiting, 'the answer')
+    await waitFor(() => !screen.signing.busy, 'the answer')
     expect(asked()).toBe(1)
-    expect([screen.error, screen.pin, useAuthStore().workerSession?.workerId ?? null]).toEqual([
+    expect([screen.signing.error, screen.pin, useAuthStore().workerSession?.workerId ?? null]).toEqual([
       error,
       pin,
       worker,

@@ -1,7 +1,7 @@
 // The worker sign-in screen's state: a badge typed by the scanner into a
 // hidden field or read by the camera, or a PIN on the keypad, checked by the
 // service.
-import { computed, onBeforeUnmount, onMounted, reactive, ref, watch, type Ref } from 'vue'
+import { onBeforeUnmount, onMounted, reactive, ref, watch, type Ref } from 'vue'
 import { useRouter } from 'vue-router'
 import { useAuthStore } from '../auth/authStore'
 import { screenAction } from '../widgets/screenAction'
@@ -58,10 +58,9 @@ export function useWorkerAuthScreen(badgeField: Readonly<Ref<HTMLInputElement | 
   })
 
   return reactive({
+    signing,
     tab,
     pin,
-    waiting: computed(() => signing.busy),
-    error: computed(() => signing.error),
     cameraOpen,
     onBadgeEnter,
     onCameraScan,

@@ -10,7 +10,6 @@ import { authRealtimeHooks } from './realtime'
 import { installDialogs } from './dialogs'
 import { installDocuments } from './documents'
 import { installMarking } from './marking'
-import { installOzon } from './ozon'
 import { journalKeeper } from '../printing/printJobJournal'
 import { installPrintJobJournal } from '../printing/printJobService'
 import { queueKeeper } from '../queue/sendQueue'
@@ -27,7 +26,6 @@ export async function installApplication(replaceRoute: (route: string) => void):
   installAssortment()
   installMarking()
   installScenarios()
-  installOzon()
   installDialogs()
   await restoreKeptRecords([
     journalKeeper,
