@@ -9,13 +9,12 @@
 // turn.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
 import { readFileSync } from 'node:fs'
-import { constants, crc32, deflateSync } from 'node:zlib'
 import { startService } from '../../testing/service/index.js'
 import { sleep, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
-import { networkProcess, programPid } from './lib/processes.mjs'
+import { bombPng } from './lib/bombPicture.mjs'
+import { networkProcess, programPid, webProcesses } from './lib/processes.mjs'
 import { CUP, prepareHome, routeIs, startProgram, stopProgram } from './lib/keptProgram.mjs'
 
 const MB = 1024 * 1024
@@ -28,31 +27,6 @@ const WRONG_SHAPE = 'Сервис прислал список не того ви
 const STALE = 'Обновить не удалось — показаны данные от'
 /** Right-to-left letters, each under a stack of combining marks. */
 const RTL_MB = 'ק\u05b8\u0591\u0592\u0593\u0594\u05b4\u05bc'.repeat(MB / 8)
-
-function pngChunk(type, data) {
-  const body = Buffer.concat([Buffer.from(type, 'latin1'), data])
-  const length = Buffer.alloc(4)
-  length.writeUInt32BE(data.length)
-  const crc = Buffer.alloc(4)
-  crc.writeUInt32BE(crc32(body))
-  return Buffer.concat([length, body, crc])
-}
-
-/** A grey PNG of side x side pixels, all black, as a data: link of a few hundred kilobytes. */
-function bombPngLink(side) {
-  const header = Buffer.alloc(13)
-  header.writeUInt32BE(side, 0)
-  header.writeUInt32BE(side, 4)
-  header[8] = 8
-  const rows = deflateSync(Buffer.alloc(side * (side + 1)), { level: 1, strategy: constants.Z_RLE })
-  const png = Buffer.concat([
-    Buffer.from('89504e470d0a1a0a', 'hex'),
-    pngChunk('IHDR', header),
-    pngChunk('IDAT', rows),
-    pngChunk('IEND', Buffer.alloc(0)),
-  ])
-  return `data:image/png;base64,${png.toString('base64')}`
-}
 
 const row = (id, number) => ({
   id,
@@ -86,7 +60,9 @@ function fixtures() {
       huge: [goods('huge', 'Шурупы', 1e308)],
       // NaN travels as null in JSON.
       nan: [goods('nan', 'Дюбели', NaN)],
-      pic: [goods('pic', 'Чайник', 1, { imageUrl: bombPngLink(16000) })],
+      pic: [
+        goods('pic', 'Чайник', 1, { imageUrl: `data:image/png;base64,${bombPng(16000).toString('base64')}` }),
+      ],
     },
   }
 }
@@ -102,16 +78,6 @@ function rssMb(pid) {
     return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024
   } catch {
     return 0
-  }
-}
-
-function webProcesses(driver) {
-  try {
-    return execFileSync('pgrep', ['-P', programPid(driver), '-x', 'WebKitWebProces'], { encoding: 'utf8' })
-      .split('\n')
-      .filter(Boolean)
-  } catch {
-    return []
   }
 }
 

@@ -7,7 +7,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { createServer } from 'node:https'
-import { constants, crc32, deflateSync } from 'node:zlib'
+import { bombPng } from './lib/bombPicture.mjs'
 import { makeTestPki, startService } from '../../testing/service/index.js'
 import { Driver, invokeScript, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
@@ -21,30 +21,6 @@ const PNG_1X1 = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
   'base64',
 )
-
-function pngChunk(type, data) {
-  const body = Buffer.concat([Buffer.from(type, 'latin1'), data])
-  const length = Buffer.alloc(4)
-  length.writeUInt32BE(data.length)
-  const crc = Buffer.alloc(4)
-  crc.writeUInt32BE(crc32(body))
-  return Buffer.concat([length, body, crc])
-}
-
-/** A grey PNG of side x side pixels, all black: its rows compress a thousandfold. */
-function bombPng(side) {
-  const header = Buffer.alloc(13)
-  header.writeUInt32BE(side, 0)
-  header.writeUInt32BE(side, 4)
-  header[8] = 8 // bits a sample; colour type 0 (grey) and the rest are zeros
-  const rows = deflateSync(Buffer.alloc(side * (side + 1)), { level: 1, strategy: constants.Z_RLE })
-  return Buffer.concat([
-    Buffer.from('89504e470d0a1a0a', 'hex'),
-    pngChunk('IHDR', header),
-    pngChunk('IDAT', rows),
-    pngChunk('IEND', Buffer.alloc(0)),
-  ])
-}
 
 /**
  * A complete grey JPEG of side x side pixels (side a multiple of 8), all one

@@ -3,11 +3,10 @@
 // work it had kept is back.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
 import { Driver, privateHome, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
-import { programPid } from './lib/processes.mjs'
+import { webProcesses } from './lib/processes.mjs'
 import {
   CUP,
   cupOrder,
@@ -21,17 +20,6 @@ import {
 // Lowered for the test runs, which alone may: the program's own limit is a minute.
 const LIMIT_S = 10
 const NOTICE = '[data-test="restart-notice"]'
-
-/** The page's web processes: the children of the program that run pages. */
-function webProcesses(driver) {
-  try {
-    return execFileSync('pgrep', ['-P', programPid(driver), '-x', 'WebKitWebProces'], { encoding: 'utf8' })
-      .split('\n')
-      .filter(Boolean)
-  } catch {
-    return []
-  }
-}
 
 /** The page's web process once the engine has one running other than `old`. */
 function newWebProcess(driver, old) {

@@ -19,6 +19,17 @@ function children(pid) {
   }
 }
 
+/** The page's web processes: the children of the program that run pages. */
+export function webProcesses(driver) {
+  try {
+    return execFileSync('pgrep', ['-P', programPid(driver), '-x', 'WebKitWebProces'], { encoding: 'utf8' })
+      .split('\n')
+      .filter(Boolean)
+  } catch {
+    return []
+  }
+}
+
 /** The program and everything it started, so that a kill leaves nothing that could still write. */
 export function processTree(pid) {
   return [String(pid), ...children(pid).flatMap((child) => processTree(child))]
