@@ -3,7 +3,7 @@
 // the Ozon bar and the position edits.
 import { computed, onBeforeUnmount, reactive, shallowRef, toRefs } from 'vue'
 import { useRouter } from 'vue-router'
-import { useOzonWorkBarScreen } from '../ozon/ozonWorkBarScreen'
+import { useOzonWorkBarScreen } from './marketplaces/ozonWorkBarScreen'
 import { documentEditAccess } from '../positions/documentAccess'
 import { useDocumentWorkScreen, type WorkplaceParts } from '../workplace/documentWorkScreen'
 import { openWork, type OpenWork } from './openWork'

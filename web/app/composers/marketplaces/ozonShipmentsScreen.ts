@@ -1,0 +1,154 @@
+// The state of the Ozon shipments screen: the postings of the connected
+// shops, their load with its pause between automatic loads, the shop chosen,
+// and the postings shipped, labelled and opened in the workplace from here.
+import { computed, onBeforeUnmount, onMounted, reactive, ref } from 'vue'
+import { useRouter } from 'vue-router'
+import { isStandalone } from '../../documents/accountMode'
+import { DocumentListError, getDocumentList } from '../../documents/documentList'
+import { useDocumentStore } from '../../documents/documentStore'
+import { toListDocument, type StockDocument } from '../../documents/records'
+import { isTimeout, isDemoMode } from '../../realtime'
+import { messageOf } from '../../words/messageOf'
+import { useOzonStore } from '../../ozon/ozonStore'
+import {
+  ozonStores,
+  refreshSecondsLeft,
+  shipmentClientId,
+  shipmentsRefusal,
+  type ShipmentsFailure,
+  type ShipmentsRefusal,
+} from '../../ozon/shops'
+
+function failureOf(e: unknown): ShipmentsFailure {
+  return {
+    errorCode: e instanceof DocumentListError ? e.errorCode : undefined,
+    message: e instanceof DocumentListError ? e.serviceMessage : undefined,
+    error: messageOf(e),
+    timeout: isTimeout(e),
+  }
+}
+
+export function useOzonShipmentsScreen() {
+  const router = useRouter()
+  const documents = useDocumentStore()
+  const ozon = useOzonStore()
+
+  const loading = ref(false)
+  const refusal = ref<ShipmentsRefusal | null>(null)
+  const failure = ref<string | null>(null)
+  // The shop whose postings are shown, '' for all of them.
+  const store = ref('')
+  const now = ref(Date.now())
+  const labelRunning = ref(new Set<string>())
+  let ticker: ReturnType<typeof setInterval> | null = null
+
+  const postings = computed(() => documents.ozonDocuments)
+  const secondsLeft = computed(() => refreshSecondsLeft(documents.ozonLoadedAt, now.value))
+  const refreshLabel = computed(() => {
+    if (loading.value) return 'Обновляем…'
+    return secondsLeft.value > 0 ? `Обновить через ${secondsLeft.value} с` : 'Обновить'
+  })
+  const stores = computed(() => ozonStores(documents.ozonDocuments))
+  const storeChips = computed(() => [
+    { value: '', label: 'Все' },
+    ...stores.value.map((s) => ({ value: s.clientId, label: s.title })),
+  ])
+  const shown = computed(() =>
+    store.value === ''
+      ? documents.ozonDocuments
+      : documents.ozonDocuments.filter((d) => shipmentClientId(d) === store.value),
+  )
+
+  function storeTitleOf(document: StockDocument): string {
+    const clientId = shipmentClientId(document)
+    return stores.value.find((s) => s.clientId === clientId)?.title ?? ''
+  }
+
+  function failed(given: ShipmentsFailure) {
+    const mapped = shipmentsRefusal(given)
+    if ('refusal' in mapped) {
+      refusal.value = mapped.refusal
+      documents.ozonDocuments = []
+      documents.ozonLoadedAt = null
+    } else {
+      failure.value = mapped.failure
+    }
+  }
+
+  async function load() {
+    if (loading.value) return
+    loading.value = true
+    failure.value = null
+    try {
+      const answer = await getDocumentList({ type: 'shipment', source: 'ozon' })
+      documents.ozonDocuments = answer.items.map(toListDocument)
+      refusal.value = null
+      documents.ozonLoadedAt = Date.now()
+    } catch (e) {
+      failed(failureOf(e))
+    } finally {
+      loading.value = false
+    }
+  }
+
+  /**
+   * The worker's own press: the inventory system's shipments are matched with
+   * Ozon again at once, past the pause between automatic loads. The match
+   * finds their labels, and a demo prints no Ozon label.
+   */
+  async function refresh() {
+    await load()
+    if (isStandalone() || isDemoMode()) return
+    void ozon.sync(
+      documents.documents.filter((d) => d.type === 'shipment'),
+      { force: true },
+    )
+  }
+
+  function open(document: StockDocument) {
+    documents.setCurrentDocument(document)
+    void router.push({ path: `/documents/${document.id}`, query: { from: 'ozon' } })
+  }
+
+  async function printLabel(document: StockDocument) {
+    if (labelRunning.value.has(document.id)) return
+    labelRunning.value.add(document.id)
+    try {
+      await ozon.printPostingLabel(document)
+    } finally {
+      labelRunning.value.delete(document.id)
+    }
+  }
+
+  onMounted(() => {
+    ticker = setInterval(() => (now.value = Date.now()), 1000)
+    if (secondsLeft.value === 0) void load()
+  })
+
+  onBeforeUnmount(() => {
+    if (ticker) clearInterval(ticker)
+  })
+
+  return reactive({
+    loading,
+    refusal,
+    failure,
+    store,
+    labelRunning,
+    postings,
+    secondsLeft,
+    refreshLabel,
+    stores,
+    storeChips,
+    shown,
+    labelNote: computed(() => ozon.labelNote),
+    shipping: computed(() => ozon.shipping),
+    preparing: computed(() => ozon.preparing),
+    storeTitleOf,
+    load,
+    refresh,
+    open,
+    printLabel,
+    shipPosting: (id: string) => ozon.shipPosting(id),
+  })
+}
