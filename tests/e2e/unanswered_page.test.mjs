@@ -5,6 +5,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { startService } from '../../testing/service/index.js'
 import { Driver, privateHome, until } from './lib/webdriver.mjs'
+import { clickText } from './lib/demoProgram.mjs'
 import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
 import { webProcesses } from './lib/processes.mjs'
 import {
@@ -20,6 +21,9 @@ import {
 // Lowered for the test runs, which alone may: the program's own limit is a minute.
 const LIMIT_S = 10
 const NOTICE = '[data-test="restart-notice"]'
+// A sample position a demo document opens with none counted of three.
+const SAMPLE_CODE = '4601234567890'
+const SAMPLE_NAME = 'ETR-01 Разъём с плоскими контактами'
 
 /** The page's web process once the engine has one running other than `old`. */
 function newWebProcess(driver, old) {
@@ -179,9 +183,9 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       await home.remove()
     }
   })
-  // The demo lives in the page's memory and ends with it: the line says so,
-  // not that the worker's work is in place.
-  it('in a demo: the page comes up again saying the demo ended with the window', async () => {
+  // The demo lives in the page's memory; a copy of it outside the page brings
+  // it back with the page, at the document that was open, with its counts.
+  it('in a demo: the page comes up again in the demo, at the open document with its scans', async () => {
     const home = privateHome()
     Object.assign(home.env, {
       VARNOKET_SERVICE_URL: service.url,
@@ -192,17 +196,37 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
     let reader
     try {
       await driver.newSession()
-      const demoButton = `[...document.querySelectorAll('button')].find((b) => b.innerText.includes('Демо-режим'))`
-      await driver.waitFor(`return !!${demoButton}`, 120000)
-      await driver.execute(`${demoButton}.click()`)
+      await driver.waitFor(clickText('button', 'Демо-режим'), 120000)
       await driver.waitFor(routeIs('/menu'), 60000)
+      await driver.execute(`document.querySelector('[data-type="receiving"]').click()`)
+      await driver.waitFor(clickText('[data-test="doc-card"]', 'АО Рога и Копыта'), 30000)
+      await driver.waitFor(routeIs('/documents/demo-7'), 30000)
+      await driver.waitFor(
+        `return document.querySelector('[data-test="progress-line"]')?.innerText === 'Собрано 2 из 7 позиций'`,
+        30000,
+      )
       focusWindow(driver)
+      await scanUntil(driver, SAMPLE_CODE, `✅ ${SAMPLE_NAME} (1/3)`)
+      await scanUntil(driver, SAMPLE_CODE, `✅ ${SAMPLE_NAME} (2/3)`)
+      await driver.waitFor(
+        `const kept = JSON.parse(localStorage.getItem('vn_demo_work') ?? 'null')
+        const state = kept?.work.local.find(([key]) => key === 'vn_scan_state:demo-7')?.[1]
+        return JSON.parse(state ?? 'null')?.checked?.a1 === 2`,
+        30000,
+      )
       const frozen = await newWebProcess(driver)
       freeze(frozen)
       let notice
       ;({ reader, notice } = await backWithNotice(driver, frozen))
-      assert.match(notice, /демо-режим закрылся вместе с ним/)
-      assert.doesNotMatch(notice, /Сохраненная работа на месте/)
+      assert.match(notice, /Сохраненная работа на месте/)
+      assert.doesNotMatch(notice, /демо-режим закрылся/)
+      await reader.waitFor(routeIs('/documents/demo-7'), 60000)
+      await reader.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`, 60000)
+      await reader.execute(`document.querySelector('[data-test="tab-list"]').click()`)
+      await reader.waitFor(
+        `return [...document.querySelectorAll('[data-test="row-count"]')].some((c) => c.innerText === '2/3')`,
+        30000,
+      )
     } finally {
       reader?.proc.kill()
       await stopProgram(driver)

@@ -96,8 +96,9 @@ describe('activation by PIN', () => {
     const { page, context } = await openActivation()
     const waiting = page.locator('[data-test="waiting-connection"]')
     await waiting.waitFor()
+    // Below it, once the service has been away a while, comes the frame's own line.
     assert.equal(
-      await waiting.innerText(),
+      (await waiting.innerText()).split('\n')[0],
       'Ждем связи с сервером — войти можно будет, как только она появится.',
     )
     await page.locator('[data-test="pin-input"]').pressSequentially('12345678')

@@ -118,6 +118,21 @@ describe('frame', () => {
       assert.equal(await banner.count(), 0)
       await banner.waitFor({ timeout: 15000 })
       assert.match(await banner.innerText(), /Переподключение\.\.\.|Нет соединения с сервером/)
+      // The activation screen says it in its own line about the connection:
+      // laid over the screen, it covered the logo.
+      for (const width of [1280, 700, 360]) {
+        await page.setViewportSize({ width, height: 720 })
+        const place = await banner.evaluate((line) => {
+          if (!line.closest('[data-test="waiting-connection"]')) return 'outside the line'
+          const [a, b] = [line, line.ownerDocument.querySelector('.device-auth__brand')].map((e) =>
+            e.getBoundingClientRect(),
+          )
+          return a.bottom <= b.top || a.top >= b.bottom
+            ? 'clear'
+            : `${a.top}-${a.bottom} over ${b.top}-${b.bottom}`
+        })
+        assert.equal(place, 'clear', `at ${width} px`)
+      }
       // Its dot pulses between two looks, so the page is repainted at each
       // change, not every frame for as long as the service is away.
       const looks = await page.evaluate(async () => {

@@ -1,29 +1,143 @@
-// A demo lives in the page's memory and ends with it: when the window's page
-// dies or is ended and the shell loads it again, the demo is gone, and the
-// worker is told that rather than that their work is in place. Whether a
-// demo was playing is kept where the page that died does not take it along
-// (the engine keeps localStorage in its network process); a plain start of
-// the program forgets it.
+// A demo lives in the page's memory. When the window's page dies or is ended
+// and the shell loads it again, the demo comes back with its work: a copy of
+// all the demo holds is kept where the page that died does not take it along
+// (the engine keeps localStorage in its network process), written again
+// after every change. A plain start of the program forgets it; so does the
+// end of the demo.
+import { useRolesStore } from '../documents/rolesStore'
 import { recoveredByShell } from '../shell/restarted'
+import { memoryWork, type MemoryWork } from '../storage/workStorage'
+import { demoSettingsCopy, type DemoSettings } from './answers/scenarioAnswers'
+import { useDemoStore } from './demoStore'
 
-const KEY = 'vn_demo_playing'
+const PLAYING_KEY = 'vn_demo_playing'
+const WORK_KEY = 'vn_demo_work'
 
-export function notePlaying(playing: boolean): void {
+/** All a demo holds: its memory work, its sample data as changed, its answers' settings and the roles. */
+export interface DemoWork {
+  work: MemoryWork
+  demo: Record<string, unknown>
+  settings: DemoSettings
+  roles: Record<string, unknown>
+}
+
+// Maps and Sets of the sample data, which JSON would turn into empty objects.
+const MAP = 'vn:map'
+const SET = 'vn:set'
+
+function encode(_key: string, value: unknown): unknown {
+  if (value instanceof Map) return { [MAP]: [...value] }
+  if (value instanceof Set) return { [SET]: [...value] }
+  return value
+}
+
+function decode(_key: string, value: unknown): unknown {
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) return value
+  const tagged = value as Record<string, unknown>
+  if (Array.isArray(tagged[MAP])) return new Map(tagged[MAP] as [unknown, unknown][])
+  if (Array.isArray(tagged[SET])) return new Set(tagged[SET] as unknown[])
+  return value
+}
+
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  value !== null && typeof value === 'object' && !Array.isArray(value)
+
+const isPairs = (value: unknown): value is [string, unknown][] =>
+  Array.isArray(value) &&
+  value.every((pair) => Array.isArray(pair) && pair.length === 2 && typeof pair[0] === 'string')
+
+function isDemoWork(value: unknown): value is DemoWork {
+  if (!isRecord(value) || !isRecord(value.work)) return false
+  const { local, durable } = value.work
+  return (
+    isPairs(local) &&
+    local.every(([, text]) => typeof text === 'string') &&
+    isPairs(durable) &&
+    isRecord(value.demo) &&
+    isRecord(value.settings) &&
+    value.settings.runs instanceof Map &&
+    isRecord(value.roles)
+  )
+}
+
+let writing: ReturnType<typeof setTimeout> | null = null
+
+function write(): void {
+  writing = null
+  const work = memoryWork()
+  if (!work) return
+  const roles = useRolesStore()
+  const copy: DemoWork = {
+    work,
+    demo: { ...useDemoStore().$state },
+    settings: demoSettingsCopy(),
+    roles: { state: roles.state, settings: roles.settings },
+  }
   try {
-    if (playing) localStorage.setItem(KEY, '1')
-    else localStorage.removeItem(KEY)
+    localStorage.setItem(WORK_KEY, JSON.stringify(copy, encode))
   } catch (e) {
-    console.warn('[демо] не удалось отметить демо-режим:', e)
+    // Without its copy the demo cannot come back, and the worker is told so then.
+    localStorage.removeItem(WORK_KEY)
+    console.warn('[демо] работа демо не сохранена:', e)
   }
 }
 
-let endedByRecovery: boolean | null = null
+/**
+ * The demo changed: its copy is written once the change's own work is done,
+ * so that a page that dies now and then loses at most the last moment.
+ */
+export function noteDemoChanged(): void {
+  writing ??= setTimeout(write, 0)
+}
 
-/** Whether this page was loaded again after trouble that ended a demo; read once per page. */
-export function demoEndedByRecovery(): boolean {
-  if (endedByRecovery === null) {
-    endedByRecovery = recoveredByShell() && localStorage.getItem(KEY) === '1'
-    notePlaying(false)
+/** A demo began or came back: it is kept from now on. */
+export function keepDemo(): void {
+  try {
+    localStorage.setItem(PLAYING_KEY, '1')
+  } catch (e) {
+    console.warn('[демо] не удалось отметить демо-режим:', e)
   }
-  return endedByRecovery
+  noteDemoChanged()
+}
+
+export function forgetDemo(): void {
+  if (writing !== null) clearTimeout(writing)
+  writing = null
+  localStorage.removeItem(PLAYING_KEY)
+  localStorage.removeItem(WORK_KEY)
+}
+
+type AfterRecovery = { kind: 'none' } | { kind: 'back'; work: DemoWork } | { kind: 'ended' }
+
+let found: AfterRecovery | null = null
+
+function readWork(): DemoWork | null {
+  try {
+    const value: unknown = JSON.parse(localStorage.getItem(WORK_KEY) ?? 'null', decode)
+    return isDemoWork(value) ? value : null
+  } catch {
+    return null
+  }
+}
+
+// Read once per page: a plain start, or a recovery with no demo playing, forgets it.
+function afterRecovery(): AfterRecovery {
+  if (found === null) {
+    const playing = recoveredByShell() && localStorage.getItem(PLAYING_KEY) === '1'
+    const work = playing ? readWork() : null
+    found = work ? { kind: 'back', work } : playing ? { kind: 'ended' } : { kind: 'none' }
+    if (!work) forgetDemo()
+  }
+  return found
+}
+
+/** The demo's work to play on with, when this page was loaded again after trouble in a demo. */
+export function demoToResume(): DemoWork | null {
+  const after = afterRecovery()
+  return after.kind === 'back' ? after.work : null
+}
+
+/** Whether this page was loaded again after trouble that ended a demo it could not bring back. */
+export function demoEndedByRecovery(): boolean {
+  return afterRecovery().kind === 'ended'
 }

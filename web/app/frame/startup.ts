@@ -1,9 +1,11 @@
 // The start of the application behind the splash: settings, theme, the first
-// credential, the connection, then the first screen.
+// credential, the connection (or the demo that was playing), then the first
+// screen.
 import type { Router } from 'vue-router'
 import { newestAccount, loadAccounts } from '../accounts/savedAccounts'
 import { useAuthStore } from '../auth/authStore'
 import { deleteDeviceCredentials, loadDeviceJwt } from '../auth/credentials'
+import { resumeDemo } from '../demo/demoSession'
 import { connectSocket, setAnonJwt, startAnonymousSession } from '../realtime'
 import { loadWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
@@ -64,7 +66,8 @@ export async function startApplication(router: Router): Promise<void> {
     frame.splashStatus = 'Загрузка настроек...'
     await loadSettingsAndTheme()
     frame.splashStatus = 'Проверка авторизации...'
-    await connectFirstCredential()
+    // A demo the window's trouble cut off goes on where it was, as a worker's work does.
+    if (!(await resumeDemo())) await connectFirstCredential()
   } catch (e) {
     console.warn('[app] запуск продолжается после сбоя:', e)
   }

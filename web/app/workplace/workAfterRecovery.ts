@@ -16,22 +16,28 @@ const KEY = 'vn_open_document'
 
 interface OpenDocument {
   account: string
+  /** Opened in a demo, whose documents come back only with the demo. */
+  demo: boolean
   document: StockDocument
 }
 
 function isOpenDocument(value: unknown): value is OpenDocument {
   if (value === null || typeof value !== 'object') return false
-  const { account, document } = value as Record<string, unknown>
-  if (typeof account !== 'string' || document === null || typeof document !== 'object') return false
+  const { account, demo, document } = value as Record<string, unknown>
+  if (typeof account !== 'string' || typeof demo !== 'boolean') return false
+  if (document === null || typeof document !== 'object') return false
   const { id, type } = document as Record<string, unknown>
   return typeof id === 'string' && typeof type === 'string'
 }
 
-/** The workplace opened the document. The demo's documents live in memory only, and go with its page. */
+/** The workplace opened the document. */
 export function rememberOpenDocument(document: StockDocument): void {
-  if (isDemoMode()) return
   // The positions are loaded again with the document; only what the list gave is kept.
-  const open: OpenDocument = { account: currentAccountKey(), document: { ...toRaw(document), products: [] } }
+  const open: OpenDocument = {
+    account: currentAccountKey(),
+    demo: isDemoMode(),
+    document: { ...toRaw(document), products: [] },
+  }
   try {
     localStorage.setItem(KEY, JSON.stringify(open))
   } catch (e) {
@@ -55,7 +61,8 @@ function openDocument(): OpenDocument | null {
 
 /**
  * After a recovery, the first arrival at the menu (straight away, or after
- * the PIN) opens the document that was open, when the same account is back.
+ * the PIN) opens the document that was open, when the same account is back,
+ * in a demo or not as it was.
  */
 export function returnToWorkAfterRecovery(router: Router): void {
   const open = recoveredByShell() ? openDocument() : null
@@ -64,7 +71,7 @@ export function returnToWorkAfterRecovery(router: Router): void {
   const stop = router.afterEach((to) => {
     if (to.path !== '/menu') return
     stop()
-    if (open.account !== currentAccountKey()) return
+    if (open.account !== currentAccountKey() || open.demo !== isDemoMode()) return
     useDocumentStore().setCurrentDocument(open.document)
     void router.push({ name: 'DocumentWork', params: { id: open.document.id } })
   })

@@ -29,7 +29,7 @@ export interface DemoRun {
   actions: RunAction[]
 }
 
-interface DemoSettings {
+export interface DemoSettings {
   scenarios: Reply
   editQuantity: Reply
   runs: Map<string, DemoRun>
@@ -43,6 +43,16 @@ function rolesSwitch(): Reply {
 
 function freshSettings(): DemoSettings {
   return { scenarios: {}, editQuantity: {}, runs: new Map() }
+}
+
+/** What the demo's settings and runs are now, to be kept across a reload of the page. */
+export function demoSettingsCopy(): DemoSettings {
+  return settings
+}
+
+/** The settings and runs of a demo that came back with the page. */
+export function putBackDemoSettings(saved: DemoSettings): void {
+  settings = saved
 }
 
 /** Back to what the switches say; at every start of a demo. */
