@@ -37,7 +37,7 @@ describe('document type rules', () => {
     await screen.load()
     expect(referenceAsks()).toHaveLength(asks)
     if (asks) expect(referenceAsks()[0]).toMatchObject({ kinds: ['states', 'attributes'], refresh: false })
-    expect([screen.loadError, screen.model !== null, screen.referenceError]).toEqual(['', true, error])
+    expect([screen.loading.error, screen.model !== null, screen.referenceError]).toEqual(['', true, error])
   })
 
   it('asks the lists anew on a refresh, which takes back the failure', async () => {

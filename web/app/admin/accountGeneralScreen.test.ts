@@ -41,7 +41,11 @@ describe('general account settings', () => {
     service.configureRules({ msConnected, rateLimited })
     const screen = await opened()
     await waitFor(() => asked('msReferenceGet') === lists && screen.referenceError === error, 'lists')
-    expect([screen.msConnected, screen.showRefresh, screen.loadError]).toEqual([msConnected, msConnected, ''])
+    expect([screen.msConnected, screen.showRefresh, screen.loading.error]).toEqual([
+      msConnected,
+      msConnected,
+      '',
+    ])
   })
 
   it.each([
