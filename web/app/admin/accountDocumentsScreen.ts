@@ -11,10 +11,7 @@ import { useReferenceLists } from './referenceLists'
 const KINDS = ['states', 'attributes'] as const
 
 export function useAccountDocumentsScreen() {
-  const { reference, referenceError, refreshing, fetchReference, refresh } = useReferenceLists(
-    KINDS,
-    MS_DOC_TYPES,
-  )
+  const { reference, referenceRefresh, fetchReference, refresh } = useReferenceLists(KINDS, MS_DOC_TYPES)
   const tab = ref<MsDocType>('demand')
 
   const form = useCheckRulesForm(async () => {
@@ -54,8 +51,7 @@ export function useAccountDocumentsScreen() {
     saved: form.saved,
     msConnected: form.msConnected,
     reference,
-    referenceError,
-    refreshing,
+    referenceRefresh,
     tab,
     pools,
     popupItems,

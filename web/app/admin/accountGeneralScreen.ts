@@ -21,7 +21,7 @@ export function useAccountGeneralScreen() {
   const form = useCheckRulesForm()
   const { msConnected } = form
 
-  const { reference, referenceError, refreshing, fetchReference, refresh } = useReferenceLists(FLAT_KINDS)
+  const { reference, referenceRefresh, fetchReference, refresh } = useReferenceLists(FLAT_KINDS)
 
   const options = ref<AccountOptions | null>(null)
   const optionsFailed = ref(false)
@@ -79,8 +79,7 @@ export function useAccountGeneralScreen() {
     saved: form.saved,
     msConnected,
     reference,
-    referenceError,
-    refreshing,
+    referenceRefresh,
     options,
     optionsFailed,
     optionsShown,
