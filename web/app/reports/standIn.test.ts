@@ -95,6 +95,22 @@ describe('the work-output screen', () => {
     expect(service.received()).toHaveLength(sent)
   })
 
+  it('shares its lines between the load and the export: either starting takes back what the other told', async () => {
+    vi.spyOn(globalThis, 'open').mockReturnValue(null)
+    service.desk({ worker: { admin: false } })
+    const { screen } = workLogScreen()
+    await screen.load()
+    service.desk({ worker: { admin: true } })
+    await screen.exportShown()
+    expect([screen.list.error, screen.exporter.error, screen.exporter.done]).toEqual([
+      '',
+      '',
+      'Файл открывается в браузере. Если он не скачался — нажмите «Выгрузить» еще раз.',
+    ])
+    await screen.load()
+    expect([screen.list.error, screen.exporter.done]).toEqual(['', ''])
+  })
+
   it.each([
     ['an https address is opened', null, ''],
     [
