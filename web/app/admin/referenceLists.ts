@@ -2,6 +2,7 @@
 // pickers: loaded from the cache, fetched afresh on "refresh", and a failure
 // shown beside the pickers without keeping the rules from being edited.
 import { ref } from 'vue'
+import { screenAction } from '../widgets/screenAction'
 import { appSettingsErrorText } from './appSettings'
 import type { MsReference, ReferenceKind } from './reference'
 import { loadReference, refreshReference } from './referenceCache'
@@ -9,23 +10,23 @@ import type { MsDocType } from '../documents/msDocTypes'
 
 export function useReferenceLists(kinds: readonly ReferenceKind[], docTypes?: readonly MsDocType[]) {
   const reference = ref<MsReference>({})
-  const referenceError = ref('')
-  const refreshing = ref(false)
+  // The worker's refresh; the quiet load on opening tells its failure on the same line.
+  const referenceRefresh = screenAction(appSettingsErrorText)
 
-  async function fetchReference(how: typeof loadReference = loadReference) {
-    referenceError.value = ''
+  async function fetchReference() {
+    referenceRefresh.error = ''
     try {
-      reference.value = await how(kinds, docTypes)
+      reference.value = await loadReference(kinds, docTypes)
     } catch (e) {
-      referenceError.value = appSettingsErrorText(e)
+      referenceRefresh.error = appSettingsErrorText(e)
     }
   }
 
   async function refresh() {
-    refreshing.value = true
-    await fetchReference(refreshReference)
-    refreshing.value = false
+    await referenceRefresh.run(async () => {
+      reference.value = await refreshReference(kinds, docTypes)
+    })
   }
 
-  return { reference, referenceError, refreshing, fetchReference, refresh }
+  return { reference, referenceRefresh, fetchReference, refresh }
 }

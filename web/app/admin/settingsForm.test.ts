@@ -56,12 +56,12 @@ describe('a settings form', () => {
     Object.assign(settings.edited.value!, change)
     expect(await settings.save()).toBe(false)
     expect(settings.edited.value!.limit).toBe(change.limit)
-    expect([settings.messages.value, settings.saveError.value, save.mock.calls.length]).toEqual([
+    expect([settings.messages.value, settings.saving.error, save.mock.calls.length]).toEqual([
       want.messages,
       want.saveError,
       want.sent,
     ])
-    expect([settings.saved.value, settings.saving.value]).toEqual([false, false])
+    expect([settings.saved.value, settings.saving.busy]).toEqual([false, false])
   })
 
   it('stays loading until what the screen asks alongside has settled', async () => {
@@ -70,9 +70,9 @@ describe('a settings form', () => {
     const alongside = new Promise<void>((resolve) => (finish = resolve))
     const loaded = settings.load(alongside)
     await new Promise((r) => setTimeout(r, 0))
-    expect(settings.loading.value).toBe(true)
+    expect(settings.loading.busy).toBe(true)
     finish()
     expect(await loaded).toBe(true)
-    expect(settings.loading.value).toBe(false)
+    expect(settings.loading.busy).toBe(false)
   })
 })

@@ -2,6 +2,7 @@
 // it back whole; the copy is then made again from the service's answer, so the
 // screen shows what the account now has, not what was sent.
 import { computed, ref, shallowRef, watch, type Ref } from 'vue'
+import { screenAction } from '../widgets/screenAction'
 
 export interface SettingsFormSource<Loaded, Edited> {
   load: () => Promise<Loaded>
@@ -19,11 +20,9 @@ export function useSettingsForm<Loaded, Edited>(source: SettingsFormSource<Loade
   const loaded = shallowRef<Loaded | null>(null)
   // Deep, so the screen's fields can bind straight into the copy.
   const edited = ref(null) as Ref<Edited | null>
-  const loading = ref(true)
-  const loadError = ref('')
-  const saving = ref(false)
+  const loading = screenAction(source.errorText)
+  const saving = screenAction(source.errorText)
   const saved = ref(false)
-  const saveError = ref('')
   const messages = ref<string[]>([])
 
   const dirty = computed(() => {
@@ -40,41 +39,25 @@ export function useSettingsForm<Loaded, Edited>(source: SettingsFormSource<Loade
   }
 
   /** Loads the settings; the screen stays "loading" until whatever else it asks alongside has settled too. */
-  async function load(...alongside: Promise<unknown>[]): Promise<boolean> {
-    loading.value = true
-    loadError.value = ''
-    const answer = source.load()
-    await Promise.allSettled([answer, ...alongside])
-    try {
+  function load(...alongside: Promise<unknown>[]): Promise<boolean> {
+    return loading.run(async () => {
+      const answer = source.load()
+      await Promise.allSettled([answer, ...alongside])
       take(await answer)
-      return true
-    } catch (e) {
-      loadError.value = source.errorText(e)
-      return false
-    } finally {
-      loading.value = false
-    }
+    })
   }
 
   /** Sends the copy, or the version of it the screen gives (with what is still being typed, say). */
   async function save(next: Edited | null = edited.value): Promise<boolean> {
-    if (next === null || loaded.value === null) return false
+    const before = loaded.value
+    if (next === null || before === null) return false
     saved.value = false
-    saveError.value = ''
+    saving.error = ''
     messages.value = source.validate?.(next) ?? []
     if (messages.value.length) return false
-    saving.value = true
-    try {
-      take(await source.save(next, loaded.value))
-      saved.value = true
-      return true
-    } catch (e) {
-      saveError.value = source.errorText(e)
-      return false
-    } finally {
-      saving.value = false
-    }
+    saved.value = await saving.run(async () => take(await source.save(next, before)))
+    return saved.value
   }
 
-  return { loaded, edited, dirty, loading, loadError, saving, saved, saveError, messages, load, save }
+  return { loaded, edited, dirty, loading, saving, saved, messages, load, save }
 }

@@ -1,7 +1,8 @@
 // The list's search action: a number typed or scanned opens its document,
 // and a number the list does not hold is looked up in the inventory system.
-import { ref, type Ref } from 'vue'
+import type { Ref } from 'vue'
 import type { StockDocument } from '../documents/records'
+import { screenAction } from '../widgets/screenAction'
 import { findInService } from './findInService'
 import { documentsNumbered, looksLikeDocumentNumber, normaliseNumber } from './listView'
 
@@ -17,8 +18,12 @@ export interface ListSearchContext {
 }
 
 export function useListSearch(context: ListSearchContext) {
-  const finding = ref(false)
-  const note = ref<string | null>(null)
+  // What the service found, or why not, is the action's result line: the
+  // finder tells its failures as notes too, and anything else goes to the log.
+  const finding = screenAction((e) => {
+    console.warn('[список] поиск в МоемСкладе:', e)
+    return ''
+  })
   const asked = new Set<string>()
 
   /** Whether "Найти в МоемСкладе" makes sense for the text now. */
@@ -29,21 +34,17 @@ export function useListSearch(context: ListSearchContext) {
   async function askService(again = false): Promise<void> {
     const type = context.type()
     const text = context.search.value
-    if (!type || !canAskService(text) || finding.value) return
+    if (!type || !canAskService(text) || finding.busy) return
     const key = `${type}:${normaliseNumber(text)}`
     if (asked.has(key) && !again) return
     asked.add(key)
-    finding.value = true
-    note.value = null
-    try {
+    await finding.run(async () => {
       const result = await findInService(type, text)
       if (context.search.value !== text) return
       if (result.documents.length) context.merge(result.documents)
-      note.value = result.note
       if (result.documents.length === 1) context.open(result.documents[0]!)
-    } finally {
-      finding.value = false
-    }
+      return result.note ?? undefined
+    })
   }
 
   /** Enter, a scan, or the text left alone for the set delay. */
@@ -55,5 +56,5 @@ export function useListSearch(context: ListSearchContext) {
     if (matches.length === 0) void askService()
   }
 
-  return { finding, note, canAskService, askService, run }
+  return { finding, canAskService, askService, run }
 }

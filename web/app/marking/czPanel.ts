@@ -9,6 +9,7 @@ import { currentStand, switchStand, type Stand, type StandSwitchResult } from '.
 import { czStandRevealed, learnCzStand, tapCzTitle } from './czTitleTaps'
 import { fetchTokenStatus, requestToken, type TokenStatus } from './czToken'
 import { isConsentGranted } from './signingRules'
+import { screenAction } from '../widgets/screenAction'
 
 export interface CzPanelHooks {
   /** Whether CryptoPro was found on this computer at the section's last check. */
@@ -24,10 +25,16 @@ export function useCzPanel(hooks: CzPanelHooks) {
   const now = hooks.now ?? Date.now
   const tokenStatus = ref<TokenStatus | null>(null)
   const tokenResult = ref<string | null>(null)
-  const gettingToken = ref(false)
+  // Their answers stay on their own lines until the next answer replaces
+  // them; a request that failed on its way goes to the log.
+  const unanswered = (e: unknown) => {
+    console.warn('[ЧЗ] запрос не выполнен:', e)
+    return ''
+  }
+  const gettingToken = screenAction(unanswered)
   const standRevealed = czStandRevealed
   const standResult = ref<StandSwitchResult | null>(null)
-  const switching = ref(false)
+  const switching = screenAction(unanswered)
 
   const readiness = computed(() =>
     czReadiness({
@@ -49,13 +56,11 @@ export function useCzPanel(hooks: CzPanelHooks) {
 
   async function getToken(): Promise<void> {
     const thumbprint = settings.crypto.thumbprint
-    if (!readiness.value.ready || !thumbprint || gettingToken.value) return
-    gettingToken.value = true
-    try {
+    if (!readiness.value.ready || !thumbprint) return
+    const asked = await gettingToken.run(async () => {
       tokenResult.value = await requestToken(thumbprint, settings.crypto.inn)
-    } finally {
-      gettingToken.value = false
-    }
+    })
+    if (!asked) return
     hooks.signLogChanged?.()
     await refreshTokenStatus()
   }
@@ -66,13 +71,11 @@ export function useCzPanel(hooks: CzPanelHooks) {
   }
 
   async function chooseStand(next: Stand): Promise<void> {
-    if (switching.value || next === stand.value) return
-    switching.value = true
-    try {
+    if (next === stand.value) return
+    const switched = await switching.run(async () => {
       standResult.value = await switchStand(next, settings.crypto.thumbprint)
-    } finally {
-      switching.value = false
-    }
+    })
+    if (!switched) return
     hooks.signLogChanged?.()
     await refreshTokenStatus()
   }

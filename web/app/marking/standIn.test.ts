@@ -8,7 +8,7 @@ import { useDocumentStore } from '../documents/documentStore'
 import { installDocuments } from '../wiring/documents'
 import { toListDocument } from '../documents/records'
 import { markCompleted } from '../documents/completedDocs'
-import { sendingKeeper } from '../queue/sendingRecord'
+import { sendingKeeper } from '../queue/finishRecord'
 import { restoreKeptRecords } from '../storage/keptRecords'
 import { flushSendQueue } from '../queue/flush'
 import { enqueueDocument } from '../queue/sendQueue'
@@ -24,7 +24,13 @@ import { badMarkReasons } from './markCheckFeedback'
 import { ANSWER_DEADLINE_MS, BATCH_DELAY_MS, onMarkCheckResults, queueMarkCheck } from './markCheckQueue'
 import { installMarking } from '../wiring/marking'
 import type { MarkCheckResult } from './markStatus'
-import { NOT_SENT_TEXT, answerWithdrawAsk, listenWithdraw, withdrawAskState } from './withdrawAsk'
+import {
+  NOT_SENT_TEXT,
+  answerWithdrawAsk,
+  listenWithdraw,
+  withdrawAskState,
+  withdrawReply,
+} from './withdrawAsk'
 import { lastWithdrawNotice, lastWithdrawOutcome } from './withdrawRecords'
 import { withdrawalQuestion } from './withdrawalQuestion'
 
@@ -50,7 +56,7 @@ beforeEach(async () => {
   stopHearing = onMarkCheckResults((results) => heard.push(results))
   listenWithdraw()
   withdrawAskState.question = null
-  withdrawAskState.error = ''
+  withdrawReply.error = ''
 })
 afterEach(async () => {
   vi.useRealTimers()
@@ -199,8 +205,8 @@ describe('withdrawal tasks from the service', () => {
     await waitFor(() => withdrawAskState.question !== null, 'the question')
     await answerWithdrawAsk(false)
     expect(withdrawAskState.question?.taskId).toBe('unknown-task')
-    expect(withdrawAskState.error).toBe('Ответ не принят: задача не найдена')
-    expect(withdrawAskState.sending).toBe(false)
+    expect(withdrawReply.error).toBe('Ответ не принят: задача не найдена')
+    expect(withdrawReply.busy).toBe(false)
   })
 
   it('keeps the question open with the retry text when no answer comes', async () => {
@@ -214,7 +220,7 @@ describe('withdrawal tasks from the service', () => {
     await answerWithdrawAsk(false)
     vi.advanceTimersByTime(15_000)
     await answering
-    expect(withdrawAskState.error).toBe(NOT_SENT_TEXT)
+    expect(withdrawReply.error).toBe(NOT_SENT_TEXT)
     expect(withdrawAskState.question?.taskId).toBe('t2')
     expect(service.received().filter((m) => m.c === 'czWithdrawConfirm')).toHaveLength(1)
   })

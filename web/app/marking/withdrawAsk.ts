@@ -6,6 +6,7 @@ import { completedMap } from '../documents/completedDocs'
 import { command, onPush, refusalReply, type Reply } from '../realtime'
 import { rememberWithdrawNotice } from './withdrawRecords'
 import type { WithdrawAsk, WithdrawNotice } from './withdrawalRules'
+import { screenAction } from '../widgets/screenAction'
 import { boundedText, type TextKind } from '../wire/textBounds'
 
 export const NOT_SENT_TEXT =
@@ -13,9 +14,10 @@ export const NOT_SENT_TEXT =
 
 export const withdrawAskState = reactive({
   question: null as WithdrawAsk | null,
-  sending: false,
-  error: '',
 })
+
+/** The worker's answer on its way; its error line belongs to the question it answers. */
+export const withdrawReply = screenAction(() => NOT_SENT_TEXT)
 
 function optionalText(value: unknown, kind: TextKind = 'short'): string | undefined {
   return typeof value === 'string' ? boundedText(value, kind) : undefined
@@ -46,7 +48,7 @@ export function receiveWithdrawAsk(payload: Reply): void {
     console.log('[вывод] вопрос без задачи — показывать не на чем')
     return
   }
-  withdrawAskState.error = ''
+  withdrawReply.error = ''
   withdrawAskState.question = {
     taskId,
     question: optionalText(payload.question, 'message'),
@@ -79,25 +81,25 @@ function answerText(reply: Readonly<Reply>): { ok: boolean; text: string } {
 /** The worker's answer: true for "Вывести", false for "Не выводить". */
 export async function answerWithdrawAsk(confirm: boolean): Promise<void> {
   const question = withdrawAskState.question
-  if (!question || withdrawAskState.sending) return
-  withdrawAskState.sending = true
-  withdrawAskState.error = ''
+  if (!question) return
   const stillOpen = () => withdrawAskState.question?.taskId === question.taskId
-  try {
-    // A refusal is the service's answer too, read by the same rule.
-    const { ok, text } = answerText(
-      await command('czWithdrawConfirm', { taskId: question.taskId, confirm }).catch(refusalReply),
-    )
+  await withdrawReply.run(async () => {
+    let reply: Readonly<Reply>
+    try {
+      // A refusal is the service's answer too, read by the same rule.
+      reply = await command('czWithdrawConfirm', { taskId: question.taskId, confirm }).catch(refusalReply)
+    } catch (e) {
+      console.warn('[вывод] ответ не ушел:', e)
+      // A question that has gone meanwhile has no line to tell it on.
+      if (stillOpen()) throw e
+      return
+    }
+    const { ok, text } = answerText(reply)
     if (ok) {
       if (stillOpen()) withdrawAskState.question = null
       console.log('[вывод] ответ принят:', text)
-    } else if (stillOpen()) withdrawAskState.error = text
-  } catch (e) {
-    console.warn('[вывод] ответ не ушел:', e)
-    if (stillOpen()) withdrawAskState.error = NOT_SENT_TEXT
-  } finally {
-    withdrawAskState.sending = false
-  }
+    } else if (stillOpen()) withdrawReply.error = text
+  })
 }
 
 let stopListening: (() => void) | null = null

@@ -15,7 +15,7 @@ import { finishDocument, type Finish, type FinishOutcome } from './finish'
 import { flushSendQueue } from './flush'
 import { finishesRestored } from './restoration'
 import { readQueue, type NewQueueEntry } from './sendQueue'
-import { sendingKeeper } from './sendingRecord'
+import { sendingKeeper } from './finishRecord'
 
 const service = await standInForFile()
 

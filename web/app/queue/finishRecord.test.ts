@@ -16,14 +16,16 @@ import { SCAN_STATE_PREFIX, loadScanState, saveScanState, scanStatesSettled } fr
 import {
   acknowledgeQueued,
   finishOnItsWay,
+  noteSending,
   onSettled,
   queuedFinish,
+  sendingKeeper,
   settle,
   type FinishRecord,
   type Settlement,
 } from './finishRecord'
 import { QUEUE_KEY, enqueueDocument, readQueue, type NewQueueEntry } from './sendQueue'
-import { noteSending, sendingKeeper, sendingOf } from './sendingRecord'
+import { sendingOf } from './sendingRecord'
 
 const SENDING = 'sending:a'
 const SCAN = SCAN_STATE_PREFIX + 'a'

@@ -4,17 +4,18 @@
 // order that keeps a kill safe: nothing the worker was told is saved lets go
 // of its last durable copy before the next one holds it. Other parts hear
 // each outcome once, after it is written down.
-import { unmarkCompleted, type CompletionRole } from '../documents/completedDocs'
+import { completedKeeper, unmarkCompleted, type CompletionRole } from '../documents/completedDocs'
 import type { CompletionAnswer } from '../documents/completeDocument'
 import type { CompletedPosition } from '../documents/completion'
 import { isStage } from '../documents/records'
 import { useDocumentStore } from '../documents/documentStore'
 import { useRolesStore } from '../documents/rolesStore'
 import { refusalText, type RefusalError } from '../realtime'
+import { keeper } from '../storage/keptRecords'
 import { recordSentMarks } from '../workplace/markHistory'
 import { clearScanState, saveScanState, type ScanProgress } from '../workplace/scanState'
-import { dropQueuedFinish, enqueueDocument, markRefused, type NewQueueEntry } from './sendQueue'
-import { markFinished, noteSending, sendingOf, sendingSettled, type SendingCompletion } from './sendingRecord'
+import { dropQueuedFinish, enqueueDocument, markRefused, queueKeeper, type NewQueueEntry } from './sendQueue'
+import { SENDING_PREFIX, isSending, markFinished, sendingOf, type SendingCompletion } from './sendingRecord'
 
 export type FinishState = 'on its way' | 'queued' | 'delivered' | 'refused'
 
@@ -106,6 +107,34 @@ export function queuedFinish(entry: NewQueueEntry): FinishRecord {
 }
 
 /**
+ * A completion a crash cut off on its way is queued and marked completed, as
+ * a failed send would have left it, and its record goes; one the queue or the
+ * marks cannot durably take now is kept for the next start.
+ */
+async function handedOn(copy: unknown): Promise<boolean> {
+  if (!isSending(copy)) return true
+  const record = Object.assign(fresh(copy.entry, 'on its way'), { completion: copy, kept: true })
+  // Queued, it lets go of its record only once the queue and the mark hold it.
+  return (await settle(record, { kind: 'queued' })) && record.kept === false
+}
+
+export const sendingKeeper = keeper({
+  tag: '[sendQueue]',
+  what: 'отправка',
+  key: SENDING_PREFIX,
+  prefix: true,
+  // Only the durable copy holds the record: localStorage has nothing to put back.
+  winner: () => undefined,
+  outlived: handedOn,
+  after: [queueKeeper, completedKeeper],
+})
+
+/** Resolves once the record is durable; without durable storage the send goes on unrecorded. */
+export async function noteSending(sending: SendingCompletion): Promise<void> {
+  await sendingKeeper.write(SENDING_PREFIX + sending.entry.documentId, null, sending)
+}
+
+/**
  * Writes down what follows the outcome, once per finish: a second outcome of
  * a settled finish writes nothing. False only when a queued finish could not
  * be durably kept; it is still on its way then.
@@ -171,8 +200,9 @@ async function refused(record: FinishRecord, error: RefusalError): Promise<void>
   saveScanState(entry.documentId, progressOf(entry.items))
 }
 
+/** The send ended and its outcome is written down where it belongs. */
 async function letGo(record: FinishRecord): Promise<void> {
-  await sendingSettled(record.entry.documentId)
+  await sendingKeeper.write(SENDING_PREFIX + record.entry.documentId, null, undefined)
   record.kept = false
 }
 

@@ -7,7 +7,8 @@
 import { completedMap, type CompletionRole } from '../documents/completedDocs'
 import { RESTORE_GIVE_UP_MS } from '../storage/keptRecords'
 import { readQueue } from './sendQueue'
-import { sendingFinishTime, sendingKeeper } from './sendingRecord'
+import { sendingKeeper } from './finishRecord'
+import { sendingFinishTime } from './sendingRecord'
 
 /**
  * Resolves once the queue and the completed marks are back in place, and the

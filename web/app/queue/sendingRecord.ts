@@ -4,17 +4,11 @@
 // again and the service would do it twice. At the next start such a
 // completion joins the send queue instead, and goes again as the same
 // delivery (same finish time), which the service answers as it did before.
-import {
-  completedKeeper,
-  markCompleted,
-  type CompletedSummary,
-  type CompletionRole,
-} from '../documents/completedDocs'
+import { markCompleted, type CompletedSummary, type CompletionRole } from '../documents/completedDocs'
 import { durableRead } from '../storage/durableStore'
-import { keeper } from '../storage/keptRecords'
-import { enqueueDocument, queueKeeper, type NewQueueEntry } from './sendQueue'
+import type { NewQueueEntry } from './sendQueue'
 
-const PREFIX = 'sending:'
+export const SENDING_PREFIX = 'sending:'
 
 export interface SendingCompletion {
   entry: NewQueueEntry
@@ -34,7 +28,7 @@ export function markFinished({ entry, by, summary, role }: SendingCompletion): P
   return markCompleted(entry.documentId, by, summary, role, finishTimeOf(entry))
 }
 
-function isSending(value: unknown): value is SendingCompletion {
+export function isSending(value: unknown): value is SendingCompletion {
   if (value === null || typeof value !== 'object') return false
   const { entry, by, summary } = value as Record<string, unknown>
   return (
@@ -48,41 +42,9 @@ function isSending(value: unknown): value is SendingCompletion {
   )
 }
 
-/**
- * A completion a crash cut off is queued and marked completed, as a failed
- * send would have left it, and its record goes; one the queue or the marks
- * cannot durably take now is kept for the next start.
- */
-async function handedOn(copy: unknown): Promise<boolean> {
-  if (!isSending(copy)) return true
-  if (!(await enqueueDocument(copy.entry))) return false
-  return markFinished(copy)
-}
-
-export const sendingKeeper = keeper({
-  tag: '[sendQueue]',
-  what: 'отправка',
-  key: PREFIX,
-  prefix: true,
-  // Only the durable copy holds the record: localStorage has nothing to put back.
-  winner: () => undefined,
-  outlived: handedOn,
-  after: [queueKeeper, completedKeeper],
-})
-
-/** Resolves once the record is durable; without durable storage the send goes on unrecorded. */
-export async function noteSending(sending: SendingCompletion): Promise<void> {
-  await sendingKeeper.write(PREFIX + sending.entry.documentId, null, sending)
-}
-
-/** The send ended and its outcome is written down where it belongs. */
-export async function sendingSettled(documentId: string): Promise<void> {
-  await sendingKeeper.write(PREFIX + documentId, null, undefined)
-}
-
 async function recordOf(documentId: string): Promise<SendingCompletion | undefined> {
   try {
-    const value = await durableRead(PREFIX + documentId)
+    const value = await durableRead(SENDING_PREFIX + documentId)
     return isSending(value) ? value : undefined
   } catch (e) {
     console.warn('[sendQueue] не удалось прочитать отправку:', e)

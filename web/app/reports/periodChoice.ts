@@ -34,15 +34,3 @@ export function usePeriodChoice() {
 }
 
 export type PeriodChoice = ReturnType<typeof usePeriodChoice>
-
-/** Loads overtaken by a newer one drop their outcome. */
-export function latestOnly() {
-  let counter = 0
-  return {
-    next: () => ++counter,
-    isCurrent: (ticket: number) => ticket === counter,
-    get ticket() {
-      return counter
-    },
-  }
-}

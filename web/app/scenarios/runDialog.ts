@@ -2,6 +2,7 @@
 // its line, the watch that updates it and an administrator's retry.
 import { ref } from 'vue'
 import { useRolesStore } from '../documents/rolesStore'
+import { screenAction, type ScreenAction } from '../widgets/screenAction'
 import type { CompletionAnswer } from '../documents/completeDocument'
 import { perSession } from '../workplace/perSession'
 import type { WorkSession } from '../workplace/workSession'
@@ -12,8 +13,7 @@ import { watchScenarioRun } from './watcher'
 export interface RunDialog {
   documentId: string
   line: ScenarioRunView
-  retryError: string | null
-  retrying: boolean
+  retry: ScreenAction
 }
 
 // Each session's dialog is a reactive slot of its own, and the watch that updates it.
@@ -37,8 +37,7 @@ export function scenarioStarted(session: WorkSession, answer: CompletionAnswer):
   dialog.value = {
     documentId: session.document.id,
     line: queuedView(accepted.queued),
-    retryError: null,
-    retrying: false,
+    retry: screenAction(retryErrorText),
   }
   watch(session, dialog.value, accepted.runId)
   return true
@@ -52,18 +51,12 @@ export function canRetry(dialog: RunDialog): boolean {
 export async function retryRun(session: WorkSession): Promise<void> {
   const dialog = runDialogOf(session)
   const runId = dialog?.line.failedRunId
-  if (!dialog || !runId || dialog.retrying) return
-  dialog.retrying = true
-  dialog.retryError = null
-  try {
+  if (!dialog || !runId) return
+  await dialog.retry.run(async () => {
     await retryScenarioRun(runId)
     dialog.line = { tone: 'wait', text: RETRY_QUEUED_TEXT }
     watch(session, dialog, runId)
-  } catch (e) {
-    dialog.retryError = retryErrorText(e)
-  } finally {
-    dialog.retrying = false
-  }
+  })
 }
 
 /** Leaving the finished document: nothing more is watched. */

@@ -73,7 +73,7 @@ describe('a scenario run after completion', () => {
     expect(canRetry(dialog)).toBe(true)
 
     await retryRun(session)
-    expect(dialog.retryError).toBeNull()
+    expect(dialog.retry.error).toBe('')
     expect(dialog.line.tone).toBe('wait')
     await waitFor(() => dialog.line.tone === 'ok', 'the retried run')
     expect(dialog.line.text).toBe('Сценарий: статус поставлен, печать ушла')
@@ -89,7 +89,7 @@ describe('a scenario run after completion', () => {
     await waitFor(() => failed.line.tone === 'error', 'the failed run')
     expect(canRetry(failed)).toBe(false)
     await retryRun(worker)
-    expect(failed.retryError).toBe('Повторить сценарий может только администратор.')
+    expect(failed.retry.error).toBe('Повторить сценарий может только администратор.')
     closeRunDialog(worker)
   })
 

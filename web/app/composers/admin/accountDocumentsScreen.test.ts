@@ -37,7 +37,11 @@ describe('document type rules', () => {
     await screen.load()
     expect(referenceAsks()).toHaveLength(asks)
     if (asks) expect(referenceAsks()[0]).toMatchObject({ kinds: ['states', 'attributes'], refresh: false })
-    expect([screen.loadError, screen.model !== null, screen.referenceError]).toEqual(['', true, error])
+    expect([screen.loading.error, screen.model !== null, screen.referenceRefresh.error]).toEqual([
+      '',
+      true,
+      error,
+    ])
   })
 
   it('asks the lists anew on a refresh, which takes back the failure', async () => {
@@ -46,7 +50,7 @@ describe('document type rules', () => {
     await screen.load()
     service.configureRules({ rateLimited: false })
     await screen.refresh()
-    expect([screen.referenceError, screen.refreshing]).toEqual(['', false])
+    expect([screen.referenceRefresh.error, screen.referenceRefresh.busy]).toEqual(['', false])
     expect(referenceAsks().at(-1)).toMatchObject({ refresh: true })
   })
 })

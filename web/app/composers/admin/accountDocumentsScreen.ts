@@ -17,10 +17,7 @@ import { useReferenceLists } from '../../admin/referenceLists'
 const KINDS = ['states', 'attributes'] as const
 
 export function useAccountDocumentsScreen() {
-  const { reference, referenceError, refreshing, fetchReference, refresh } = useReferenceLists(
-    KINDS,
-    MS_DOC_TYPES,
-  )
+  const { reference, referenceRefresh, fetchReference, refresh } = useReferenceLists(KINDS, MS_DOC_TYPES)
   const tab = ref<MsDocType>('demand')
 
   const form = useCheckRulesForm(async () => {
@@ -56,14 +53,11 @@ export function useAccountDocumentsScreen() {
     model,
     dirty: form.dirty,
     loading: form.loading,
-    loadError: form.loadError,
     saving: form.saving,
     saved: form.saved,
-    saveError: form.saveError,
     msConnected: form.msConnected,
     reference,
-    referenceError,
-    refreshing,
+    referenceRefresh,
     tab,
     pools,
     popupItems,

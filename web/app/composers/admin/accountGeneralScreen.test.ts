@@ -40,8 +40,12 @@ describe('general account settings', () => {
   ])('asks for the reference lists only $case', async ({ msConnected, rateLimited, lists, error }) => {
     service.configureRules({ msConnected, rateLimited })
     const screen = await opened()
-    await waitFor(() => asked('msReferenceGet') === lists && screen.referenceError === error, 'lists')
-    expect([screen.msConnected, screen.showRefresh, screen.loadError]).toEqual([msConnected, msConnected, ''])
+    await waitFor(() => asked('msReferenceGet') === lists && screen.referenceRefresh.error === error, 'lists')
+    expect([screen.msConnected, screen.showRefresh, screen.loading.error]).toEqual([
+      msConnected,
+      msConnected,
+      '',
+    ])
   })
 
   it.each([

@@ -21,7 +21,7 @@ export function useAccountGeneralScreen() {
   const form = useCheckRulesForm()
   const { msConnected } = form
 
-  const { reference, referenceError, refreshing, fetchReference, refresh } = useReferenceLists(FLAT_KINDS)
+  const { reference, referenceRefresh, fetchReference, refresh } = useReferenceLists(FLAT_KINDS)
 
   const options = ref<AccountOptions | null>(null)
   const optionsFailed = ref(false)
@@ -75,14 +75,11 @@ export function useAccountGeneralScreen() {
     model: form.edited,
     dirty: form.dirty,
     loading: form.loading,
-    loadError: form.loadError,
     saving: form.saving,
     saved: form.saved,
-    saveError: form.saveError,
     msConnected,
     reference,
-    referenceError,
-    refreshing,
+    referenceRefresh,
     options,
     optionsFailed,
     optionsShown,

@@ -6,34 +6,28 @@ import { toggleRole } from '../../documents/controlSettings'
 import { noCheckerWarning, searchRoleEmployees, type RoleEmployee } from '../../documents/employees'
 import type { Role } from '../../documents/roles'
 import { useRolesStore } from '../../documents/rolesStore'
+import { screenAction } from '../../widgets/screenAction'
 
 export function useRolesEmployeesScreen() {
   const store = useRolesStore()
   const employees = ref<RoleEmployee[]>([])
   const warning = ref('')
+  // A list that did not come is told on the list's own line, with its retry.
+  const list = screenAction(settingsErrorText)
   const error = ref('')
-  const loading = ref(true)
-  const failed = ref(false)
   const query = ref('')
   const savingId = ref<string | null>(null)
 
   const rows = computed(() => searchRoleEmployees(employees.value, query.value))
-  const noChecker = computed(() => (loading.value || failed.value ? '' : noCheckerWarning(employees.value)))
+  const noChecker = computed(() => (list.busy || list.error ? '' : noCheckerWarning(employees.value)))
 
   async function load() {
     error.value = ''
-    loading.value = true
-    failed.value = false
-    try {
+    await list.run(async () => {
       const answer = await store.loadEmployees()
       employees.value = answer.items
       warning.value = typeof answer.warning === 'string' ? answer.warning : ''
-    } catch (e) {
-      failed.value = true
-      error.value = settingsErrorText(e)
-    } finally {
-      loading.value = false
-    }
+    })
   }
 
   async function toggle(employee: RoleEmployee, role: Role) {
@@ -52,9 +46,8 @@ export function useRolesEmployeesScreen() {
   return reactive({
     employees,
     warning,
+    list,
     error,
-    loading,
-    failed,
     query,
     savingId,
     rows,

@@ -51,6 +51,6 @@ describe('the reasons still being typed', () => {
       sent ? [['Нет на складе', 'Брак'], ['Обед']] : [[], []],
     )
     if (sent) expect(screen.settings!.shortfallReasons).toEqual(['Нет на складе', 'Брак'])
-    else expect(screen.error).toBe('Только администратор аккаунта')
+    else expect(screen.saving.error).toBe('Только администратор аккаунта')
   })
 })

@@ -38,14 +38,14 @@ describe('scenario settings screen', () => {
   ])('says so over the lists when $case, and the scenarios stay editable', async ({ rules, note }) => {
     service.configureRules(rules)
     const screen = await opened()
-    expect([screen.referenceNote, screen.loadError, screen.edited !== null]).toEqual([note, '', true])
+    expect([screen.referenceNote, screen.loading.error, screen.edited !== null]).toEqual([note, '', true])
   })
 
   it('asks for no lists when the settings did not come', async () => {
     service.script('accountSettingsGet', [{ payload: { errorCode: 'internal', error: 'Сбой' } }])
     vi.spyOn(console, 'warn').mockImplementation(() => {})
     const screen = await opened()
-    expect([screen.loadError, screen.edited]).toEqual(['Сбой', null])
+    expect([screen.loading.error, screen.edited]).toEqual(['Сбой', null])
     expect(service.received().filter((m) => m.c === 'msReferenceGet')).toEqual([])
   })
 
@@ -59,7 +59,7 @@ describe('scenario settings screen', () => {
     screen.addQuestion('collected', 'attribute')
     Object.assign(screen.edited!.ask.collected[0]!, { label: 'Вес', attributeId: 'at-1' })
     await screen.save()
-    expect([screen.saved, screen.error, screen.messages]).toEqual([true, '', []])
+    expect([screen.saved, screen.saving.error, screen.messages]).toEqual([true, '', []])
     const before = JSON.stringify(screen.edited)
     change(screen)
     expect(screen.saved).toBe(false)

@@ -61,7 +61,7 @@ export function useListTyping(
 
   watch(search, (text) => {
     stopTimer()
-    listSearch.note.value = null
+    listSearch.finding.done = ''
     if (text.trim()) timer = setTimeout(listSearch.run, settings.work.searchOpenDelay * 1000)
   })
 

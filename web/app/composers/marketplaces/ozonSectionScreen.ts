@@ -6,6 +6,7 @@ import { isStandalone } from '../../documents/accountMode'
 import { isTimeout } from '../../realtime'
 import { saveWorkSettings } from '../../settings/persistence'
 import { useSettingsStore } from '../../settings/settingsStore'
+import { screenAction } from '../../widgets/screenAction'
 import { messageOf } from '../../words/messageOf'
 import { LOAD_INTERVAL_MS } from '../../ozon/ozonStore'
 import { ozonProbeView, type ProbeView } from '../../ozon/postings'
@@ -16,7 +17,11 @@ export function useOzonSectionScreen() {
   const withInventory = computed(() => !isStandalone())
   const autoLoad = computed(() => settings.work.ozonAutoLoad)
 
-  const probing = ref(false)
+  const probing = screenAction((e) =>
+    isTimeout(e)
+      ? 'сервер не ответил за 30 секунд — проверьте, что он умеет команду ozonPostings'
+      : messageOf(e),
+  )
   const probe = ref<ProbeView | null>(null)
 
   function setAutoLoad(on: boolean) {
@@ -25,19 +30,11 @@ export function useOzonSectionScreen() {
   }
 
   async function checkConnection() {
-    if (probing.value) return
-    probing.value = true
+    if (probing.busy) return
     probe.value = null
-    try {
+    await probing.run(async () => {
       probe.value = ozonProbeView(await askPostings())
-    } catch (e) {
-      const text = isTimeout(e)
-        ? 'сервер не ответил за 30 секунд — проверьте, что он умеет команду ozonPostings'
-        : messageOf(e)
-      probe.value = { tone: 'error', text, rows: [], more: 0 }
-    } finally {
-      probing.value = false
-    }
+    })
   }
 
   return reactive({

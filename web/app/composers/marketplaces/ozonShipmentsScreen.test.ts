@@ -36,7 +36,7 @@ describe('a load', () => {
         }),
       shown: ['ozon:1:1-1-1'],
       refusal: null,
-      failure: null,
+      failure: '',
       loaded: true,
     },
     {
@@ -44,7 +44,7 @@ describe('a load', () => {
       given: () => service.ozon({ shops: [] }),
       shown: [],
       refusal: 'Подключите магазин Ozon в настройках',
-      failure: null,
+      failure: '',
       loaded: false,
     },
     {
@@ -64,11 +64,11 @@ describe('a load', () => {
     documents.ozonDocuments = [KEPT]
     documents.ozonLoadedAt = null
     const screen = openShipments()
-    expect(screen.loading).toBe(true)
-    await waitFor(() => !screen.loading, 'the load')
+    expect(screen.list.busy).toBe(true)
+    await waitFor(() => !screen.list.busy, 'the load')
     expect(screen.shown.map((d) => d.id)).toEqual(shown)
     expect(screen.refusal?.text ?? null).toBe(refusal)
-    expect(screen.failure).toBe(failure)
+    expect(screen.list.error).toBe(failure)
     expect(documents.ozonLoadedAt !== null).toBe(loaded)
   })
 
@@ -78,7 +78,7 @@ describe('a load', () => {
     documents.ozonLoadedAt = Date.now()
     const screen = openShipments()
     await roundTrip(service)
-    expect(screen.loading).toBe(false)
+    expect(screen.list.busy).toBe(false)
     expect(screen.secondsLeft).toBeGreaterThan(0)
     expect(sent('getDocumentList')).toEqual([])
   })

@@ -8,6 +8,7 @@ import { DocumentListError, getDocumentList } from '../../documents/documentList
 import { useDocumentStore } from '../../documents/documentStore'
 import { toListDocument, type StockDocument } from '../../documents/records'
 import { isTimeout, isDemoMode } from '../../realtime'
+import { screenAction } from '../../widgets/screenAction'
 import { messageOf } from '../../words/messageOf'
 import { useOzonStore } from '../../ozon/ozonStore'
 import {
@@ -33,9 +34,8 @@ export function useOzonShipmentsScreen() {
   const documents = useDocumentStore()
   const ozon = useOzonStore()
 
-  const loading = ref(false)
+  const list = screenAction(failureText)
   const refusal = ref<ShipmentsRefusal | null>(null)
-  const failure = ref<string | null>(null)
   // The shop whose postings are shown, '' for all of them.
   const store = ref('')
   const now = ref(Date.now())
@@ -45,7 +45,7 @@ export function useOzonShipmentsScreen() {
   const postings = computed(() => documents.ozonDocuments)
   const secondsLeft = computed(() => refreshSecondsLeft(documents.ozonLoadedAt, now.value))
   const refreshLabel = computed(() => {
-    if (loading.value) return 'Обновляем…'
+    if (list.busy) return 'Обновляем…'
     return secondsLeft.value > 0 ? `Обновить через ${secondsLeft.value} с` : 'Обновить'
   })
   const stores = computed(() => ozonStores(documents.ozonDocuments))
@@ -64,31 +64,23 @@ export function useOzonShipmentsScreen() {
     return stores.value.find((s) => s.clientId === clientId)?.title ?? ''
   }
 
-  function failed(given: ShipmentsFailure) {
-    const mapped = shipmentsRefusal(given)
-    if ('refusal' in mapped) {
-      refusal.value = mapped.refusal
-      documents.ozonDocuments = []
-      documents.ozonLoadedAt = null
-    } else {
-      failure.value = mapped.failure
-    }
+  /** A refusal is told in place of the postings, with the way to the settings; any other failure on its line. */
+  function failureText(e: unknown): string {
+    const mapped = shipmentsRefusal(failureOf(e))
+    if (!('refusal' in mapped)) return mapped.failure
+    refusal.value = mapped.refusal
+    documents.ozonDocuments = []
+    documents.ozonLoadedAt = null
+    return ''
   }
 
   async function load() {
-    if (loading.value) return
-    loading.value = true
-    failure.value = null
-    try {
+    await list.run(async () => {
       const answer = await getDocumentList({ type: 'shipment', source: 'ozon' })
       documents.ozonDocuments = answer.items.map(toListDocument)
       refusal.value = null
       documents.ozonLoadedAt = Date.now()
-    } catch (e) {
-      failed(failureOf(e))
-    } finally {
-      loading.value = false
-    }
+    })
   }
 
   /**
@@ -130,9 +122,8 @@ export function useOzonShipmentsScreen() {
   })
 
   return reactive({
-    loading,
+    list,
     refusal,
-    failure,
     store,
     labelRunning,
     postings,

@@ -30,7 +30,7 @@ async function openShops() {
 /** Settles once the block's request and the reload after it are over. */
 async function settled(screen: ReturnType<typeof useOzonShopsScreen>) {
   await flushPromises()
-  await waitFor(() => !screen.busy && !screen.list.busy, 'the request')
+  await waitFor(() => !screen.request.busy && !screen.list.busy, 'the request')
 }
 
 describe('adding a shop', () => {

@@ -28,7 +28,13 @@ export function useOzonShopsScreen() {
   const list = screenAction((e) =>
     isTimeout(e) ? 'Не удалось загрузить магазины. Проверьте связь и откройте раздел еще раз.' : messageOf(e),
   )
-  const busy = ref(false)
+  // One request of the block at a time; a thrown failure is told on its line,
+  // the service's answers on the note.
+  const request = screenAction((e) =>
+    isTimeout(e)
+      ? 'Сервер не ответил вовремя. Попробуйте еще раз.'
+      : 'Не удалось выполнить. Проверьте связь и повторите.',
+  )
   const note = ref<Tone | null>(null)
   const confirming = ref<string | null>(null)
   // The key lives in this form only: sent once, never kept anywhere else.
@@ -47,22 +53,10 @@ export function useOzonShopsScreen() {
     })
   }
 
-  /** Runs one request of the block; a thrown error becomes the note. */
-  async function run(request: () => Promise<void>) {
-    busy.value = true
+  /** A request starts its note anew. */
+  async function run(work: () => Promise<void>) {
     note.value = null
-    try {
-      await request()
-    } catch (e) {
-      note.value = {
-        tone: 'error',
-        text: isTimeout(e)
-          ? 'Сервер не ответил вовремя. Попробуйте еще раз.'
-          : 'Не удалось выполнить. Проверьте связь и повторите.',
-      }
-    } finally {
-      busy.value = false
-    }
+    await request.run(work)
   }
 
   function clearForm() {
@@ -72,7 +66,7 @@ export function useOzonShopsScreen() {
 
   function ready(): boolean {
     touched.clientId = touched.apiKey = true
-    return !busy.value && valid.value
+    return !request.busy && valid.value
   }
 
   function save() {
@@ -97,14 +91,14 @@ export function useOzonShopsScreen() {
   }
 
   function checkStored(clientId: string) {
-    if (busy.value) return
+    if (request.busy) return
     void run(async () => {
       note.value = shopCheckNote(await checkShop({ clientId }))
     })
   }
 
   function remove(clientId: string) {
-    if (busy.value) return
+    if (request.busy) return
     if (confirming.value !== clientId) {
       confirming.value = clientId
       return
@@ -130,7 +124,7 @@ export function useOzonShopsScreen() {
   return reactive({
     list,
     shops,
-    busy,
+    request,
     note,
     confirming,
     form,

@@ -3,6 +3,8 @@
 // all at once, and the note of the last of them.
 import { computed, reactive, ref } from 'vue'
 import type { DocumentPosition, StockDocument } from '../../documents/records'
+import { screenAction } from '../../widgets/screenAction'
+import { messageOf } from '../../words/messageOf'
 import { useOzonStore } from '../../ozon/ozonStore'
 import type { Tone } from '../../ozon/postings'
 import { productLabelsOffered } from '../../ozon/productLabels'
@@ -12,21 +14,19 @@ export function useOzonWorkBarScreen(document: () => StockDocument | null) {
 
   const id = computed(() => document()?.id ?? '')
   const posting = computed(() => ozon.postingFor(id.value))
-  const labelBusy = ref(false)
+  // The store tells the label's outcome as a note; the action only holds the button.
+  const label = screenAction(messageOf)
   const preparing = computed(() => ozon.preparing[id.value] === true)
   const productBusy = computed(() => ozon.productPrinting[id.value] === true)
   const products = computed(() => productLabelsOffered(id.value))
   const note = ref<Tone | null>(null)
 
   async function printLabel() {
-    if (labelBusy.value) return
+    if (label.busy) return
     note.value = null
-    labelBusy.value = true
-    try {
+    await label.run(async () => {
       note.value = await ozon.requestLabel(id.value)
-    } finally {
-      labelBusy.value = false
-    }
+    })
   }
 
   async function printProducts() {
@@ -50,7 +50,7 @@ export function useOzonWorkBarScreen(document: () => StockDocument | null) {
 
   return reactive({
     posting,
-    labelBusy,
+    label,
     preparing,
     productBusy,
     products,

@@ -2,7 +2,7 @@
 // certificates, the folder, the test signature, the signing tool's help,
 // the consent, the last sign-log entries and the withdrawal lines. Every
 // change of the crypto settings is saved at once.
-import { computed, reactive, ref } from 'vue'
+import { computed, reactive, ref, shallowRef } from 'vue'
 import { featuresState, getFeatures, loadCapabilities } from '../../auth/capabilities'
 import { isDemoMode } from '../../realtime'
 import { saveWorkSettings } from '../../settings/persistence'
@@ -53,7 +53,10 @@ export function useCzSectionScreen(now: () => number = Date.now) {
   const settings = useSettingsStore()
   const status = ref<CryptoStatusView | null>(null)
   const certificates = ref<CertificateView[]>([])
-  const loading = ref(false)
+  // Each check of CryptoPro is an action of its own: one asked for a new
+  // folder while the check on opening still runs must run too, and the
+  // screen tells the newest.
+  const refresh = shallowRef(screenAction(messageOf))
   const error = ref<string | null>(null)
   const dirInput = ref(settings.crypto.dir ?? '')
   const testSignature = screenAction(messageOf)
@@ -116,17 +119,14 @@ export function useCzSectionScreen(now: () => number = Date.now) {
   async function refreshCryptoPro(): Promise<void> {
     // The host forgets the folder when it restarts.
     if (settings.crypto.dir) await setCryptoProDir(settings.crypto.dir).catch(() => undefined)
-    loading.value = true
+    const check = screenAction(messageOf)
+    refresh.value = check
     error.value = null
-    try {
+    await check.run(async () => {
       status.value = await probeCryptoPro()
       certificates.value = status.value.available ? await readCertificates() : []
       error.value = lostCertificateError(settings.crypto.thumbprint, certificates.value)
-    } catch (e) {
-      error.value = messageOf(e)
-    } finally {
-      loading.value = false
-    }
+    })
   }
 
   async function changeDir(): Promise<void> {
@@ -162,6 +162,7 @@ export function useCzSectionScreen(now: () => number = Date.now) {
     if (certificate.inn) crypto.inn = certificate.inn
     crypto.consentSubject = certificateDisplayName(certificate)
     error.value = null
+    refresh.value.error = ''
     testSignature.error = ''
     testSignature.done = ''
     await save()
@@ -229,7 +230,7 @@ export function useCzSectionScreen(now: () => number = Date.now) {
     panel,
     status,
     certificates,
-    loading,
+    refresh,
     error,
     dirInput,
     testSignature,

@@ -2,7 +2,12 @@
 // the question with its title and text, or their defaults when the service
 // gave none, the document's number, and the worker's answer on its way.
 import { computed, reactive } from 'vue'
-import { answerWithdrawAsk, withdrawAskState, withdrawDocumentNumber } from '../../marking/withdrawAsk'
+import {
+  answerWithdrawAsk,
+  withdrawAskState,
+  withdrawDocumentNumber,
+  withdrawReply,
+} from '../../marking/withdrawAsk'
 
 export function useWithdrawAskScreen() {
   const question = computed(() => withdrawAskState.question)
@@ -21,8 +26,7 @@ export function useWithdrawAskScreen() {
     title,
     text,
     number,
-    sending: computed(() => withdrawAskState.sending),
-    error: computed(() => withdrawAskState.error),
+    reply: withdrawReply,
     answer: answerWithdrawAsk,
   })
 }

@@ -5,6 +5,7 @@ import { computed, onBeforeUnmount, onMounted, reactive, ref } from 'vue'
 import { useRoute } from 'vue-router'
 import { useOfflineState } from '../../frame/offlineState'
 import { useSocketStore } from '../../realtime'
+import { screenAction } from '../../widgets/screenAction'
 import { flushSendQueue } from '../../queue/flush'
 import {
   clearQueue,
@@ -18,7 +19,11 @@ export function useSendQueueScreen() {
   const route = useRoute()
   const socket = useSocketStore()
   const entries = ref<SendQueueEntry[]>(readQueue())
-  const sending = ref(false)
+  // Each entry tells its own outcome in the list; why a press failed goes to the log.
+  const sending = screenAction((e) => {
+    console.warn('[sendQueue] отправка по кнопке:', e)
+    return ''
+  })
   const removing = ref<SendQueueEntry | null>(null)
   const clearing = ref(false)
   const offline = computed(() => !socket.reachable)
@@ -34,13 +39,10 @@ export function useSendQueueScreen() {
   onBeforeUnmount(() => unsubscribe?.())
 
   async function sendNow() {
-    sending.value = true
-    try {
+    await sending.run(async () => {
       await flushSendQueue()
-    } finally {
-      sending.value = false
-      entries.value = readQueue()
-    }
+    })
+    entries.value = readQueue()
   }
 
   async function confirmRemove() {

@@ -50,7 +50,7 @@ describe('the work-output screen', () => {
     await completeAs('w2', 'Ольга Смирнова', 'd2', [3])
     const { screen } = workLogScreen()
     await screen.load()
-    expect(screen.error).toBe('')
+    expect(screen.list.error).toBe('')
     expect(screen.rows.map((r) => [r.employeeName, r.documents, r.positions, r.units, r.shortfalls])).toEqual(
       [
         ['Иван Петров', 1, 2, 2, 1],
@@ -79,20 +79,36 @@ describe('the work-output screen', () => {
     await screen.load()
     await first
     expect(screen.rows.map((r) => r.employeeName)).toEqual(['Иван Петров'])
-    expect(screen.loading).toBe(false)
+    expect(screen.list.busy).toBe(false)
   })
 
   it('tells a worker who is not an administrator, and loads nothing for an invalid period', async () => {
     service.desk({ worker: { admin: false } })
     const { choice, screen } = workLogScreen()
     await screen.load()
-    expect(screen.error).toBe('Отчеты доступны только администратору.')
+    expect(screen.list.error).toBe('Отчеты доступны только администратору.')
     choice.choose('custom')
     choice.setCustom('from', '2025-02-30')
     const sent = service.received().length
     await screen.load()
-    expect(screen.error).toBe('')
+    expect(screen.list.error).toBe('')
     expect(service.received()).toHaveLength(sent)
+  })
+
+  it('shares its lines between the load and the export: either starting takes back what the other told', async () => {
+    vi.spyOn(globalThis, 'open').mockReturnValue(null)
+    service.desk({ worker: { admin: false } })
+    const { screen } = workLogScreen()
+    await screen.load()
+    service.desk({ worker: { admin: true } })
+    await screen.exportShown()
+    expect([screen.list.error, screen.exporter.error, screen.exporter.done]).toEqual([
+      '',
+      '',
+      'Файл открывается в браузере. Если он не скачался — нажмите «Выгрузить» еще раз.',
+    ])
+    await screen.load()
+    expect([screen.list.error, screen.exporter.done]).toEqual(['', ''])
   })
 
   it.each([
@@ -118,15 +134,15 @@ describe('the work-output screen', () => {
     const { screen } = workLogScreen()
     screen.tab = 'documents'
     await screen.exportShown()
-    expect(screen.error).toBe(error)
+    expect(screen.exporter.error).toBe(error)
     if (error) {
       expect(open).not.toHaveBeenCalled()
-      expect(screen.done).toBe('')
+      expect(screen.exporter.done).toBe('')
       return
     }
     expect(service.reportsState().exports.map((e) => e.report)).toEqual(['workLogDocuments'])
     expect(open).toHaveBeenCalledWith(service.reportsState().exports[0]!.url, '_blank', 'noopener')
-    expect(screen.done).toBe(
+    expect(screen.exporter.done).toBe(
       'Файл открывается в браузере. Если он не скачался — нажмите «Выгрузить» еще раз.',
     )
   })

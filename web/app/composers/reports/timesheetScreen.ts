@@ -3,8 +3,8 @@
 import { reactive, ref } from 'vue'
 import { screenAction, type ScreenAction } from '../../widgets/screenAction'
 import { reportErrorText } from '../../reports/errors'
-import { latestOnly, type PeriodChoice } from '../../reports/periodChoice'
-import { useReportExport } from '../../reports/reportExport'
+import type { PeriodChoice } from '../../reports/periodChoice'
+import { useReportActions } from '../../reports/reportActions'
 import {
   fetchTimesheet,
   saveShift,
@@ -24,31 +24,19 @@ export interface ShiftDialog {
 
 export function useTimesheetScreen(choice: PeriodChoice) {
   const rows = ref<ShiftRow[]>([])
-  const loading = ref(false)
-  const error = ref('')
   const dialog = ref<ShiftDialog | null>(null)
-  const exporter = useReportExport(error)
-  const loads = latestOnly()
+  const actions = useReportActions(choice)
 
   async function load(): Promise<void> {
-    if (choice.error.value) {
-      error.value = ''
-      return
-    }
-    const ticket = loads.next()
-    loading.value = true
-    error.value = ''
-    exporter.done.value = ''
-    try {
-      const shifts = await fetchTimesheet(choice.period.value)
-      if (loads.isCurrent(ticket)) rows.value = shifts
-    } catch (e) {
-      if (!loads.isCurrent(ticket)) return
-      rows.value = []
-      error.value = reportErrorText(e)
-    } finally {
-      if (loads.isCurrent(ticket)) loading.value = false
-    }
+    await actions.load(async (current) => {
+      try {
+        const shifts = await fetchTimesheet(choice.period.value)
+        if (current()) rows.value = shifts
+      } catch (e) {
+        if (current()) rows.value = []
+        throw e
+      }
+    })
   }
 
   function openEdit(row: ShiftRow): void {
@@ -78,15 +66,13 @@ export function useTimesheetScreen(choice: PeriodChoice) {
 
   return reactive({
     rows,
-    loading,
-    error,
+    list: actions.list,
+    exporter: actions.exporter,
     dialog,
-    exporting: exporter.exporting,
-    done: exporter.done,
     load,
     openEdit,
     closeEdit,
     saveEdit,
-    exportTimesheet: () => exporter.run('timesheet', choice.period.value),
+    exportTimesheet: () => actions.exportShown('timesheet'),
   })
 }

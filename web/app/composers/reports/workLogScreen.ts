@@ -1,9 +1,10 @@
 // The work-output screen's state: one load of both tabs per period, more
 // documents page by page, and answers of overtaken loads dropped.
 import { reactive, ref } from 'vue'
+import { screenAction } from '../../widgets/screenAction'
 import { reportErrorText } from '../../reports/errors'
-import { latestOnly, type PeriodChoice } from '../../reports/periodChoice'
-import { useReportExport } from '../../reports/reportExport'
+import type { PeriodChoice } from '../../reports/periodChoice'
+import { useReportActions } from '../../reports/reportActions'
 import {
   fetchWorkLog,
   fetchWorkLogDocuments,
@@ -18,62 +19,52 @@ export function useWorkLogScreen(choice: PeriodChoice) {
   const rows = ref<WorkLogRow[]>([])
   const documents = ref<WorkLogDocument[]>([])
   const total = ref(0)
-  const loading = ref(false)
-  const loadingMore = ref(false)
-  const error = ref('')
-  const exporter = useReportExport(error)
-  const loads = latestOnly()
+  const actions = useReportActions(choice)
+  // A page that did not come is told on the load's line, as long as that load is still shown.
+  const more = screenAction(reportErrorText)
 
   async function load(): Promise<void> {
-    if (choice.error.value) {
-      error.value = ''
-      return
-    }
-    const ticket = loads.next()
     const period = choice.period.value
-    loading.value = true
-    error.value = ''
-    exporter.done.value = ''
-    try {
-      const [employees, page] = await Promise.all([fetchWorkLog(period), fetchWorkLogDocuments(period, 0)])
-      if (!loads.isCurrent(ticket)) return
-      rows.value = employees
-      documents.value = page.items
-      total.value = page.total
-    } catch (e) {
-      if (!loads.isCurrent(ticket)) return
-      rows.value = []
-      documents.value = []
-      total.value = 0
-      error.value = reportErrorText(e)
-    } finally {
-      if (loads.isCurrent(ticket)) loading.value = false
-    }
+    await actions.load(async (current) => {
+      try {
+        const [employees, page] = await Promise.all([fetchWorkLog(period), fetchWorkLogDocuments(period, 0)])
+        if (!current()) return
+        rows.value = employees
+        documents.value = page.items
+        total.value = page.total
+      } catch (e) {
+        if (!current()) return
+        rows.value = []
+        documents.value = []
+        total.value = 0
+        throw e
+      }
+    })
   }
 
   async function loadMore(): Promise<void> {
-    if (loadingMore.value || loading.value || documents.value.length >= total.value) return
-    const ticket = loads.ticket
+    const list = actions.list.value
+    if (list.busy || documents.value.length >= total.value) return
     const loaded = documents.value
-    loadingMore.value = true
-    try {
-      const page = await fetchWorkLogDocuments(
-        choice.period.value,
-        loaded.length,
-        new Set(loaded.map((d) => d.key)),
-      )
-      if (!loads.isCurrent(ticket)) return
-      if (page.items.length === 0) total.value = loaded.length
-      else documents.value = [...loaded, ...page.items]
-    } catch (e) {
-      if (loads.isCurrent(ticket)) error.value = reportErrorText(e)
-    } finally {
-      loadingMore.value = false
-    }
+    const current = () => actions.list.value === list
+    await more.run(async () => {
+      try {
+        const page = await fetchWorkLogDocuments(
+          choice.period.value,
+          loaded.length,
+          new Set(loaded.map((d) => d.key)),
+        )
+        if (!current()) return
+        if (page.items.length === 0) total.value = loaded.length
+        else documents.value = [...loaded, ...page.items]
+      } catch (e) {
+        if (current()) list.error = reportErrorText(e)
+      }
+    })
   }
 
   function exportShown(): Promise<void> {
-    return exporter.run(tab.value === 'employees' ? 'workLog' : 'workLogDocuments', choice.period.value)
+    return actions.exportShown(tab.value === 'employees' ? 'workLog' : 'workLogDocuments')
   }
 
   return reactive({
@@ -81,11 +72,9 @@ export function useWorkLogScreen(choice: PeriodChoice) {
     rows,
     documents,
     total,
-    loading,
-    loadingMore,
-    error,
-    exporting: exporter.exporting,
-    done: exporter.done,
+    list: actions.list,
+    more,
+    exporter: actions.exporter,
     load,
     loadMore,
     exportShown,

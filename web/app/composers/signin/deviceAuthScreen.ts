@@ -12,6 +12,7 @@ import { useCountdown } from '../../session/countdown'
 import { pinFailure } from '../../session/failures'
 import { PIN_DIGITS, PIN_SHOWN_LENGTH, maskPinInput, pinDigits } from '../../session/pinInput'
 import { activateByPin } from '../../session/requests'
+import { screenAction } from '../../widgets/screenAction'
 
 export function useDeviceAuthScreen() {
   const route = useRoute()
@@ -19,10 +20,12 @@ export function useDeviceAuthScreen() {
   const socket = useSocketStore()
 
   const tab = ref<'pin' | 'phone'>('pin')
-  const busy = ref(false)
-  const error = ref<string | null>(null)
+  const signing = screenAction(failureText)
+  // The phone form tells while its own steps run: the tabs stay as they are meanwhile.
+  const phoneBusy = ref(false)
+  const busy = computed(() => signing.busy || phoneBusy.value)
   const pin = ref('')
-  const lock = useCountdown(() => (error.value = null))
+  const lock = useCountdown(() => (signing.error = ''))
   const lockSeconds = lock.seconds
   const lockTotal = ref(0)
 
@@ -50,19 +53,19 @@ export function useDeviceAuthScreen() {
 
   async function submitPin() {
     if (!canSubmitPin.value || pinDigits(pin.value).length !== PIN_DIGITS) return
-    busy.value = true
-    error.value = null
-    try {
+    await signing.run(async () => {
       const activation = await activateByPin(pin.value)
       clearAnonJwt()
       finish(activation)
-    } catch (e) {
-      const failure = pinFailure(e)
-      if (failure.kind === 'lock') startLock(failure.seconds)
-      else error.value = failure.text
-    } finally {
-      busy.value = false
-    }
+    })
+  }
+
+  /** A lock is told by its countdown, not by a line. */
+  function failureText(e: unknown): string {
+    const failure = pinFailure(e)
+    if (failure.kind === 'text') return failure.text
+    startLock(failure.seconds)
+    return ''
   }
 
   function finish(activation: Activation) {
@@ -103,8 +106,9 @@ export function useDeviceAuthScreen() {
 
   return reactive({
     tab,
+    signing,
+    phoneBusy,
     busy,
-    error,
     pin,
     lockSeconds,
     lockRing,

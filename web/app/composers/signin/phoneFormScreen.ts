@@ -16,6 +16,7 @@ import {
   normalisePhone,
 } from '../../session/phoneInput'
 import { connectPhoneAccount, requestPhoneCode, verifyPhoneCode } from '../../session/requests'
+import { screenAction } from '../../widgets/screenAction'
 
 export type PhoneStep = 'phone' | 'code' | 'choose' | 'employee' | 'moysklad'
 
@@ -43,15 +44,17 @@ export function usePhoneFormScreen(
   const standaloneName = ref('')
   const resend = useCountdown()
   const resendSeconds = resend.seconds
-  const sending = ref(false)
-  const busy = ref(false)
-  const error = ref<string | null>(null)
+  // The code's request and the sign-in run apart, so a code asked again while
+  // one is checked goes out; the screen has one error line for both.
+  const codeRequest = screenAction(failureText)
+  const signIn = screenAction(failureText)
+  const busy = computed(() => codeRequest.busy || signIn.busy)
   const notice = ref<string | null>(null)
 
   const shownPhone = computed(() => formatPhone(phone.value))
   const send = computed(() =>
     sendButton({
-      sending: sending.value,
+      sending: codeRequest.busy,
       resendSeconds: resendSeconds.value,
       phone: phone.value,
       offer: offer.value,
@@ -63,11 +66,11 @@ export function usePhoneFormScreen(
 
   watch(busy, (value) => events.busy(value))
 
-  function showFailure(e: unknown) {
+  function failureText(e: unknown): string {
     const failure = phoneFailure(e)
     if (failure.resendSeconds !== undefined) resend.start(failure.resendSeconds)
     if (failure.backToPhone) changeNumber(true)
-    error.value = failure.text
+    return failure.text
   }
 
   async function toCodeStep() {
@@ -80,25 +83,20 @@ export function usePhoneFormScreen(
 
   async function sendCode() {
     if (!send.value.enabled || !online()) return
-    sending.value = true
-    busy.value = true
-    error.value = null
+    signIn.error = ''
     notice.value = null
-    try {
-      codeLength.value = await requestPhoneCode(normalisePhone(phone.value))
-      await toCodeStep()
-    } catch (e) {
-      if (isTimeout(e)) {
+    await codeRequest.run(async () => {
+      try {
+        codeLength.value = await requestPhoneCode(normalisePhone(phone.value))
+      } catch (e) {
+        if (!isTimeout(e)) throw e
         await toCodeStep()
         notice.value =
           'Не дождались подтверждения отправки. Если SMS придет — введите код. Если нет — отправьте код еще раз или войдите по пин-коду.'
-      } else {
-        showFailure(e)
+        return
       }
-    } finally {
-      sending.value = false
-      busy.value = false
-    }
+      await toCodeStep()
+    })
   }
 
   function onCodeInput(event: Event) {
@@ -111,33 +109,31 @@ export function usePhoneFormScreen(
 
   async function verify() {
     if (!codeValid.value || busy.value || !online()) return
-    busy.value = true
-    error.value = null
-    try {
-      const verified = await verifyPhoneCode(
-        normalisePhone(phone.value),
-        codeDigits(code.value, codeLength.value),
-      )
-      if ('registrationToken' in verified) {
-        registrationToken.value = verified.registrationToken
+    codeRequest.error = ''
+    await signIn.run(async () => {
+      try {
+        const verified = await verifyPhoneCode(
+          normalisePhone(phone.value),
+          codeDigits(code.value, codeLength.value),
+        )
+        if ('registrationToken' in verified) {
+          registrationToken.value = verified.registrationToken
+          code.value = ''
+          step.value = 'choose'
+        } else {
+          finish(verified.activation)
+        }
+      } catch (e) {
         code.value = ''
-        step.value = 'choose'
-      } else {
-        finish(verified.activation)
+        throw e
       }
-    } catch (e) {
-      code.value = ''
-      showFailure(e)
-    } finally {
-      busy.value = false
-    }
+    })
   }
 
   async function connectAccount(kind: 'moysklad' | 'standalone') {
     if (!online()) return
-    busy.value = true
-    error.value = null
-    try {
+    codeRequest.error = ''
+    await signIn.run(async () => {
       const activation = await connectPhoneAccount(
         registrationToken.value,
         kind === 'moysklad'
@@ -145,11 +141,7 @@ export function usePhoneFormScreen(
           : { kind, name: standaloneName.value.trim() },
       )
       finish(activation)
-    } catch (e) {
-      showFailure(e)
-    } finally {
-      busy.value = false
-    }
+    })
   }
 
   function forgetSecrets() {
@@ -169,7 +161,9 @@ export function usePhoneFormScreen(
     step.value = 'phone'
     forgetSecrets()
     notice.value = null
-    if (!keepError) error.value = null
+    if (keepError) return
+    codeRequest.error = ''
+    signIn.error = ''
   }
 
   onBeforeUnmount(() => {
@@ -185,8 +179,9 @@ export function usePhoneFormScreen(
     code,
     msToken,
     standaloneName,
+    codeRequest,
+    signIn,
     busy,
-    error,
     notice,
     shownPhone,
     send,
