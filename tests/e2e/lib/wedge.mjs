@@ -1,9 +1,12 @@
 // The keyboard-wedge scanner of the program tests: codes typed through the X
 // server into the program's window, key by key, then the scanner's ending.
 import { execFileSync } from 'node:child_process'
+import { dirname, join, resolve } from 'node:path'
 import { BIN } from './webdriver.mjs'
 
-const SCANNER = new URL('stand-in-scanner', `file://${BIN}`).pathname
+// Beside the program, whether its path was given from the root or, as the
+// bench gives it, from the checkout.
+const SCANNER = join(dirname(resolve(BIN)), 'stand-in-scanner')
 
 /**
  * A scanner's code: its keys `pace` ms apart, spaced by the X server itself,
