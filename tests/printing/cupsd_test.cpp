@@ -236,7 +236,9 @@ TEST_F(Cupsd, ReadinessAgreesWithThePrinterList) {
     ASSERT_TRUE(by_name.count(c.name));
     EXPECT_EQ(by_name[c.name].is_online, c.online);
     EXPECT_EQ(by_name[c.name].is_accepting, c.accepting);
-    if (!c.readiness.empty()) EXPECT_EQ(print_readiness(c.name, run), c.readiness);
+    if (!c.readiness.empty()) {
+      EXPECT_EQ(print_readiness(c.name, run), c.readiness);
+    }
   }
 }
 
