@@ -395,19 +395,4 @@ describe('a scanner’s keys and a hand’s in the workplace', () => {
       expect(scans()).toEqual(['4601234567890'])
     },
   )
-
-  it.each<ScannerMode>(['manual', 'wedge'])(
-    '%s: a code scanned after a hand’s unfinished typing is taken alone; the hand’s text stays',
-    async (mode) => {
-      show(mode)
-      await pause(1000)
-      await typeAt('46', 300)
-      await pause(1000)
-      await typeAt('4600000000011', 5, '\n')
-      await pause(400)
-      expect(scans()).toEqual(['4600000000011'])
-      await wait(SHOWN_AFTER_PAUSE_MS)
-      expect(field().value).toBe('46')
-    },
-  )
 })

@@ -7,9 +7,7 @@
 //
 // In both modes a scanner's code ends with its Enter, its Tab or its
 // silence, as the one rule of whose keys these are tells; a hand's keys stay
-// in the field until the hand's Enter, however slowly they come. A code
-// scanned after a hand's unfinished typing is taken on its own, and the
-// hand's text stays for the hand.
+// in the field until the hand's Enter, however slowly they come.
 //
 // The field the program focuses is read-only: a focused editable field
 // makes the engine repaint its caret many times a second, which costs a
@@ -48,8 +46,7 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
   const handTyping = ref(false)
   let refocusTimer: ReturnType<typeof setTimeout> | undefined
   let unmounting = false
-  /** Where in the buffer the run of keys going on began, and what the rule made of it at its last key. */
-  let runStart = 0
+  /** What the rule made of the keys going on at their last key. */
   let runVerdict: Verdict | null = null
 
   function deliver(code: string, source: ScanSource) {
@@ -67,8 +64,7 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
     {
       keysDelivered: insideShell() ? () => invoke(KEYS_DELIVERED) : undefined,
       // A run that may be a scanner's is a code; a hand's waits for its Enter.
-      codeStart: () =>
-        runVerdict === 'scan' || runVerdict === 'unsure' ? Math.min(runStart, buffer.value.length) : null,
+      silenceEnds: () => runVerdict === 'scan' || runVerdict === 'unsure',
     },
   )
 
@@ -136,7 +132,7 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
       logWedge('enter', buffer.value)
       // A scan's own Enter ends its code: nothing of it can follow, so
       // waiting for silence would only keep the worker waiting.
-      if (step === 'scanEnd' || step === 'unsureEnd') wedge.take(Math.min(runStart, buffer.value.length))
+      if (step === 'scanEnd' || step === 'unsureEnd') wedge.take()
       else if (mode.value === 'wedge' && e.target !== field.value) wedge.enterLater()
       else wedge.take()
       runVerdict = null
@@ -144,12 +140,10 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
     }
     if (kind === 'backspace') buffer.value = buffer.value.slice(0, -1)
     else {
-      if (step === 'first') runStart = buffer.value.length
       if (kind === 'gs') wedge.appendGroupSeparator()
       else buffer.value += e.key
       wedge.schedule()
     }
-    runStart = Math.min(runStart, buffer.value.length)
     runVerdict = currentRun()
   }
 

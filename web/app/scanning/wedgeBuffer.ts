@@ -6,8 +6,8 @@
 // milliseconds apart, and that must neither cut a code in two nor join two.
 // Nor can the page's own silence tell a scanner that stopped from keys the
 // window has not passed on yet, so a code is taken on silence only once the
-// window says every key it had has reached the page. What the silence ends
-// is the caller's to say: the keys of a scanner are a code, a hand's keys
+// window says every key it had has reached the page. Whether the silence
+// ends a code is the caller's to say: a scanner's keys are a code, a hand's
 // wait for the hand's Enter.
 import { SCANNER_GAP_MS } from '../keyboard/scanBurst'
 import { GS } from '../keyboard/scannerKeys'
@@ -59,18 +59,17 @@ export interface WedgeBufferOptions {
    */
   keysDelivered?: () => Promise<unknown>
   /**
-   * Where in the text the code that silence (or a key struck after it)
-   * ends begins; null when the keys are a hand's, which wait for Enter.
-   * Without it the whole text is the code.
+   * Whether the keys typed so far are a code that silence (or a key struck
+   * after it) ends; a hand's keys wait for Enter. Without it they always are.
    */
-  codeStart?: () => number | null
+  silenceEnds?: () => boolean
 }
 
 /** onTaken gets the code without its symbology prefix; an empty text when nothing was typed. */
 export function createWedgeBuffer(
   text: TextHolder,
   onTaken: (code: string) => void,
-  { now = () => performance.now(), keysDelivered, codeStart = () => 0 }: WedgeBufferOptions = {},
+  { now = () => performance.now(), keysDelivered, silenceEnds = () => true }: WedgeBufferOptions = {},
 ) {
   let timer: ReturnType<typeof setTimeout> | null = null
   let last: KeyTime | null = null
@@ -85,12 +84,10 @@ export function createWedgeBuffer(
     waits++
   }
 
-  /** What the silence ends: all of an entered text, else the code the caller finds in it. */
+  /** The silence ends an entered text, and a code; a hand's keys wait on. */
   function atSilence() {
-    if (entered) return take()
-    const from = codeStart()
-    if (from === null) cancel()
-    else take(from)
+    if (entered || silenceEnds()) take()
+    else cancel()
   }
 
   /** Takes the code after its silence, once the window has no key of it left to pass on. */
@@ -109,13 +106,12 @@ export function createWedgeBuffer(
       })
   }
 
-  /** Takes the text from `from` on as a code; what was typed before it stays. */
-  function take(from = 0) {
+  function take() {
     cancel()
     last = null
     entered = false
-    const code = stripSymbologyPrefix(withoutEnding(text.value.slice(from)).trim())
-    text.value = text.value.slice(0, from)
+    const code = stripSymbologyPrefix(withoutEnding(text.value).trim())
+    text.value = ''
     onTaken(code)
   }
 
@@ -148,10 +144,7 @@ export function createWedgeBuffer(
       const handled = now()
       // A stamp from no clock of this page's (none, or ahead of it) tells nothing.
       if (!(struck > 0 && struck <= handled)) struck = handled
-      if (last && text.value && struck - last.struck > WEDGE_IDLE_MS) {
-        const from = entered ? 0 : codeStart()
-        if (from !== null) take(from)
-      }
+      if (last && text.value && struck - last.struck > WEDGE_IDLE_MS && (entered || silenceEnds())) take()
       last = { struck, handled }
     },
     /** Takes the code once the scanner has been silent long enough after its last key. */
