@@ -14,7 +14,10 @@ interface EnginePacket {
 /** The packets the polling transport hands the engine for one HTTP body. */
 function packetsOfBody(body: string): EnginePacket[] {
   const Polling = boundedTransports[0]!
-  const transport = new Polling({ socket: { binaryType: 'arraybuffer' }, query: {} } as never)
+  const transport = new Polling({ socket: { binaryType: 'arraybuffer' }, query: {} } as never) as unknown as {
+    on(event: 'packet', listener: (packet: EnginePacket) => void): void
+    onData(body: string): void
+  }
   const packets: EnginePacket[] = []
   transport.on('packet', (packet: EnginePacket) => packets.push(packet))
   transport.onData(body)
