@@ -110,6 +110,9 @@ function exchangePages<T>(
     const off = socket.onCommand(options.replyName, (message) => {
       if (done) return
       if (fits(message.p)) {
+        // A page refused as it came may have been any page of the reply: the
+        // rest of it may still come, and must not answer the next request.
+        if (message.p.errorCode === REPLY_TOO_LARGE) refusedMidway = true
         options.onPage(message, control)
         return
       }

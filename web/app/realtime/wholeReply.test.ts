@@ -5,7 +5,7 @@
 // name gets its own answer, not the rest of the refused one.
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { WRONG_ANSWER } from './errors'
-import { REPLY_TOO_LARGE_TEXT } from './boundedParser'
+import { MAX_MESSAGE_CHARS, REPLY_TOO_LARGE_TEXT } from './boundedParser'
 import { MAX_REPLY_CHARS, MAX_REPLY_ROWS } from './pagedExchange'
 import { getDocumentList } from '../documents/documentList'
 import { fetchDocumentProducts } from '../documents/documentContents'
@@ -90,5 +90,24 @@ describe.each(['characters', 'rows'] as const)('a reply over the bound in %s', (
     await expect(refused).rejects.toHaveProperty('name', WRONG_ANSWER)
     const fresh = await fetch()
     expect(fresh.map((p) => p.assortmentId)).toEqual(['fresh'])
+  })
+})
+
+describe('a page refused as it came, in the middle of a reply', () => {
+  it('fails the list with the oversized line, and the rest of the reply never answers the next list', async () => {
+    const over = 'ש'.repeat(MAX_MESSAGE_CHARS)
+    service.script('getDocumentList', [
+      {
+        pages: [
+          { items: [{ id: 'a' }], final: false, offset: 0 },
+          { items: [{ id: 'b', counterparty: over }], final: false, offset: 1 },
+          { items: [{ id: 'c' }], final: false, offset: 2 },
+          { items: [{ id: 'd' }], final: true },
+        ],
+      },
+      { pages: [{ items: [{ id: 'fresh' }], final: true }] },
+    ])
+    await expect(getDocumentList({ type: 'order', offset: 50 })).rejects.toThrow(REPLY_TOO_LARGE_TEXT)
+    await expect(getDocumentList({ type: 'order' })).resolves.toEqual({ items: [{ id: 'fresh' }] })
   })
 })
