@@ -69,7 +69,13 @@ describe('replies of many pages, bounded as a whole', { timeout: 900000 }, () =>
   before(async () => {
     service = await startService({ port: 0 })
     service.setFixtures({ pageSize: 50, documentLists: { order: ROWS }, documents: { o1: cup(), o2: cup() } })
+    service.configure({ whoAmI: { features: { assortmentSearch: true } } })
     service.assortmentSync({ items: GOODS })
+    // The service takes finishes but never answers them, so they stay queued.
+    service.timeAnswers(
+      'completeDocument',
+      Array.from({ length: 500 }, () => ({ withhold: true })),
+    )
     home = prepareHome(service)
     driver = await startProgram(home)
     await sleep(3000)
@@ -138,11 +144,6 @@ describe('replies of many pages, bounded as a whole', { timeout: 900000 }, () =>
 
   it('a finish waits in the send queue and the assortment copy is kept', async () => {
     await finishOffline('o2')
-    // The service takes finishes but never answers them, so they stay queued.
-    service.timeAnswers(
-      'completeDocument',
-      Array.from({ length: 500 }, () => ({ withhold: true })),
-    )
     await toAssortment()
     await driver.execute(`document.querySelector('[data-test="assortment-refresh"]').click()`)
     assert.match(await driver.waitFor(copyLineFrom(KEPT_COPY), 60000), /обновлен только что/)
