@@ -14,7 +14,7 @@ import { sleep, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
 import { bombPng } from './lib/bombPicture.mjs'
 import { memory, watchMemory } from './lib/programMemory.mjs'
-import { CUP, prepareHome, routeIs, startProgram, stopProgram } from './lib/keptProgram.mjs'
+import { CUP, openOrderList, prepareHome, routeIs, startProgram, stopProgram } from './lib/keptProgram.mjs'
 
 const MB = 1024 * 1024
 // The bound the window's and the page's processes keep over the idle program.
@@ -117,19 +117,7 @@ describe("the service's channel, bounded", { timeout: 900000 }, () => {
     await service?.close()
   })
 
-  /** Opens the list from the menu and waits until its load has been answered. */
-  async function toList() {
-    const asked = () => service.received().filter((m) => m.c === 'getDocumentList').length
-    const before = asked()
-    await driver.execute(`location.hash = '#/menu'`)
-    await driver.waitFor(routeIs('/menu'))
-    await driver.execute(`document.querySelector('[data-type="order"]').click()`)
-    await until(() => asked() > before, 'the list asked for', 60000)
-    await driver.waitFor(
-      `return !!document.querySelector('[data-test="doc-card"]') && !document.querySelector('[data-test="list-progress"]')`,
-      120000,
-    )
-  }
+  const toList = () => openOrderList(driver, service)
 
   async function openCard(id) {
     await driver.execute(`document.querySelector('[data-test="doc-card"][data-id="${id}"]').click()`)

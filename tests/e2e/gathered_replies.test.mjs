@@ -12,7 +12,7 @@ import { startService } from '../../testing/service/index.js'
 import { sleep, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
 import { memory, watchMemory } from './lib/programMemory.mjs'
-import { CUP, prepareHome, routeIs, startProgram, stopProgram } from './lib/keptProgram.mjs'
+import { CUP, openOrderList, prepareHome, routeIs, startProgram, stopProgram } from './lib/keptProgram.mjs'
 
 const MI = 1024 * 1024
 const MEMORY_BOUND_MB = 600
@@ -87,18 +87,7 @@ describe('replies of many pages, bounded as a whole', { timeout: 900000 }, () =>
     await service?.close()
   })
 
-  async function toList() {
-    const asked = () => service.received().filter((m) => m.c === 'getDocumentList').length
-    const before = asked()
-    await driver.execute(`location.hash = '#/menu'`)
-    await driver.waitFor(routeIs('/menu'))
-    await driver.execute(`document.querySelector('[data-type="order"]').click()`)
-    await until(() => asked() > before, 'the list asked for', 60000)
-    await driver.waitFor(
-      `return !!document.querySelector('[data-test="doc-card"]') && !document.querySelector('[data-test="list-progress"]')`,
-      120000,
-    )
-  }
+  const toList = () => openOrderList(driver, service)
 
   async function toAssortment() {
     await driver.execute(`location.hash = '#/settings'`)
@@ -191,8 +180,12 @@ describe('replies of many pages, bounded as a whole', { timeout: 900000 }, () =>
   })
 
   it('at the next start the copy is as it was, the memory within the bound and an offline finish kept', async (t) => {
+    const whoAmI = () => service.received().filter((m) => m.c === 'deviceWhoAmI').length
+    const identified = whoAmI()
     await stopProgram(driver)
     driver = await startProgram(home)
+    // The settings read the account's features as they open: after identification.
+    await until(() => whoAmI() > identified, 'the program identified', 60000)
     const stop = watchMemory(driver, idle)
     await toAssortment()
     await driver.waitFor(copyLineFrom(KEPT_COPY), 60000)
