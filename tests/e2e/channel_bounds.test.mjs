@@ -9,13 +9,12 @@
 // turn.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { readFileSync } from 'node:fs'
 import { startService } from '../../testing/service/index.js'
 import { sleep, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
 import { bombPng } from './lib/bombPicture.mjs'
-import { networkProcess, programPid, webProcesses } from './lib/processes.mjs'
-import { CUP, prepareHome, routeIs, startProgram, stopProgram } from './lib/keptProgram.mjs'
+import { memory, watchMemory } from './lib/programMemory.mjs'
+import { CUP, openOrderList, prepareHome, routeIs, startProgram, stopProgram } from './lib/keptProgram.mjs'
 
 const MB = 1024 * 1024
 // The bound the window's and the page's processes keep over the idle program.
@@ -73,41 +72,6 @@ const hugeListPage = (chars) =>
 const hugeContentsPage = (chars) =>
   `{"documentId":"o1","items":[{"id":"cup","name":"${'x'.repeat(chars)}","quantity":1}],"final":true}`
 
-function rssMb(pid) {
-  try {
-    return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024
-  } catch {
-    return 0
-  }
-}
-
-/** The window's and the page's processes together, and the engine's network process, in MB. */
-function memory(driver) {
-  const windowAndPage =
-    rssMb(programPid(driver)) + webProcesses(driver).reduce((sum, pid) => sum + rssMb(pid), 0)
-  const network = networkProcess(driver)
-  return { windowAndPage, network: network ? rssMb(network) : 0 }
-}
-
-/** Samples the memory until stopped; gives the peaks above `idle`. */
-function watchMemory(driver, idle) {
-  const peak = { windowAndPage: 0, network: 0 }
-  let running = true
-  const sampling = (async () => {
-    while (running) {
-      const now = memory(driver)
-      peak.windowAndPage = Math.max(peak.windowAndPage, now.windowAndPage - idle.windowAndPage)
-      peak.network = Math.max(peak.network, now.network - idle.network)
-      await sleep(100)
-    }
-  })()
-  return async () => {
-    running = false
-    await sampling
-    return { windowAndPage: Math.round(peak.windowAndPage), network: Math.round(peak.network) }
-  }
-}
-
 const KEPT = `return {
   queue: JSON.parse(localStorage.getItem('vn_send_queue') || '[]').length,
   listCopy: Object.keys(localStorage)
@@ -153,19 +117,7 @@ describe("the service's channel, bounded", { timeout: 900000 }, () => {
     await service?.close()
   })
 
-  /** Opens the list from the menu and waits until its load has been answered. */
-  async function toList() {
-    const asked = () => service.received().filter((m) => m.c === 'getDocumentList').length
-    const before = asked()
-    await driver.execute(`location.hash = '#/menu'`)
-    await driver.waitFor(routeIs('/menu'))
-    await driver.execute(`document.querySelector('[data-type="order"]').click()`)
-    await until(() => asked() > before, 'the list asked for', 60000)
-    await driver.waitFor(
-      `return !!document.querySelector('[data-test="doc-card"]') && !document.querySelector('[data-test="list-progress"]')`,
-      120000,
-    )
-  }
+  const toList = () => openOrderList(driver, service)
 
   async function openCard(id) {
     await driver.execute(`document.querySelector('[data-test="doc-card"][data-id="${id}"]').click()`)

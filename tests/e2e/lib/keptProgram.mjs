@@ -4,7 +4,7 @@
 import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
-import { Driver, privateHome } from './webdriver.mjs'
+import { Driver, privateHome, until } from './webdriver.mjs'
 import { focusWindow } from './wedge.mjs'
 import { killProgram } from './processes.mjs'
 import { signIn } from './standInProgram.mjs'
@@ -84,4 +84,18 @@ export async function openDocument(driver, id) {
 export async function stopProgram(driver) {
   await driver?.stop()
   if (driver?.programRunning()) killProgram(driver)
+}
+
+/** Opens the order list from the menu and waits until its load has been answered. */
+export async function openOrderList(driver, service) {
+  const asked = () => service.received().filter((m) => m.c === 'getDocumentList').length
+  const before = asked()
+  await driver.execute(`location.hash = '#/menu'`)
+  await driver.waitFor(routeIs('/menu'))
+  await driver.execute(`document.querySelector('[data-type="order"]').click()`)
+  await until(() => asked() > before, 'the list asked for', 60000)
+  await driver.waitFor(
+    `return !!document.querySelector('[data-test="doc-card"]') && !document.querySelector('[data-test="list-progress"]')`,
+    120000,
+  )
 }

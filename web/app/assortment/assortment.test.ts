@@ -14,7 +14,8 @@ import {
   resetAssortmentForTests,
   syncAssortmentNow,
 } from './assortmentStore'
-import { closeAssortmentDb, countItems, DB_NAME, readEverything } from './database'
+import { closeAssortmentDb, countItems, DB_NAME, openAssortmentDb, readMeta } from './database'
+import { REPLY_TOO_LARGE_TEXT } from '../realtime'
 import { statusLine, type AssortmentStatus } from './statusText'
 import { RATE_TEXT, decideSyncStep } from './syncStep'
 
@@ -174,7 +175,7 @@ describe('download runs against the service', () => {
     await reopen()
     expect(assortmentStatus().count).toBe(5)
     expect(findLocalAssortment('4640000000035')?.name).toBe('Вилка')
-    const { meta } = await readEverything()
+    const meta = await readMeta()
     expect(meta.since).toBe(sent[2]!.since)
     expect(meta.lastFullSyncAt).toBe(meta.lastSyncAt)
     // The full download is done, so the next run takes changes since then.
@@ -185,7 +186,7 @@ describe('download runs against the service', () => {
   it('takes only changes and listed removals incrementally, and drops vanished goods on a full run', async () => {
     service.assortmentSync({ items: goods })
     await syncAssortmentNow()
-    const since = (await readEverything()).meta.since
+    const since = (await readMeta()).since
     expect(since).toEqual(expect.any(String))
 
     service.assortmentSync({
@@ -233,12 +234,12 @@ describe('download runs against the service', () => {
     expect(new Set(sent.map((p) => JSON.stringify(p))).size).toBe(1)
     expect(findLocalAssortment('C-6')?.name).toBe('Чашка')
 
-    const before = await readEverything()
+    const before = await readMeta()
     service.assortmentSync({ tooSoon: 7, put: [{ assortmentId: 'a7', name: 'Блюдце', code: 'B-7' }] })
     await syncAssortmentNow()
     expect(syncRequests().slice(6)).toHaveLength(7)
     expect(assortmentStatus()).toMatchObject({ error: RATE_TEXT, syncing: false, count: 6 })
-    expect((await readEverything()).meta).toEqual(before.meta)
+    expect(await readMeta()).toEqual(before)
     expect(findLocalAssortment('B-7')).toBeNull()
   })
 
@@ -267,7 +268,7 @@ describe('download runs against the service', () => {
     lookups.push(findLocalAssortment('K-1'))
     expect(lookups).toEqual([null, null])
     expect(await countItems()).toBe(0)
-    expect((await readEverything()).meta).toEqual({ scope: 'another-account' })
+    expect(await readMeta()).toEqual({ scope: 'another-account' })
 
     await syncAssortmentNow()
     expect(assortmentStatus().count).toBe(5)
@@ -275,6 +276,57 @@ describe('download runs against the service', () => {
     expect(await countItems()).toBe(0)
     expect(assortmentStatus()).toMatchObject({ count: 0, lastSyncAt: null, bytes: 0 })
     expect(findLocalAssortment('K-1')).toBeNull()
+  })
+
+  it('keeps each text of an item cut to its field, and leaves out what cannot be a barcode', async () => {
+    const long = 'Ж'.repeat(1 << 18)
+    service.assortmentSync({
+      items: [
+        { assortmentId: 'h1', name: long, code: long, article: long, barcodes: ['4600000000011', long] },
+      ],
+    })
+    await syncAssortmentNow()
+    const item = findLocalAssortment('4600000000011')
+    expect(item?.name).toHaveLength(255)
+    expect([item?.code.length, item?.article.length, item?.barcodes]).toEqual([128, 128, ['4600000000011']])
+    expect(assortmentStatus()).toMatchObject({ count: 1, error: null })
+    expect(assortmentStatus().bytes).toBeLessThan(2000)
+  })
+
+  it('refuses a page over its bound with the oversized line and keeps the copy as it was', async () => {
+    service.assortmentSync({ items: goods })
+    await syncAssortmentNow()
+    const before = await readMeta()
+    service.reset()
+    service.assortmentSync({
+      items: Array.from({ length: 40 }, (_, i) => ({ assortmentId: `x${i}`, name: 'Ж'.repeat(1 << 20) })),
+      pageSize: 10,
+    })
+    await syncAssortmentNow(true)
+    expect(assortmentStatus()).toMatchObject({ error: REPLY_TOO_LARGE_TEXT, syncing: false, count: 5 })
+    expect(await countItems()).toBe(5)
+    expect(await readMeta()).toEqual(before)
+    expect(findLocalAssortment('K-1')?.name).toBe('Кружка')
+  })
+
+  it('reads back a copy kept before its texts were cut, cut, and writes it again cut', async () => {
+    const db = await openAssortmentDb()
+    const long = 'Ж'.repeat(1 << 20)
+    const old = goods.map((g) => ({
+      article: '',
+      markable: false,
+      updatedAt: '',
+      syncedAt: 1,
+      ...g,
+      code: g.code,
+      name: long,
+    }))
+    await Promise.all(old.map((item) => db.put('items', item)))
+    await reopen()
+    expect(assortmentStatus().count).toBe(5)
+    expect(findLocalAssortment('K-1')?.name).toHaveLength(255)
+    const stored = await (await openAssortmentDb()).getAll('items')
+    expect(Math.max(...stored.map((item) => item.name.length))).toBe(255)
   })
 
   it('serves ten thousand goods in ten pages', async () => {

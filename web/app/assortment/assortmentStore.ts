@@ -2,13 +2,20 @@
 // in-memory map that answers scans at once, the download runs and the
 // status the settings show. A copy belongs to one account only.
 import { reactive } from 'vue'
-import { command, refusalReply, type Reply } from '../realtime'
+import {
+  REPLY_TOO_LARGE,
+  REPLY_TOO_LARGE_TEXT,
+  command,
+  frameCharsOf,
+  refusalReply,
+  type Reply,
+} from '../realtime'
 import { parseMarkCode, withoutLeadingZeros } from '../scanning/markCode'
 import {
   clearEverything,
   countItems,
   deleteItems,
-  readEverything,
+  readCopy,
   readSince,
   storePage,
   writeMeta,
@@ -20,6 +27,21 @@ import { messageOf } from '../words/messageOf'
 
 export const FULL_SYNC_AFTER_MS = 7 * 24 * 3600 * 1000
 export const LOAD_FAILED = 'локальная база не открылась'
+
+/**
+ * The copy's bounds: the page's database is shared with the send queue, so
+ * the copy never grows into the room the queue needs, and it is read back
+ * into memory at every start. An honest item takes a few hundred bytes, so
+ * 64 MiB is a few hundred thousand goods, more than one run can fetch.
+ */
+export const MAX_COPY_BYTES = 64 * 1024 * 1024
+export const MAX_COPY_ITEMS = PAGE_LIMIT * PAGE_SIZE
+/** One answer page's bounds: a page of a thousand honest goods is well under a million characters. */
+export const MAX_PAGE_CHARS = 4 * 1024 * 1024
+export const MAX_PAGE_ITEMS = 10 * PAGE_SIZE
+
+/** How a page over its bounds, or one the copy has no room for, is answered. */
+const TOO_LARGE: Reply = { error: REPLY_TOO_LARGE_TEXT, errorCode: REPLY_TOO_LARGE }
 
 const status = reactive<AssortmentStatus>({
   count: 0,
@@ -33,6 +55,8 @@ const status = reactive<AssortmentStatus>({
 /** Every item by id with its size, and the lookup keys pointing at items. */
 const byId = new Map<string, { item: AssortmentItem; bytes: number }>()
 const lookup = new Map<string, AssortmentItem>()
+/** The summed size of the items in the map. */
+let copyBytes = 0
 let lastFullSyncAt: number | null = null
 let storedScope: string | null = null
 let loading: Promise<void> | null = null
@@ -46,19 +70,23 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
 function putInMap(item: AssortmentItem): void {
   const before = byId.get(item.assortmentId)
   if (before) takeOutOfMap(before.item)
-  byId.set(item.assortmentId, { item, bytes: itemBytes(item) })
+  const bytes = itemBytes(item)
+  byId.set(item.assortmentId, { item, bytes })
+  copyBytes += bytes
   for (const key of lookupKeys(item)) lookup.set(key, item)
 }
 
 function takeOutOfMap(item: AssortmentItem): void {
+  const entry = byId.get(item.assortmentId)
+  if (entry) copyBytes -= entry.bytes
   byId.delete(item.assortmentId)
   for (const key of lookupKeys(item)) if (lookup.get(key) === item) lookup.delete(key)
 }
 
-function mapBytes(): number {
-  let sum = 0
-  for (const entry of byId.values()) sum += entry.bytes
-  return sum
+function emptyMap(): void {
+  byId.clear()
+  lookup.clear()
+  copyBytes = 0
 }
 
 export function assortmentStatus(): AssortmentStatus {
@@ -69,18 +97,32 @@ export function assortmentStatusText(now: number): string {
   return statusLine(status, now)
 }
 
-/** Opens the database and fills the map, once per page life. */
+/**
+ * Opens the database and fills the map, once per page life. A copy over its
+ * bounds (kept before they held) is emptied, not read on; items kept before
+ * their texts were cut are written again cut.
+ */
 export function ensureAssortmentLoaded(): Promise<void> {
   loading ??= (async () => {
     try {
-      const { items, meta } = await readEverything()
+      const copy = await readCopy(MAX_COPY_BYTES)
+      if (copy.overflow || copy.items.length > MAX_COPY_ITEMS) {
+        console.warn('[справочник] локальная копия больше предела — убираем ее')
+        await clearEverything()
+        return
+      }
+      const { items, meta } = copy
       for (const item of items) putInMap(item)
       status.count = items.length
       status.lastSyncAt = meta.lastSyncAt ?? null
-      status.bytes = mapBytes()
+      status.bytes = copyBytes
       lastFullSyncAt = meta.lastFullSyncAt ?? null
       storedScope = meta.scope ?? null
       console.log(`[справочник] в локальной базе товаров: ${items.length}`)
+      if (copy.recut.length > 0) {
+        console.log(`[справочник] товаров с урезанными текстами: ${copy.recut.length} — записываем заново`)
+        await storePage(copy.recut, [])
+      }
     } catch (e) {
       console.warn('[справочник] база не загрузилась:', e)
       status.error = LOAD_FAILED
@@ -106,8 +148,7 @@ export function findLocalAssortment(code: string): AssortmentItem | null {
 export async function clearAssortmentBase(): Promise<void> {
   generation += 1
   await clearEverything()
-  byId.clear()
-  lookup.clear()
+  emptyMap()
   lastFullSyncAt = null
   storedScope = null
   Object.assign(status, { count: 0, lastSyncAt: null, waitingSec: null, error: null, bytes: 0 })
@@ -171,7 +212,9 @@ async function downloadRun(askedFull: boolean): Promise<void> {
     }
     while (pages < PAGE_LIMIT) {
       // A refusal decides the next step like any page: a pause it asks for, or the end of the run.
-      const answer = await command('assortmentSync', { since, cursor, limit: PAGE_SIZE }).catch(refusalReply)
+      const answer = withinBounds(
+        await command('assortmentSync', { since, cursor, limit: PAGE_SIZE }).catch(refusalReply),
+      )
       await written()
       if (generation !== started) throw new RunStopped()
       const step = decideSyncStep(answer, retries)
@@ -194,6 +237,12 @@ async function downloadRun(askedFull: boolean): Promise<void> {
       }
       retries = 0
       const page = readAnswerPage(answer, t)
+      if (!copyHasRoomFor(page)) {
+        status.error = REPLY_TOO_LARGE_TEXT
+        status.syncing = false
+        console.warn('[справочник] копия вышла бы больше предела — выгрузка остановлена')
+        return
+      }
       writing = storePageInCopy(page, started).then(
         () => null,
         (e: unknown) => e,
@@ -232,7 +281,7 @@ async function downloadRun(askedFull: boolean): Promise<void> {
     Object.assign(status, {
       count,
       lastSyncAt: end,
-      bytes: mapBytes(),
+      bytes: copyBytes,
       syncing: false,
       waitingSec: null,
       error: null,
@@ -254,6 +303,14 @@ async function downloadRun(askedFull: boolean): Promise<void> {
   }
 }
 
+/** The answer, or the too-large refusal when it is over a page's bounds. */
+function withinBounds(answer: Reply): Reply {
+  const items = Array.isArray(answer.items) ? answer.items.length : 0
+  if (frameCharsOf(answer) <= MAX_PAGE_CHARS && items <= MAX_PAGE_ITEMS) return answer
+  console.warn('[справочник] страница выгрузки больше предела — не принята')
+  return TOO_LARGE
+}
+
 interface AnswerPage {
   items: AssortmentItem[]
   deleted: string[]
@@ -267,6 +324,25 @@ function readAnswerPage(answer: Reply, t: number): AnswerPage {
     (id): id is string => typeof id === 'string' && id !== '',
   )
   return { items, deleted }
+}
+
+/** Whether the copy stays within its bounds once the page is stored. */
+function copyHasRoomFor(page: AnswerPage): boolean {
+  let bytes = copyBytes
+  let count = byId.size
+  const replaced = (id: string) => {
+    const entry = byId.get(id)
+    if (!entry) return
+    bytes -= entry.bytes
+    count -= 1
+  }
+  for (const id of page.deleted) replaced(id)
+  for (const item of page.items) {
+    replaced(item.assortmentId)
+    bytes += itemBytes(item)
+    count += 1
+  }
+  return bytes <= MAX_COPY_BYTES && count <= MAX_COPY_ITEMS
 }
 
 async function storePageInCopy(page: AnswerPage, started: number): Promise<void> {
@@ -289,8 +365,7 @@ function nextSince(answer: Reply, items: AssortmentItem[], since: string | undef
 
 /** Back to a page that never loaded anything; for tests. */
 export function resetAssortmentForTests(): void {
-  byId.clear()
-  lookup.clear()
+  emptyMap()
   lastFullSyncAt = null
   storedScope = null
   loading = null

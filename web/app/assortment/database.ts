@@ -2,7 +2,7 @@
 // and a few values under text keys. Every failure comes back as the short
 // text the settings show.
 import { openDB, type DBSchema, type IDBPDatabase } from 'idb'
-import type { AssortmentItem } from './items'
+import { itemBytes, readStoredItem, type AssortmentItem } from './items'
 
 export const DB_NAME = 'varnoket_assortment'
 const ITEMS = 'items'
@@ -68,26 +68,74 @@ async function guarded<T>(work: () => Promise<T>, failure: (e: unknown) => Error
   }
 }
 
-export async function readEverything(): Promise<{ items: AssortmentItem[]; meta: AssortmentMeta }> {
+/** The copy as it is read back: its items, their summed size, those to write again cut, and its meta. */
+export interface ReadCopy {
+  items: AssortmentItem[]
+  bytes: number
+  /** Items that were kept before their texts were cut. */
+  recut: AssortmentItem[]
+  /** The copy is larger than maxBytes: reading stopped there. */
+  overflow: boolean
+  meta: AssortmentMeta
+}
+
+/**
+ * Reads the copy one item at a time, never whole: an item is cut as it comes
+ * and reading stops once the items pass maxBytes.
+ */
+export async function readCopy(maxBytes: number): Promise<ReadCopy> {
   const db = await openAssortmentDb()
   return guarded(
     async () => {
       const tx = db.transaction([ITEMS, META])
-      const metaStore = tx.objectStore(META)
-      const [items, since, lastSyncAt, lastFullSyncAt, scope] = await Promise.all([
-        tx.objectStore(ITEMS).getAll(),
-        metaStore.get('since'),
-        metaStore.get('lastSyncAt'),
-        metaStore.get('lastFullSyncAt'),
-        metaStore.get('scope'),
-      ])
-      const meta: AssortmentMeta = {}
-      if (typeof since === 'string') meta.since = since
-      if (typeof lastSyncAt === 'number') meta.lastSyncAt = lastSyncAt
-      if (typeof lastFullSyncAt === 'number') meta.lastFullSyncAt = lastFullSyncAt
-      if (typeof scope === 'string') meta.scope = scope
-      return { items, meta }
+      const copy: ReadCopy = {
+        items: [],
+        bytes: 0,
+        recut: [],
+        overflow: false,
+        meta: await metaOf(tx.objectStore(META)),
+      }
+      let cursor = await tx.objectStore(ITEMS).openCursor()
+      while (cursor) {
+        const read = readStoredItem(cursor.value)
+        if (read) {
+          copy.items.push(read.item)
+          if (read.cut) copy.recut.push(read.item)
+          copy.bytes += itemBytes(read.item)
+          if (copy.bytes > maxBytes) {
+            copy.overflow = true
+            break
+          }
+        }
+        cursor = await cursor.continue()
+      }
+      return copy
     },
+    (e) => new Error(READ_FAILED, { cause: e }),
+  )
+}
+
+async function metaOf(store: {
+  get(key: string): Promise<string | number | undefined>
+}): Promise<AssortmentMeta> {
+  const [since, lastSyncAt, lastFullSyncAt, scope] = await Promise.all([
+    store.get('since'),
+    store.get('lastSyncAt'),
+    store.get('lastFullSyncAt'),
+    store.get('scope'),
+  ])
+  const meta: AssortmentMeta = {}
+  if (typeof since === 'string') meta.since = since
+  if (typeof lastSyncAt === 'number') meta.lastSyncAt = lastSyncAt
+  if (typeof lastFullSyncAt === 'number') meta.lastFullSyncAt = lastFullSyncAt
+  if (typeof scope === 'string') meta.scope = scope
+  return meta
+}
+
+export async function readMeta(): Promise<AssortmentMeta> {
+  const db = await openAssortmentDb()
+  return guarded(
+    () => metaOf(db.transaction(META).store),
     (e) => new Error(READ_FAILED, { cause: e }),
   )
 }

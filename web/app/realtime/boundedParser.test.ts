@@ -55,6 +55,56 @@ describe('a message over the size bound', () => {
   })
 })
 
+describe('a message that decodes to too many values', () => {
+  // Each frame stays far under the size bound: 5.6 million arrays in 16 Mi characters.
+  const many = (unit: string) => unit.repeat(Math.floor((MAX_MESSAGE_CHARS - 200) / unit.length))
+
+  it.each([
+    [
+      'arrays, naming a reply',
+      `2["a",{"c":"documentList.result","p":{"items":[${many('[],')}[]]}}]`,
+      refusedAs('documentList.result'),
+    ],
+    ['objects, naming a push', `2["a",{"c":"czWithdrawNotice.push","p":{"x":[${many('{},')}{}]}}]`, []],
+    [
+      'numbers, naming a reply last',
+      `2["a",{"p":{"x":[${many('0,')}0]},"c":"roleSwitch.result"}]`,
+      refusedAs('roleSwitch.result'),
+    ],
+  ])('of %s is never decoded', (_what, frame, expected) => {
+    expect(frame.length).toBeLessThanOrEqual(MAX_MESSAGE_CHARS)
+    expect(decode(frame)).toEqual(expected)
+  })
+
+  it('counts nothing inside its texts, so a long honest text is decoded', () => {
+    const text = '[],{\\"\\\\'.repeat(500_000)
+    const [packet] = decode(`2["a",{"c":"roleSwitch.result","p":{"role":"${text}"}}]`)
+    expect(packet?.data[1].p.role).toBe(JSON.parse(`"${text}"`))
+  })
+})
+
+describe('a binary event', () => {
+  const binaryEvent = (name: string) => `51-["a",{"c":"${name}","p":{"blob":{"_placeholder":true,"num":0}}}]`
+  const next = '2["a",{"c":"roleSwitch.result","p":{"role":"checker"}}]'
+
+  it.each([
+    ['naming a reply', binaryEvent('roleSwitch.result'), refusedAs('roleSwitch.result')],
+    ['naming a push', binaryEvent('czWithdrawNotice.push'), []],
+  ])('%s is refused, its attachments dropped, and the next frame read as usual', (_what, frame, expected) => {
+    const decoder = new boundedParser.Decoder()
+    const packets: Packet[] = []
+    decoder.on('decoded', (packet: Packet) => packets.push(packet))
+    decoder.add(frame)
+    decoder.add(new Uint8Array(16))
+    for (let i = 0; i < 10; i += 1) decoder.add(new ArrayBuffer(1024))
+    decoder.add(next)
+    expect(packets).toEqual([
+      ...expected,
+      { type: 2, nsp: '/', data: ['a', { c: 'roleSwitch.result', p: { role: 'checker' } }] },
+    ])
+  })
+})
+
 describe('a message within the bound', () => {
   it('is decoded as the plain parser does, at the bound itself', () => {
     const start = '2["a",{"c":"documentList.result","p":{"items":[],"note":"'
@@ -85,6 +135,7 @@ describe('the reply name of an oversized frame', () => {
 describe('over the real client and service', async () => {
   const { standInForFile, connectTo } = await import('../../test-support/standIn')
   const { command } = await import('./requests')
+  const { getServiceSocket } = await import('./connection')
   const { getDocumentList } = await import('../documents/documentList')
   const service = await standInForFile()
 
@@ -100,5 +151,21 @@ describe('over the real client and service', async () => {
     await expect(getDocumentList({ type: 'order' })).rejects.toThrow(/слишком большой ответ/)
     expect(Date.now() - started).toBeLessThan(5000)
     await expect(command('roleSwitch', { role: 'checker' })).resolves.toEqual({ role: 'checker' })
+  })
+
+  it('a reply with binary attachments fails its request and the connection carries on', async () => {
+    await connectTo(service)
+    const attachments = Object.fromEntries(
+      Array.from({ length: 10 }, (_, i) => [`part${i}`, Buffer.alloc(1024 * 1024, i)]),
+    )
+    service.script('roleSwitch', [
+      { payload: { role: 'checker', ...attachments } },
+      { payload: { role: 'checker' } },
+    ])
+    const socket = getServiceSocket()
+    const ended = socket.connectionsEnded
+    await expect(command('roleSwitch', { role: 'checker' })).rejects.toThrow(/слишком большой ответ/)
+    await expect(command('roleSwitch', { role: 'checker' })).resolves.toEqual({ role: 'checker' })
+    expect(socket.connectionsEnded).toBe(ended)
   })
 })

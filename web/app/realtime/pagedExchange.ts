@@ -6,8 +6,32 @@ import type { MessageName } from '../catalogue/catalogue'
 import { timeoutError } from './errors'
 import { localAnswerer } from './localAnswers'
 import type { ServiceMessage } from './envelope'
+import { MAX_MESSAGE_CHARS, REPLY_TOO_LARGE, REPLY_TOO_LARGE_TEXT, frameCharsOf } from './boundedParser'
 import { takeTurnOnCurrent, type Turn } from './replyTurns'
 import type { ServiceSocket, Withdraw } from './serviceSocket'
+
+/**
+ * The most one reply may bring in all its pages: characters as they came and
+ * rows. Pages are gathered before anything is cut, so each page under the
+ * frame's bound does not bound the reply. The largest honest reply, a
+ * 5,000-position document, is about 6.2 million characters.
+ */
+export const MAX_REPLY_CHARS = 2 * MAX_MESSAGE_CHARS
+export const MAX_REPLY_ROWS = 100_000
+
+/** A reply's running size; false once a page takes it over either bound. */
+function replySize() {
+  let chars = 0
+  let rows = 0
+  return (page: Record<string, unknown>): boolean => {
+    chars += frameCharsOf(page)
+    if (Array.isArray(page.items)) rows += page.items.length
+    return chars <= MAX_REPLY_CHARS && rows <= MAX_REPLY_ROWS
+  }
+}
+
+/** The page that stands for the rest of a reply refused as too large, as a refused frame does. */
+const TOO_LARGE_PAGE = { error: REPLY_TOO_LARGE_TEXT, errorCode: REPLY_TOO_LARGE }
 
 export interface PageControl<T> {
   /** Starts the page timer again with a new limit. */
@@ -47,7 +71,11 @@ function exchangePages<T>(
 ): Promise<T> {
   return new Promise<T>((resolve, reject) => {
     let timer: ReturnType<typeof setTimeout> | undefined
+    let limitMs = options.firstLimitMs
     let done = false
+    const fits = replySize()
+    /** Refused before its last page: the name stays taken until the rest has come. */
+    let refusedMidway = false
     const end = () => {
       done = true
       clearTimeout(timer)
@@ -55,6 +83,7 @@ function exchangePages<T>(
     }
     const control: PageControl<T> = {
       restartTimer(ms) {
+        limitMs = ms
         clearTimeout(timer)
         timer = setTimeout(() => {
           if (done) return
@@ -72,13 +101,24 @@ function exchangePages<T>(
       },
       fail(error) {
         end()
-        turn.release()
+        if (refusedMidway) turn.holdForLateAnswer(limitMs, (message) => options.isLastPage(message.p))
+        else turn.release()
         reject(failure(error))
       },
     }
     const failure = (error: unknown) => (options.decorateFailure ? options.decorateFailure(error) : error)
     const off = socket.onCommand(options.replyName, (message) => {
-      if (!done) options.onPage(message, control)
+      if (done) return
+      if (fits(message.p)) {
+        // A page refused as it came may have been any page of the reply: the
+        // rest of it may still come, and must not answer the next request.
+        if (message.p.errorCode === REPLY_TOO_LARGE) refusedMidway = true
+        options.onPage(message, control)
+        return
+      }
+      console.warn(`[service-socket] ответ ${options.replyName} больше предела — не принят`)
+      refusedMidway = !options.isLastPage(message.p)
+      options.onPage({ c: message.c, p: { ...TOO_LARGE_PAGE } }, control)
     })
     control.restartTimer(options.firstLimitMs)
     // The timer can only fire after this line has run.

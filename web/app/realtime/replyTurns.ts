@@ -31,7 +31,8 @@ export class Turn {
 
   /**
    * Keeps the name after expiry until the late answer arrives (a message for
-   * which isLast holds), the connection ends, or limitMs more pass.
+   * which isLast holds), the connection ends, or limitMs more pass without a
+   * page of it: a long answer still coming in pages keeps the name.
    */
   holdForLateAnswer(limitMs: number, isLast: (message: ServiceMessage) => boolean = () => true): void {
     if (this.socket.connectionsEnded !== this.sentIn) {
@@ -45,10 +46,15 @@ export class Turn {
       this.release()
     }
     const offReply = this.socket.onCommand(this.replyName, (message) => {
-      if (isLast(message)) done()
+      if (isLast(message)) {
+        done()
+        return
+      }
+      clearTimeout(timer)
+      timer = setTimeout(done, limitMs)
     })
     const offEnd = this.socket.onConnectionEnd(done)
-    const timer = setTimeout(done, limitMs)
+    let timer = setTimeout(done, limitMs)
   }
 }
 

@@ -2,6 +2,7 @@
 // name and the connection state. Replaced whenever the credential changes.
 import { io, type Socket } from 'socket.io-client'
 import { boundedParser } from './boundedParser'
+import { boundedTransports } from './boundedTransports'
 import { EVENT_NAME, ROUTE_TO_BACK, SOCKET_PATH, readMessage, type ServiceMessage } from './envelope'
 
 export interface ConnectionState {
@@ -61,7 +62,7 @@ export class ServiceSocket {
     // back itself, at the page's one rhythm.
     this.socket = io(url, {
       path: SOCKET_PATH,
-      transports: ['polling', 'websocket'],
+      transports: boundedTransports,
       auth: { token },
       forceNew: true,
       reconnection: false,

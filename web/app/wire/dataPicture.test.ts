@@ -1,5 +1,10 @@
-import { describe, expect, it } from 'vitest'
-import { dataPictureRefusal, declaredPixelSize } from './dataPicture'
+import { describe, expect, it, vi } from 'vitest'
+import {
+  dataPictureAllowed,
+  dataPictureRefusal,
+  declaredPixelSize,
+  rememberedPictureKeys,
+} from './dataPicture'
 
 const bytes = (...parts: (string | number[])[]) =>
   Uint8Array.from(parts.flatMap((p) => (typeof p === 'string' ? [...p].map((c) => c.charCodeAt(0)) : p)))
@@ -79,5 +84,24 @@ describe('a picture inside its link', () => {
     ['a link over 5 MiB', `data:image/png;base64,${'A'.repeat(7 << 20)}`, 'it is over 5 MiB'],
   ])('%s', (_what, data, refusal) => {
     expect(dataPictureRefusal(data)).toBe(refusal)
+  })
+})
+
+describe('the memo of judged pictures', () => {
+  it('keeps only the links it shows, each by a short key, and no more than its size', () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    const refused = (i: number) => `data:image/png;base64,${'A'.repeat((7 << 20) + i)}`
+    const shownLink = (i: number) => link(png(100 + i, 100))
+    for (let i = 0; i < 64; i += 1) expect(dataPictureAllowed(refused(i))).toBe(false)
+    expect(rememberedPictureKeys()).toEqual([])
+
+    for (let i = 0; i < 100; i += 1) expect(dataPictureAllowed(shownLink(i))).toBe(true)
+    const keys = rememberedPictureKeys()
+    expect(keys).toHaveLength(64)
+    expect(Math.max(...keys.map((k) => k.length))).toBeLessThanOrEqual(24)
+    // Asked again, a remembered link is shown and a refused one is judged again and refused.
+    expect(dataPictureAllowed(shownLink(99))).toBe(true)
+    expect(dataPictureAllowed(link(png(16000, 16000)))).toBe(false)
+    expect(rememberedPictureKeys()).toEqual(keys)
   })
 })

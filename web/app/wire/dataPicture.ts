@@ -93,16 +93,41 @@ export function dataPictureRefusal(link: string): string | null {
   return null
 }
 
-const judged = new Map<string, boolean>()
-const JUDGED_KEPT = 64
+// Links found fit are remembered, so a picture drawn again is not decoded
+// again; refused ones are not: a memo of refusals would keep what it never
+// shows. A link is remembered by its length and a hash, never whole.
+const shown = new Set<string>()
+const SHOWN_KEPT = 64
 
-/** Whether a data: picture may be shown; the answer is remembered for the links last asked about. */
+/** A short key for a link: its length and a 53-bit hash of its characters. */
+function keyOf(link: string): string {
+  let h1 = 0xdeadbeef
+  let h2 = 0x41c6ce57
+  for (let i = 0; i < link.length; i += 1) {
+    const c = link.charCodeAt(i)
+    h1 = Math.imul(h1 ^ c, 2654435761)
+    h2 = Math.imul(h2 ^ c, 1597334677)
+  }
+  h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909)
+  h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909)
+  return `${link.length}:${(4294967296 * (2097151 & h2) + (h1 >>> 0)).toString(36)}`
+}
+
+/** Whether a data: picture may be shown; the links last shown are remembered by their keys. */
 export function dataPictureAllowed(link: string): boolean {
-  const known = judged.get(link)
-  if (known !== undefined) return known
+  const key = keyOf(link)
+  if (shown.has(key)) return true
   const refusal = dataPictureRefusal(link)
-  if (refusal) console.warn(`[картинка] картинка в ссылке data: не показана: ${refusal}`)
-  if (judged.size >= JUDGED_KEPT) judged.delete(judged.keys().next().value!)
-  judged.set(link, refusal === null)
-  return refusal === null
+  if (refusal) {
+    console.warn(`[картинка] картинка в ссылке data: не показана: ${refusal}`)
+    return false
+  }
+  if (shown.size >= SHOWN_KEPT) shown.delete(shown.values().next().value!)
+  shown.add(key)
+  return true
+}
+
+/** The keys the memo holds, oldest first; for tests. */
+export function rememberedPictureKeys(): string[] {
+  return [...shown]
 }
