@@ -12,6 +12,7 @@ import { clickText } from './lib/demoProgram.mjs'
 import {
   CUP,
   cupOrder,
+  cupsCounted,
   openDocument as openCupOrder,
   prepareHome,
   startProgram,
@@ -373,12 +374,7 @@ describe('the page and its window', { timeout: 480000 }, () => {
       assert.match(said, /перестало работать и было перезапущено/)
       assert.match(said, /Сохраненная работа на месте/)
       await reader.waitFor(routeIs('/documents/o1'), 60000)
-      await reader.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`, 60000)
-      await reader.execute(`document.querySelector('[data-test="tab-list"]').click()`)
-      await reader.waitFor(
-        `return document.querySelector('[data-test="row-count"]')?.innerText === '2/5'`,
-        30000,
-      )
+      await cupsCounted(reader, '2/5')
     } finally {
       reader?.proc.kill()
       await stopProgram(driver)

@@ -15,6 +15,7 @@ import { prepareData } from './lib/standInProgram.mjs'
 import {
   CUP,
   cupOrder,
+  cupsCounted,
   openDocument,
   prepareHome,
   routeIs,
@@ -99,14 +100,17 @@ function keptDurably(driver, count) {
   )
 }
 
-/** Shows the count of the cups in the document's list, once the workplace is up. */
-async function cupsShown(reader, count) {
-  await reader.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`, 60000)
-  await reader.execute(`document.querySelector('[data-test="tab-list"]').click()`)
-  await reader.waitFor(
-    `return document.querySelector('[data-test="row-count"]')?.innerText === '${count}'`,
-    30000,
-  )
+/**
+ * Counts two cups in the open order, kept, then freezes the page; returns
+ * the second driver's session and the word the page loaded again has.
+ */
+async function twoCupsThenFrozen(driver) {
+  await scanUntil(driver, CUP, '✅ Кружка (1/5)')
+  await scanUntil(driver, CUP, '✅ Кружка (2/5)')
+  await keptDurably(driver, 2)
+  const frozen = await newWebProcess(driver)
+  freeze(frozen)
+  return backWithNotice(driver, frozen)
 }
 
 /**
@@ -145,22 +149,14 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
     let reader
     try {
       await openDocument(driver, 'o1')
-      await scanUntil(driver, CUP, '✅ Кружка (1/5)')
-      await scanUntil(driver, CUP, '✅ Кружка (2/5)')
-      await keptDurably(driver, 2)
-      const frozen = await newWebProcess(driver)
-      freeze(frozen)
       let notice
-      ;({ reader, notice } = await backWithNotice(driver, frozen))
+      ;({ reader, notice } = await twoCupsThenFrozen(driver))
       assert.match(notice, /Окно программы перестало отвечать и было перезапущено/)
       assert.match(notice, /Сохраненная работа на месте/)
       // The worker is back at the document that was open, with what was
       // counted before the freeze, and nothing typed into it.
       await reader.waitFor(routeIs('/documents/o1'), 60000)
-      await reader.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`, 60000)
-      await reader.execute(`document.querySelector('[data-test="tab-list"]').click()`)
-      const shown = `return document.querySelector('[data-test="row-count"]')?.innerText`
-      await reader.waitFor(`${shown} === '2/5'`, 30000)
+      await cupsCounted(reader, '2/5')
       assert.doesNotMatch(driver.programSaid(), /again at once/)
       // Said once: the next start of the page is a plain one.
       await reader.execute('location.reload()')
@@ -189,19 +185,14 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       await driver.newSession()
       await activateWithPin(driver)
       await openDocument(driver, 'o1')
-      await scanUntil(driver, CUP, '✅ Кружка (1/5)')
-      await scanUntil(driver, CUP, '✅ Кружка (2/5)')
-      await keptDurably(driver, 2)
-      const frozen = await newWebProcess(driver)
-      freeze(frozen)
       let notice
-      ;({ reader, notice } = await backWithNotice(driver, frozen))
+      ;({ reader, notice } = await twoCupsThenFrozen(driver))
       assert.match(notice, /Сохраненная работа на месте/)
       await reader.waitFor(routeIs('/quick-login'), 60000)
       await reader.waitFor(`return !!document.querySelector('.pin-pad__key')`, 60000)
       await reader.execute(pressPin(PIN))
       await reader.waitFor(routeIs('/documents/o1'), 60000)
-      await cupsShown(reader, '2/5')
+      await cupsCounted(reader, '2/5')
       assert.equal(await reader.execute(`return !!document.querySelector('${NOTICE}')`), true)
     } finally {
       reader?.proc.kill()

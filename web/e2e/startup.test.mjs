@@ -185,7 +185,7 @@ describe('frame', () => {
       void dialog.dismiss()
     })
     await page.evaluate(() =>
-      Object.defineProperty(navigator, 'clipboard', {
+      Object.defineProperty(globalThis.navigator, 'clipboard', {
         value: { writeText: () => Promise.reject(new Error('refused')) },
       }),
     )
