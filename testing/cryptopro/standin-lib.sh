@@ -9,6 +9,8 @@
 #   VN_CP_LISTING   certmgr -list: normal (default), empty, blank-first,
 #                   error (message on stderr, exit 1), error-silent (exit 1)
 #   VN_CP_NOKEY     certificate id listed without a private key
+#   VN_CP_LIST_DELAY  certmgr -list answers only after this many seconds, as
+#                   one waiting for a slow key reader does
 #   VN_CP_HELP      hang: help and usage runs never end
 #   VN_CP_USAGE     csptest usage: full (default), my-thumbprint, name, bare
 #   VN_CP_SIGN      ok (default), flip (attached<->detached), nocerts, ber,

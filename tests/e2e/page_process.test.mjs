@@ -6,8 +6,20 @@ import { execFileSync, spawn } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
 import { BIN, Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
-import { focusWindow, typeCode } from './lib/wedge.mjs'
+import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
 import { loadEveryCore } from './lib/cpuLoad.mjs'
+import { clickText } from './lib/demoProgram.mjs'
+import {
+  CUP,
+  cupOrder,
+  cupsCounted,
+  openDocument as openCupOrder,
+  prepareHome,
+  startProgram,
+  stopProgram,
+} from './lib/keptProgram.mjs'
+import { webProcesses as pageProcesses } from './lib/processes.mjs'
+import { windowShows, withAccessibilityBus } from './lib/windowText.mjs'
 
 const routeIs = (path) =>
   `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
@@ -221,8 +233,9 @@ describe('the page and its window', { timeout: 480000 }, () => {
 
   // WebDriver ends its session when the page crashes, so these runs watch
   // the program itself: its log, and the page connecting to the service again.
-  async function withCrashingProgram(body) {
-    const home = privateHome()
+  // The window is read as a screen reader reads it, over a session bus of the run's own.
+  async function withCrashingProgram(body, home = privateHome()) {
+    const stopBus = withAccessibilityBus(home)
     Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
     const sub = `crash-${Date.now()}`
     signIn(home, service, { sub })
@@ -252,13 +265,26 @@ describe('the page and its window', { timeout: 480000 }, () => {
         connections() > 0,
         `the program ended (${proc.exitCode ?? proc.signalCode}): ${proc.stderrText}`,
       )
-      await body({ proc, connections, webProcesses })
+      await body({
+        proc,
+        connections,
+        webProcesses,
+        shows: (pattern) => windowShows(home.env, proc.pid, pattern),
+      })
     } finally {
       proc.kill('SIGKILL')
       proc.stderr.destroy()
       proc.unref()
+      stopBus()
       await home.remove()
     }
+  }
+
+  /** The window's own message in the dead page's place: what happened, what is kept, what to do. */
+  async function windowMessage(shows, what) {
+    const texts = (await shows(/Закройте окно и откройте программу заново/)).join('\n')
+    assert.match(texts, what)
+    assert.match(texts, /Сохраненная работа на месте/)
   }
 
   it('a killed web process: the page is loaded again and connects again', async () => {
@@ -272,7 +298,7 @@ describe('the page and its window', { timeout: 480000 }, () => {
   })
 
   it('a page that dies again at once: the window says so instead of showing a dead frame', async () => {
-    await withCrashingProgram(async ({ proc, connections, webProcesses }) => {
+    await withCrashingProgram(async ({ proc, connections, webProcesses, shows }) => {
       const before = connections()
       const first = webProcesses()
       first.forEach(kill)
@@ -288,6 +314,7 @@ describe('the page and its window', { timeout: 480000 }, () => {
         'the message in the window',
         30000,
       )
+      await windowMessage(shows, /не запускается снова/)
       assert.equal(proc.exitCode, null)
     })
   })
@@ -295,7 +322,7 @@ describe('the page and its window', { timeout: 480000 }, () => {
   // Trouble that comes back a while after each load is not trouble at once;
   // loaded again for ever, each time taking what was scanned meanwhile.
   it('a page that dies again some while after each load: loaded again up to the limit, then the window says so', async () => {
-    await withCrashingProgram(async ({ proc, connections, webProcesses }) => {
+    await withCrashingProgram(async ({ proc, connections, webProcesses, shows }) => {
       const ended = []
       for (let death = 1; death <= 4; death++) {
         // Past the first moments after the load, when a death counts as coming with the load.
@@ -315,9 +342,69 @@ describe('the page and its window', { timeout: 480000 }, () => {
         'the message in the window',
         30000,
       )
+      await windowMessage(shows, /несколько раз подряд/)
       assert.equal(proc.stderrText.split('web process crashed; loading the page again').length, 4)
       assert.doesNotMatch(proc.stderrText, /again at once/)
       assert.equal(proc.exitCode, null)
     })
+  })
+
+  it('a killed page comes back at the open document with its scans and a word of what was kept', async () => {
+    service.setFixtures(cupOrder(5))
+    const home = prepareHome(service)
+    const driver = await startProgram(home)
+    let reader
+    try {
+      await openCupOrder(driver, 'o1')
+      await scanUntil(driver, CUP, '✅ Кружка (1/5)')
+      await scanUntil(driver, CUP, '✅ Кружка (2/5)')
+      // Counted and on its way to the disk: a burst's pause and one durable write.
+      await sleep(1000)
+      const killed = pageProcesses(driver)
+      killed.forEach(kill)
+      await until(
+        () => pageProcesses(driver).some((p) => !killed.includes(p)),
+        'a web process for the page',
+        60000,
+      )
+      reader = await driver.rejoin()
+      const notice = '[data-test="restart-notice"]'
+      await reader.waitFor(`return !!document.querySelector('${notice}')`, 120000)
+      const said = await reader.execute(`return document.querySelector('${notice}').innerText`)
+      assert.match(said, /перестало работать и было перезапущено/)
+      assert.match(said, /Сохраненная работа на месте/)
+      await reader.waitFor(routeIs('/documents/o1'), 60000)
+      await cupsCounted(reader, '2/5')
+    } finally {
+      reader?.proc.kill()
+      await stopProgram(driver)
+      await home.remove()
+    }
+  })
+
+  // A demo closed with the program leaves its copy behind; the next start is
+  // a worker's real one, even when its page dies and is loaded again.
+  it('a plain start after a demo cut off by closing, whose page dies once, starts real work', async () => {
+    const home = privateHome()
+    Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
+    const demo = await Driver.start(home.env)
+    try {
+      await demo.newSession()
+      await demo.waitFor(clickText('button', 'Демо-режим'), 120000)
+      await demo.waitFor(routeIs('/menu'), 60000)
+      await demo.waitFor(`return localStorage.getItem('vn_demo_work') !== null`, 30000)
+      // Long enough for the engine's delayed write of localStorage.
+      await sleep(3000)
+    } finally {
+      await demo.stop()
+    }
+    await until(() => !demo.programRunning(), 'the demo program to end', 30000)
+    await withCrashingProgram(async ({ proc, connections, webProcesses }) => {
+      const before = connections()
+      webProcesses().forEach(kill)
+      // Real work connects to the service; a demo answers by itself.
+      await until(() => connections() > before, 'the page to connect again', 60000)
+      assert.match(proc.stderrText, /web process crashed; loading the page again/)
+    }, home)
   })
 })

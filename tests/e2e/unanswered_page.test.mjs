@@ -4,13 +4,18 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { startService } from '../../testing/service/index.js'
+import { existsSync, readFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { Driver, privateHome, until } from './lib/webdriver.mjs'
 import { clickText } from './lib/demoProgram.mjs'
 import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
 import { webProcesses } from './lib/processes.mjs'
+import { cryptoTools } from './lib/cryptoTools.mjs'
+import { prepareData } from './lib/standInProgram.mjs'
 import {
   CUP,
   cupOrder,
+  cupsCounted,
   openDocument,
   prepareHome,
   routeIs,
@@ -53,6 +58,28 @@ async function saidOnStderr(driver, text) {
 }
 
 const ENDED = `has not answered for ${LIMIT_S} s; ending it and loading the page again`
+const PIN = '246810'
+const pressPin = (digits) =>
+  `for (const d of ${JSON.stringify(digits)}) document.querySelector('.pin-pad__key[data-key="' + d + '"]').click()`
+
+/** A computer activated with the stand-in's code and given a PIN, as a worker sets one up; at the menu. */
+async function activateWithPin(driver) {
+  await driver.waitFor(routeIs('/device-auth'), 120000)
+  await driver.waitFor(
+    `return !!document.querySelector('[data-test="pin-input"]') && !document.querySelector('[data-test="waiting-connection"]')`,
+    60000,
+  )
+  await driver.execute(`const field = document.querySelector('[data-test="pin-input"]')
+    field.value = '12345678'
+    field.dispatchEvent(new Event('input', { bubbles: true }))
+    field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))`)
+  await driver.waitFor(routeIs('/create-pin'), 60000)
+  for (const step of ['Введите PIN-код', 'Повторите PIN-код']) {
+    await driver.waitFor(`return document.querySelector('[data-test="pin-step"]')?.innerText === '${step}'`)
+    await driver.execute(pressPin(PIN))
+  }
+  await driver.waitFor(routeIs('/menu'), 60000)
+}
 
 /** Resolves once the document's progress of `count` cups is in the page's durable store. */
 function keptDurably(driver, count) {
@@ -71,6 +98,19 @@ function keptDurably(driver, count) {
     })`,
     30000,
   )
+}
+
+/**
+ * Counts two cups in the open order, kept, then freezes the page; returns
+ * the second driver's session and the word the page loaded again has.
+ */
+async function twoCupsThenFrozen(driver) {
+  await scanUntil(driver, CUP, '✅ Кружка (1/5)')
+  await scanUntil(driver, CUP, '✅ Кружка (2/5)')
+  await keptDurably(driver, 2)
+  const frozen = await newWebProcess(driver)
+  freeze(frozen)
+  return backWithNotice(driver, frozen)
 }
 
 /**
@@ -109,22 +149,14 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
     let reader
     try {
       await openDocument(driver, 'o1')
-      await scanUntil(driver, CUP, '✅ Кружка (1/5)')
-      await scanUntil(driver, CUP, '✅ Кружка (2/5)')
-      await keptDurably(driver, 2)
-      const frozen = await newWebProcess(driver)
-      freeze(frozen)
       let notice
-      ;({ reader, notice } = await backWithNotice(driver, frozen))
+      ;({ reader, notice } = await twoCupsThenFrozen(driver))
       assert.match(notice, /Окно программы перестало отвечать и было перезапущено/)
       assert.match(notice, /Сохраненная работа на месте/)
       // The worker is back at the document that was open, with what was
       // counted before the freeze, and nothing typed into it.
       await reader.waitFor(routeIs('/documents/o1'), 60000)
-      await reader.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`, 60000)
-      await reader.execute(`document.querySelector('[data-test="tab-list"]').click()`)
-      const shown = `return document.querySelector('[data-test="row-count"]')?.innerText`
-      await reader.waitFor(`${shown} === '2/5'`, 30000)
+      await cupsCounted(reader, '2/5')
       assert.doesNotMatch(driver.programSaid(), /again at once/)
       // Said once: the next start of the page is a plain one.
       await reader.execute('location.reload()')
@@ -132,6 +164,84 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       assert.equal(await reader.execute(`return !!document.querySelector('${NOTICE}')`), false)
     } finally {
       reader?.proc.kill()
+      await stopProgram(driver)
+      await home.remove()
+    }
+  })
+
+  // The worker signs in with a PIN after the restart; the way there passes
+  // through the sign-in screens, and the document waits for the worker.
+  it('with a PIN: comes up again at the PIN and, after it, at the open document with its scans and its word', async () => {
+    const home = privateHome()
+    Object.assign(home.env, {
+      VARNOKET_SERVICE_URL: service.url,
+      VARNOKET_WEB_HOST: service.url,
+      VARNOKET_TEST_UNANSWERED_LIMIT_S: String(LIMIT_S),
+    })
+    prepareData(home, { work: { scannerMode: 'wedge' } })
+    const driver = await Driver.start(home.env)
+    let reader
+    try {
+      await driver.newSession()
+      await activateWithPin(driver)
+      await openDocument(driver, 'o1')
+      let notice
+      ;({ reader, notice } = await twoCupsThenFrozen(driver))
+      assert.match(notice, /Сохраненная работа на месте/)
+      await reader.waitFor(routeIs('/quick-login'), 60000)
+      await reader.waitFor(`return !!document.querySelector('.pin-pad__key')`, 60000)
+      await reader.execute(pressPin(PIN))
+      await reader.waitFor(routeIs('/documents/o1'), 60000)
+      await cupsCounted(reader, '2/5')
+      assert.equal(await reader.execute(`return !!document.querySelector('${NOTICE}')`), true)
+    } finally {
+      reader?.proc.kill()
+      await stopProgram(driver)
+      await home.remove()
+    }
+  })
+
+  // Printing and signing run on the host's loop; a tool that takes longer
+  // than the limit to answer held the host, not the page. The page was busy
+  // with its own work for a moment first, so that a question of the host's
+  // waited through both.
+  it('a native command that holds the host past the limit while the page is well ends nothing and loses no key', async () => {
+    const home = prepareHome(service)
+    const tools = cryptoTools(home)
+    Object.assign(home.env, tools.env, {
+      VARNOKET_TEST_UNANSWERED_LIMIT_S: String(LIMIT_S),
+      VN_CP_LIST_DELAY: String(3 * LIMIT_S),
+    })
+    const driver = await startProgram(home)
+    try {
+      await openDocument(driver, 'o1')
+      await scanUntil(driver, CUP, '✅ Кружка (1/5)')
+      const page = await newWebProcess(driver)
+      await driver.execute(`setTimeout(() => {
+        const end = performance.now() + 6000
+        while (performance.now() < end);
+        window.__listed = null
+        // Naming the tools' folder lists the certificates with them.
+        window.webkit.messageHandlers.varnoket
+          .postMessage({ cmd: 'set_crypto_dir', args: { path: ${JSON.stringify(tools.dir)} } })
+          .then((v) => (window.__listed = 'listed'), (e) => (window.__listed = String(e)))
+      }, 100)`)
+      const toolLog = join(home.home, 'tool-runs.log')
+      await until(
+        () => existsSync(toolLog) && readFileSync(toolLog, 'utf8').includes('-list'),
+        'certmgr to be asked for the list',
+        60000,
+      )
+      // Typed while the host is held: the keys wait at the X server.
+      typeCode(CUP)
+      await driver.waitFor(`return window.__listed === 'listed'`, 180000)
+      await driver.waitFor(
+        `return document.querySelector('[data-test="feedback"]')?.innerText?.includes('Кружка (2/5)')`,
+        60000,
+      )
+      assert.ok(webProcesses(driver).includes(page), "the page's process lives on")
+      assert.doesNotMatch(driver.programProc.stderrText, /ending it/)
+    } finally {
       await stopProgram(driver)
       await home.remove()
     }

@@ -177,6 +177,26 @@ describe('frame', () => {
     assert.equal(await consoleBox.count(), 0)
     await page.evaluate(() => console.error('[probe] an error once it is closed'))
     await page.locator('[data-test="debug-badge"]').waitFor()
+    // A clipboard that refuses: the lines are offered in the page's own
+    // dialog, never in a blocking one that holds the page's script.
+    let blocked = false
+    page.on('dialog', (dialog) => {
+      blocked = true
+      void dialog.dismiss()
+    })
+    await page.evaluate(() =>
+      Object.defineProperty(globalThis.navigator, 'clipboard', {
+        value: { writeText: () => Promise.reject(new Error('refused')) },
+      }),
+    )
+    await page.locator('[data-test="debug-badge"]').click()
+    await consoleBox.getByText('📋 Копировать').click()
+    const copy = page.locator('[data-test="debug-copy"]')
+    await copy.waitFor()
+    assert.match(await copy.locator('textarea').inputValue(), /\[probe\] an error once it is closed/)
+    await copy.getByText('Закрыть').click()
+    await consoleBox.waitFor()
+    assert.equal(blocked, false)
     await context.close()
   })
 })

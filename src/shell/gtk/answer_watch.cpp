@@ -5,14 +5,20 @@
 #include <utility>
 
 #include "shell/gtk/gobject.hpp"
+#include "shell/page_time.hpp"
 
 namespace varnoket::shell {
 namespace {
+
+// A spell is timed by ticks this often, each telling whether the host's loop
+// was held meanwhile.
+constexpr guint kTickEveryS = 1;
 
 struct Watch {
   guint limit_s = 0;
   Overdue overdue;
   std::optional<gint64> began;
+  PageTime had{gint64{kTickEveryS} * G_USEC_PER_SEC};
   guint timer = 0;
 
   ~Watch() { stop(); }
@@ -23,8 +29,14 @@ struct Watch {
   }
 };
 
-gboolean on_limit(gpointer data) {
+gboolean on_tick(gpointer data) {
   auto* watch = static_cast<Watch*>(data);
+  const gint64 now = g_get_monotonic_time();
+  if (!watch->had.tick(now)) {
+    g_message("the host was busy for a while; the page's spell is timed again from now");
+    return G_SOURCE_CONTINUE;
+  }
+  if (watch->had.had_us(now) < gint64{watch->limit_s} * G_USEC_PER_SEC) return G_SOURCE_CONTINUE;
   watch->timer = 0;
   watch->overdue(*watch->began);
   return G_SOURCE_REMOVE;
@@ -43,7 +55,8 @@ void on_responsive(WebKitWebView* view, GParamSpec*, gpointer data) {
   } else if (!watch->began) {
     g_message("the page's web process has stopped answering");
     watch->began = now;
-    watch->timer = g_timeout_add_seconds(watch->limit_s, &on_limit, watch);
+    watch->had.begin(now);
+    watch->timer = g_timeout_add_seconds(kTickEveryS, &on_tick, watch);
   }
 }
 

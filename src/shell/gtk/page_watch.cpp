@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,19 +16,33 @@ namespace {
 
 using UserScriptPtr = GHolder<WebKitUserScript, webkit_user_script_unref>;
 
-constexpr const char* kStoppedText =
-    "Страница программы перестала работать и не запускается снова.\n"
-    "Закройте окно и откройте программу заново.";
+constexpr const char* kStoppedText = "Страница программы перестала работать и не запускается снова.";
 constexpr const char* kGivenUpText =
-    "Страница программы перестала работать несколько раз подряд, и окно больше не запускает ее снова.\n"
-    "Закройте окно и откройте программу заново.";
+    "Страница программы перестала работать несколько раз подряд, и окно больше не запускает ее снова.";
+// What is kept is what the page wrote through before it stopped; a demo
+// lives in the page alone and begins anew.
+constexpr const char* kKeptText =
+    "Сохраненная работа на месте: после нового запуска документы откроются с тем, что уже отсканировано "
+    "(кроме демо-режима). То, что сканировали, пока окно не работало, отсканируйте заново.";
+constexpr const char* kToDoText = "Закройте окно и откройте программу заново.";
 
 // Read by the page as it starts: after any recovery it brings the worker back
-// to where the work was, and after a spell without answers it tells the
-// worker the window was restarted.
+// to where the work was and tells them what happened and what was kept.
 constexpr const char* kDiedScript = "Object.defineProperty(window, '__VARNOKET_RECOVERED__', { value: 'died' })";
 constexpr const char* kUnansweredScript =
     "Object.defineProperty(window, '__VARNOKET_RECOVERED__', { value: 'unanswered' })";
+
+// Names this run of the program to every load of its page: what a page kept
+// for coming back after trouble belongs to the run that kept it, and a later
+// start, whose page may die before it has forgotten it, never takes it.
+void mark_program_run(WebKitWebView* view) {
+  GCharPtr run(g_uuid_string_random());
+  const std::string script =
+      std::string("Object.defineProperty(window, '__VARNOKET_RUN__', { value: '") + run.get() + "' })";
+  UserScriptPtr mark(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), mark.get());
+}
 
 struct Watch {
   WebKitWebView* view = nullptr;
@@ -93,6 +108,14 @@ void on_overdue(Watch& watch, guint limit_s, gint64 began) {
   webkit_web_view_terminate_web_process(watch.view);
 }
 
+// In the dead page's place. It is kept out of the window's first showing, and
+// a show of it with its children would skip it for that very reason.
+void show_message(Watch& watch, const char* what) {
+  const std::string text = std::string(what) + "\n" + kKeptText + "\n" + kToDoText;
+  gtk_label_set_text(GTK_LABEL(watch.message_text), text.c_str());
+  gtk_widget_show(watch.message);
+}
+
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* watch = static_cast<Watch*>(data);
   const gint64 now = g_get_monotonic_time();
@@ -111,8 +134,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
     }
   }
   if (step == PageStep::show_stopped || step == PageStep::show_given_up) {
-    gtk_label_set_text(GTK_LABEL(watch->message_text), step == PageStep::show_stopped ? kStoppedText : kGivenUpText);
-    gtk_widget_show_all(watch->message);
+    show_message(*watch, step == PageStep::show_stopped ? kStoppedText : kGivenUpText);
     return;
   }
   mark_next_load(*watch, step);
@@ -123,13 +145,14 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
 
 GtkWidget* stopped_message(GtkWidget*& label) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  label = gtk_label_new(kStoppedText);
+  label = gtk_label_new(nullptr);
   gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_widget_set_vexpand(label, TRUE);
   gtk_widget_set_margin_start(label, 24);
   gtk_widget_set_margin_end(label, 24);
   gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+  gtk_widget_show(label);
   // Opaque, so the dead frame under it does not show through.
   GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
   gtk_css_provider_load_from_data(css.get(), "box { background-color: #ffffff; color: #1f1f1f; font-size: 16px; }", -1,
@@ -149,6 +172,7 @@ GtkWidget* watch_page(WebKitWebView* view, guint unanswered_limit_s) {
   watch->view = view;
   watch->message = stopped_message(watch->message_text);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), watch->message);
+  mark_program_run(view);
   Watch* data = watch.get();
   g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), data);
   const Overdue overdue = [data, unanswered_limit_s](gint64 began) { on_overdue(*data, unanswered_limit_s, began); };

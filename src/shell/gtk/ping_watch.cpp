@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/gtk/gobject.hpp"
+#include "shell/page_time.hpp"
 
 namespace varnoket::shell {
 namespace {
@@ -21,6 +22,7 @@ struct Watch {
   guint limit_s = 0;
   Overdue overdue;
   guint timer = 0;
+  PageTime had{gint64{kPingEveryS} * G_USEC_PER_SEC};
   // Cancelled with the process it was asked of, or with the view.
   GObjectPtr<GCancellable> asking;
   std::optional<gint64> asked_at;
@@ -64,20 +66,34 @@ void on_answer(GObject* view, GAsyncResult* result, gpointer data) {
   watch->logged = false;
 }
 
+void ask(Watch& watch, const std::shared_ptr<Watch>& owner, gint64 now) {
+  watch.forget();
+  watch.asking.reset(g_cancellable_new());
+  watch.asked_at = now;
+  watch.had.begin(now);
+  auto question =
+      std::make_unique<Question>(Question{owner, GObjectPtr<GCancellable>(g_object_ref(watch.asking.get()))});
+  webkit_web_view_evaluate_javascript(watch.view, "0", -1, nullptr, nullptr, watch.asking.get(), &on_answer,
+                                      question.release());
+}
+
 gboolean on_tick(gpointer data) {
   const std::shared_ptr<Watch> watch = static_cast<std::weak_ptr<Watch>*>(data)->lock();
   if (!watch) return G_SOURCE_REMOVE;
   const gint64 now = g_get_monotonic_time();
+  const bool on_time = watch->had.tick(now);
   if (!watch->asked_at) {
-    watch->asking.reset(g_cancellable_new());
-    watch->asked_at = now;
-    auto question =
-        std::make_unique<Question>(Question{watch, GObjectPtr<GCancellable>(g_object_ref(watch->asking.get()))});
-    webkit_web_view_evaluate_javascript(watch->view, "0", -1, nullptr, nullptr, watch->asking.get(), &on_answer,
-                                        question.release());
+    ask(*watch, watch, now);
     return G_SOURCE_CONTINUE;
   }
-  const gint64 waited = now - *watch->asked_at;
+  if (!on_time) {
+    // The host's loop was held: the answer may be waiting behind this tick,
+    // and the page is not to blame for the wait.
+    g_message("the host was busy for a while; asking the page again");
+    ask(*watch, watch, now);
+    return G_SOURCE_CONTINUE;
+  }
+  const gint64 waited = watch->had.had_us(now);
   if (!watch->logged && waited >= kLoggedAfterUs) {
     g_message("the page has not answered the host's question for %.0f s", double(waited) / double(G_USEC_PER_SEC));
     watch->logged = true;

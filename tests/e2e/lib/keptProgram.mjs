@@ -28,6 +28,16 @@ export function cupOrder(quantity) {
   }
 }
 
+/** Waits until the open order's list shows the cups counted as `count` ("2/5"), once the workplace is up. */
+export async function cupsCounted(driver, count) {
+  await driver.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`, 60000)
+  await driver.execute(`document.querySelector('[data-test="tab-list"]').click()`)
+  await driver.waitFor(
+    `return document.querySelector('[data-test="row-count"]')?.innerText === '${count}'`,
+    30000,
+  )
+}
+
 /** Counts in `window.__warnings` every time the page puts the warning on screen. */
 export function countWarnings(driver) {
   return driver.execute(`window.__warnings = 0

@@ -5,13 +5,17 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-type Recovered = { __VARNOKET_RECOVERED__?: string }
+type Recovered = { __VARNOKET_RECOVERED__?: string; __VARNOKET_RUN__?: string }
 
-/** A fresh page: new modules and stores over the same localStorage, loaded as the shell says. */
-async function loadPage(trouble: 'died' | 'unanswered' | null) {
+/**
+ * A fresh page: new modules and stores over the same localStorage, loaded as
+ * the shell says, in the program's run `run`.
+ */
+async function loadPage(trouble: 'died' | 'unanswered' | null, run = 'run-a') {
   vi.resetModules()
   if (trouble) (globalThis as Recovered).__VARNOKET_RECOVERED__ = trouble
   else delete (globalThis as Recovered).__VARNOKET_RECOVERED__
+  ;(globalThis as Recovered).__VARNOKET_RUN__ = run
   setActivePinia(createPinia())
   return {
     session: await import('./demoSession'),
@@ -32,6 +36,7 @@ const written = () => new Promise((resolve) => setTimeout(resolve, 5))
 beforeEach(() => localStorage.clear())
 afterEach(() => {
   delete (globalThis as Recovered).__VARNOKET_RECOVERED__
+  delete (globalThis as Recovered).__VARNOKET_RUN__
 })
 
 describe('a demo cut off by the window', () => {
@@ -88,17 +93,32 @@ describe('a demo cut off by the window', () => {
     expect(third.work.workStorage().getItem('vn_sign_log')).toBe('two')
   })
 
-  const cases: [string, (page: Awaited<ReturnType<typeof loadPage>>) => void, 'died' | null, boolean][] = [
-    ['a plain start of the program', () => {}, null, false],
-    ['a demo left by the worker', (page) => page.session.endDemo(), 'died', false],
-    ['a copy the page cannot read', () => localStorage.setItem('vn_demo_work', '{"work":'), 'died', true],
+  const cases: [
+    string,
+    (page: Awaited<ReturnType<typeof loadPage>>) => void,
+    'died' | null,
+    string,
+    boolean,
+  ][] = [
+    ['a plain start of the program', () => {}, null, 'run-b', false],
+    ['a demo left by the worker', (page) => page.session.endDemo(), 'died', 'run-a', false],
+    [
+      'a copy the page cannot read',
+      () => localStorage.setItem('vn_demo_work', '{"work":'),
+      'died',
+      'run-a',
+      true,
+    ],
+    // The demo was cut off by closing the program; the next start's page
+    // died before it could forget the copy, and was loaded again.
+    ['a later start whose page died at once', () => {}, 'died', 'run-b', false],
   ]
-  it.each(cases)('does not come back after %s', async (_, meanwhile, trouble, ended) => {
+  it.each(cases)('does not come back after %s', async (_, meanwhile, trouble, run, ended) => {
     const before = await loadPage(null)
     await before.session.startDemo()
     await written()
     meanwhile(before)
-    const after = await loadPage(trouble)
+    const after = await loadPage(trouble, run)
     expect(await after.session.resumeDemo()).toBe(false)
     expect(after.realtime.isDemoMode()).toBe(false)
     expect(after.work.workStorage()).toBe(localStorage)

@@ -2,10 +2,11 @@
 // and the shell loads it again, the demo comes back with its work: a copy of
 // all the demo holds is kept where the page that died does not take it along
 // (the engine keeps localStorage in its network process), written again
-// after every change. A plain start of the program forgets it; so does the
-// end of the demo.
+// after every change. It belongs to the run of the program that played it: a
+// later start forgets it, even one whose page dies before it could, and so
+// does the end of the demo.
 import { useRolesStore } from '../documents/rolesStore'
-import { recoveredByShell } from '../shell/restarted'
+import { programRun, recoveredByShell } from '../shell/restarted'
 import { memoryWork, type MemoryWork } from '../storage/workStorage'
 import { demoSettingsCopy, type DemoSettings } from './answers/scenarioAnswers'
 import { useDemoStore } from './demoStore'
@@ -90,10 +91,10 @@ export function noteDemoChanged(): void {
   writing ??= setTimeout(write, 0)
 }
 
-/** A demo began or came back: it is kept from now on. */
+/** A demo began or came back: it is kept from now on, for this run of the program. */
 export function keepDemo(): void {
   try {
-    localStorage.setItem(PLAYING_KEY, '1')
+    localStorage.setItem(PLAYING_KEY, programRun())
   } catch (e) {
     console.warn('[демо] не удалось отметить демо-режим:', e)
   }
@@ -120,10 +121,11 @@ function readWork(): DemoWork | null {
   }
 }
 
-// Read once per page: a plain start, or a recovery with no demo playing, forgets it.
+// Read once per page: a plain start, or a recovery with no demo of this run
+// playing, forgets it.
 function afterRecovery(): AfterRecovery {
   if (found === null) {
-    const playing = recoveredByShell() && localStorage.getItem(PLAYING_KEY) === '1'
+    const playing = recoveredByShell() && localStorage.getItem(PLAYING_KEY) === programRun()
     const work = playing ? readWork() : null
     found = work ? { kind: 'back', work } : playing ? { kind: 'ended' } : { kind: 'none' }
     if (!work) forgetDemo()

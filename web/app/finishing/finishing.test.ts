@@ -110,6 +110,26 @@ describe('finishing', () => {
     expect(back).toHaveBeenCalled()
   })
 
+  // The page loaded again (a crash, a restart) reads the counts back; the
+  // times of the scans behind them go with them to the finish.
+  it('sends the timeline of the scans made before the page was loaded again', async () => {
+    const before = await workplace()
+    before.session.handleScan('4600000000011')
+    const first = before.session.timeline.firstScanAt
+    before.session.saveNow()
+    await scanStatesSettled()
+    before.session.close({ keepPositions: false })
+    opened.splice(0)
+    const { session, flow } = await workplace()
+    expect(session.document.products.find((p) => p.assortmentId === 'cup')?.checked).toBe(1)
+    session.handleScan('4600000000035')
+    await flow.complete()
+    const timeline = completions()[0]!.p.timeline as Record<string, number>
+    expect(timeline).toMatchObject({ firstScanAt: first, scans: 2 })
+    expect(timeline.lastScanAt).toBe(session.timeline.lastScanAt)
+    expect(timeline.lastScanAt).toBeGreaterThanOrEqual(first)
+  })
+
   it('keeps the worker on a refused document and queues nothing', async () => {
     service.script('completeDocument', [
       { payload: { errorCode: 'taken', error: 'taken', collector: 'Ольга' } },

@@ -5,6 +5,7 @@ import type { Router } from 'vue-router'
 import { newestAccount, loadAccounts } from '../accounts/savedAccounts'
 import { useAuthStore } from '../auth/authStore'
 import { deleteDeviceCredentials, loadDeviceJwt } from '../auth/credentials'
+import { demoToResume } from '../demo/demoAfterRecovery'
 import { resumeDemo } from '../demo/demoSession'
 import { connectSocket, setAnonJwt, startAnonymousSession } from '../realtime'
 import { loadWorkSettings } from '../settings/persistence'
@@ -62,6 +63,9 @@ async function connectFirstCredential(): Promise<void> {
 
 export async function startApplication(router: Router): Promise<void> {
   const frame = useFrameStore()
+  // Settled before anything is awaited: a plain start forgets an old demo's
+  // copy at once.
+  demoToResume()
   try {
     frame.splashStatus = 'Загрузка настроек...'
     await loadSettingsAndTheme()

@@ -13,7 +13,7 @@ import { useRolesStore } from '../documents/rolesStore'
 import { refusalText, type RefusalError } from '../realtime'
 import { keeper } from '../storage/keptRecords'
 import { recordSentMarks } from '../workplace/markHistory'
-import { clearScanState, saveScanState, type ScanProgress } from '../workplace/scanState'
+import { clearScanState, readTimes, saveScanState, type ScanProgress } from '../workplace/scanState'
 import { dropQueuedFinish, enqueueDocument, markRefused, queueKeeper, type NewQueueEntry } from './sendQueue'
 import { SENDING_PREFIX, isSending, markFinished, sendingOf, type SendingCompletion } from './sendingRecord'
 
@@ -197,7 +197,7 @@ async function refused(record: FinishRecord, error: RefusalError): Promise<void>
   // document is work again, with its counts and marks back from that copy.
   if (!(await markRefused(entry, refusalText(error.info)))) return
   await unmarkCompleted(entry.documentId)
-  saveScanState(entry.documentId, progressOf(entry.items))
+  saveScanState(entry.documentId, { ...progressOf(entry.items), times: readTimes(entry.timeline) })
 }
 
 /** The send ended and its outcome is written down where it belongs. */

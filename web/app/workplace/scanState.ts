@@ -10,20 +10,47 @@ import { workStorage } from '../storage/workStorage'
 export const SCAN_STATE_PREFIX = 'vn_scan_state:'
 export const SCAN_STATE_LIFETIME_MS = 30 * 24 * 60 * 60 * 1000
 
+/** When the document was scanned, for the service's pace figures: kept with the counts it goes with. */
+export interface ScanTimes {
+  firstScanAt: number
+  lastScanAt: number
+  scans: number
+}
+
 export interface ScanProgress {
   checked: Record<string, number>
   marks: Record<string, string[]>
+  /** Absent in progress kept before the times were. */
+  times?: ScanTimes
 }
 
 export interface ScanState extends ScanProgress {
   updatedAt: number
 }
 
+const isCount = (value: unknown): value is number =>
+  typeof value === 'number' && Number.isFinite(value) && value >= 0
+
+/** The scan times in a record read from storage or a kept finish's timeline, when it has them whole. */
+export function readTimes(value: unknown): ScanTimes | undefined {
+  if (!isRecord(value)) return undefined
+  const { firstScanAt, lastScanAt, scans } = value
+  if (!isCount(firstScanAt) || !isCount(lastScanAt) || !isCount(scans)) return undefined
+  return { firstScanAt, lastScanAt, scans }
+}
+
 function readState(value: unknown): ScanState | null {
   if (!isRecord(value)) return null
   const { checked, marks, updatedAt } = value
   if (!isRecord(checked) || !isRecord(marks) || typeof updatedAt !== 'number') return null
-  return { checked: checked as ScanState['checked'], marks: marks as ScanState['marks'], updatedAt }
+  const state: ScanState = {
+    checked: checked as ScanState['checked'],
+    marks: marks as ScanState['marks'],
+    updatedAt,
+  }
+  const times = readTimes(value.times)
+  if (times) state.times = times
+  return state
 }
 
 function parse(text: string | null): ScanState | null {
@@ -103,7 +130,7 @@ export function scanStatesSettled(): Promise<void> {
 
 export function saveScanState(documentId: string, progress: ScanProgress): void {
   const key = SCAN_STATE_PREFIX + documentId
-  const state: ScanState = { checked: progress.checked, marks: progress.marks, updatedAt: Date.now() }
+  const state: ScanState = { ...progress, updatedAt: Date.now() }
   const text = JSON.stringify(state)
   void scanStateKeeper.write(key, text, text)
 }

@@ -17,7 +17,7 @@ import { decideScan, decideUnscan, playScanEffects, type ScanDecision } from '..
 import { unlockSound } from '../sounds/soundEngine'
 import { vibrateImpactMedium } from '../sounds/haptics'
 import { MarkRegister } from './markRegister'
-import { clearScanState, loadScanState, saveScanState } from './scanState'
+import { clearScanState, loadScanState, saveScanState, type ScanTimes } from './scanState'
 import { SessionNotices, type Feedback, type MarkNote } from './sessionNotices'
 
 export const SAVE_BURST_MS = 50
@@ -246,7 +246,18 @@ export class WorkSession {
       if (!Array.isArray(list)) continue
       for (const text of list) if (typeof text === 'string') this.register.add(positionId, text)
     }
+    if (saved.times) this.takeBackTimes(saved.times)
     console.log(`[DocumentWork] восстановлено состояние: марок ${this.register.size}`)
+  }
+
+  /** The scans counted before this session (earlier sessions, a reload): the finish reports them too. */
+  private takeBackTimes(saved: ScanTimes): void {
+    const now = this.timeline
+    if (saved.firstScanAt > 0 && (now.firstScanAt === 0 || saved.firstScanAt < now.firstScanAt)) {
+      now.firstScanAt = saved.firstScanAt
+    }
+    now.lastScanAt = Math.max(now.lastScanAt, saved.lastScanAt)
+    now.scans += saved.scans
   }
 
   private noteCount(id: string, count: number): void {
@@ -392,7 +403,12 @@ export class WorkSession {
       const count = toRaw(p).checked
       if (count > 0) checked[p.assortmentId] = count
     }
-    saveScanState(this.document.id, { checked, marks: this.register.toRecord() })
+    const { firstScanAt, lastScanAt, scans } = this.timeline
+    saveScanState(this.document.id, {
+      checked,
+      marks: this.register.toRecord(),
+      times: { firstScanAt, lastScanAt, scans },
+    })
   }
 
   /** A save still due is dropped: the finish that took the progress has cleared it. */
