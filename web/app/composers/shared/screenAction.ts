@@ -39,6 +39,8 @@ async function settle(
     lines.done = (await work()) ?? ''
     return true
   } catch (e) {
+    // What another row answered meanwhile is not this failure's.
+    lines.done = ''
     lines.error = errorText(e)
     return false
   }
