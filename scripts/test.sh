@@ -12,6 +12,7 @@ echo "== formatting and lint"
 git ls-files -co --exclude-standard '*.cpp' '*.hpp' | grep -v '^build' | xargs clang-format --dry-run -Werror
 (cd web && npx prettier --check . >/dev/null && npx eslint . && npx vue-tsc --noEmit)
 node scripts/folder-ties.mjs
+node --test scripts/folder-ties.test.mjs
 npx --prefix web prettier --config web/.prettierrc.json --check testing/service tests/e2e bench/*.mjs >/dev/null
 
 # The page's own layers (Vitest, then Chromium against the built page) need
