@@ -2,7 +2,7 @@
 // storage folders that cannot be written, the engine's network process
 // (which keeps the page's storage) killed and restarted, and both web stores
 // damaged on disk. What the worker is told must match what is kept.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { readdirSync, rmSync, writeFileSync } from 'node:fs'
@@ -24,10 +24,13 @@ import {
   startProgram,
   stopProgram,
 } from './lib/keptProgram.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const UNREADABLE = '[data-test="kept-work-unreadable"]'
 
-describe('scan progress when the page storage fails', { timeout: 280000 }, () => {
+describe('scan progress when the page storage fails', () => {
   let service
 
   before(async () => {
@@ -55,7 +58,7 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
     await openDocument(driver)
     await driver.execute(`document.querySelector('[data-test="tab-list"]').click()`)
     const shown = `return document.querySelector('[data-test="row-count"]')?.innerText`
-    await driver.waitFor(`${shown} === ${JSON.stringify(expected)}`, 10000).catch(() => {})
+    await driver.waitFor(`${shown} === ${JSON.stringify(expected)}`).catch(() => {})
     return driver.execute(shown)
   }
 
@@ -81,7 +84,7 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
       await openDocument(driver)
       await countWarnings(driver)
       await scanUntil(driver, CUP, '✅ Кружка (1/5)')
-      const text = await driver.waitFor(`return document.querySelector('${FAILING}')?.innerText`, 5000)
+      const text = await driver.waitFor(`return document.querySelector('${FAILING}')?.innerText`)
       assert.match(text, /Работа не сохраняется на этом компьютере/)
       for (let i = 2; i <= 4; i++) await scanUntil(driver, CUP, `✅ Кружка (${i}/5)`)
       await sleep(500)
@@ -142,8 +145,8 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
         }
       }
       await driver.newSession()
-      await driver.waitFor(routeIs('/menu'), 30000)
-      const text = await driver.waitFor(`return document.querySelector('${UNREADABLE}')?.innerText`, 10000)
+      await driver.waitFor(routeIs('/menu'))
+      const text = await driver.waitFor(`return document.querySelector('${UNREADABLE}')?.innerText`)
       assert.match(text, /Сохраненную на этом компьютере работу прочитать не удалось/)
       assert.equal(await keptCount(driver, '0/5'), '0/5')
       await driver.execute(`document.querySelector('[data-test="kept-work-ok"]').click()`)

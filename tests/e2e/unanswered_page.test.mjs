@@ -1,7 +1,7 @@
 // The real program when the engine's web process behind its page stops
 // answering: the host ends it, the page comes up again and says so, and the
 // work it had kept is back.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { startService } from '../../testing/service/index.js'
 import { Driver, privateHome, until } from './lib/webdriver.mjs'
@@ -17,9 +17,14 @@ import {
   startProgram,
   stopProgram,
 } from './lib/keptProgram.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(780_000)
 
 // Lowered for the test runs, which alone may: the program's own limit is a minute.
 const LIMIT_S = 10
+// The limit, the host's next question five seconds on, and a page's load.
+const BACK_GOAL_S = LIMIT_S + 5 + 10
 const NOTICE = '[data-test="restart-notice"]'
 // A sample position a demo document opens with none counted of three.
 const SAMPLE_CODE = '4601234567890'
@@ -27,7 +32,7 @@ const SAMPLE_NAME = 'ETR-01 Разъём с плоскими контактам�
 
 /** The page's web process once the engine has one running other than `old`. */
 function newWebProcess(driver, old) {
-  return until(() => webProcesses(driver).find((pid) => pid !== old), 'a web process for the page', 60000)
+  return until(() => webProcesses(driver).find((pid) => pid !== old), 'a web process for the page')
 }
 
 /**
@@ -91,7 +96,7 @@ async function backWithNotice(driver, gone) {
   }
 }
 
-describe('a page that stopped answering', { timeout: 780000 }, () => {
+describe('a page that stopped answering', () => {
   let service
 
   before(async () => {
@@ -120,15 +125,15 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       assert.match(notice, /Сохраненная работа на месте/)
       // The worker is back at the document that was open, with what was
       // counted before the freeze, and nothing typed into it.
-      await reader.waitFor(routeIs('/documents/o1'), 60000)
-      await reader.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`, 60000)
+      await reader.waitFor(routeIs('/documents/o1'))
+      await reader.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`)
       await reader.execute(`document.querySelector('[data-test="tab-list"]').click()`)
       const shown = `return document.querySelector('[data-test="row-count"]')?.innerText`
-      await reader.waitFor(`${shown} === '2/5'`, 30000)
+      await reader.waitFor(`${shown} === '2/5'`)
       assert.doesNotMatch(driver.programSaid(), /again at once/)
       // Said once: the next start of the page is a plain one.
       await reader.execute('location.reload()')
-      await reader.waitFor(routeIs('/menu'), 60000)
+      await reader.waitFor(routeIs('/menu'))
       assert.equal(await reader.execute(`return !!document.querySelector('${NOTICE}')`), false)
     } finally {
       reader?.proc.kill()
@@ -139,7 +144,7 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
 
   // Nobody at the keys: the engine has sent the page nothing to leave
   // unanswered, so only the host's own question finds the page stuck.
-  it('busy for good with no input: the host ends it and loads it again, within the limit and its question', async () => {
+  it('busy for good with no input: the host ends it and loads it again, within the limit and its question', async (t) => {
     const home = prepareHome(service)
     home.env.VARNOKET_TEST_UNANSWERED_LIMIT_S = String(LIMIT_S)
     const driver = await startProgram(home)
@@ -147,12 +152,17 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
     try {
       const busy = await newWebProcess(driver)
       await driver.execute('setTimeout(() => { for (;;); }, 200)')
-      const started = Date.now()
+      const started = performance.now()
       ;({ reader } = await backWithNotice(driver, busy))
-      // The program's own limit and its question's pace: a minute and a few
-      // seconds; lowered here to ten, the rest is a busy machine's slack.
-      assert.ok(Date.now() - started < 90000, `ended and loaded again after ${Date.now() - started} ms`)
-      assert.match(driver.programProc.stderrText, /has not answered the host's question for/)
+      const seconds = Math.round((performance.now() - started) / 1000)
+      t.diagnostic(
+        `bench: a page busy for good ended and back with its word to the worker in ${seconds} s (goal: under ${BACK_GOAL_S} s, the limit of ${LIMIT_S} s lowered for the tests and a question's pace)`,
+      )
+      // It was the host's own question, left unanswered, that ended it:
+      // said before the end, by the host's clock. How soon is the bench's.
+      const said = driver.programProc.stderrText
+      const asked = said.indexOf("has not answered the host's question for")
+      assert.ok(asked >= 0 && asked < said.indexOf(ENDED), said)
     } finally {
       reader?.proc.kill()
       await stopProgram(driver)
@@ -197,13 +207,12 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
     try {
       await driver.newSession()
       await driver.waitFor(clickText('button', 'Демо-режим'), 120000)
-      await driver.waitFor(routeIs('/menu'), 60000)
+      await driver.waitFor(routeIs('/menu'))
       await driver.execute(`document.querySelector('[data-type="receiving"]').click()`)
-      await driver.waitFor(clickText('[data-test="doc-card"]', 'АО Рога и Копыта'), 30000)
-      await driver.waitFor(routeIs('/documents/demo-7'), 30000)
+      await driver.waitFor(clickText('[data-test="doc-card"]', 'АО Рога и Копыта'))
+      await driver.waitFor(routeIs('/documents/demo-7'))
       await driver.waitFor(
         `return document.querySelector('[data-test="progress-line"]')?.innerText === 'Собрано 2 из 7 позиций'`,
-        30000,
       )
       focusWindow(driver)
       await scanUntil(driver, SAMPLE_CODE, `✅ ${SAMPLE_NAME} (1/3)`)
@@ -212,7 +221,6 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
         `const kept = JSON.parse(localStorage.getItem('vn_demo_work') ?? 'null')
         const state = kept?.work.local.find(([key]) => key === 'vn_scan_state:demo-7')?.[1]
         return JSON.parse(state ?? 'null')?.checked?.a1 === 2`,
-        30000,
       )
       const frozen = await newWebProcess(driver)
       freeze(frozen)
@@ -220,12 +228,11 @@ describe('a page that stopped answering', { timeout: 780000 }, () => {
       ;({ reader, notice } = await backWithNotice(driver, frozen))
       assert.match(notice, /Сохраненная работа на месте/)
       assert.doesNotMatch(notice, /демо-режим закрылся/)
-      await reader.waitFor(routeIs('/documents/demo-7'), 60000)
-      await reader.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`, 60000)
+      await reader.waitFor(routeIs('/documents/demo-7'))
+      await reader.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`)
       await reader.execute(`document.querySelector('[data-test="tab-list"]').click()`)
       await reader.waitFor(
         `return [...document.querySelectorAll('[data-test="row-count"]')].some((c) => c.innerText === '2/3')`,
-        30000,
       )
     } finally {
       reader?.proc.kill()

@@ -5,5 +5,5 @@ import { focusWindow, typeCode } from './wedge.mjs'
 export async function scanShown(driver, code, shown) {
   focusWindow(driver)
   typeCode(code)
-  return driver.waitFor(shown, 30000)
+  return driver.waitFor(shown)
 }
