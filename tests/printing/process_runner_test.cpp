@@ -20,8 +20,7 @@ TEST(RunProcess, EndsWhenTheToolEndsEvenIfItsChildHoldsTheStreams) {
   const pid_t child = std::stoi(r->out.substr(0, newline));
   EXPECT_EQ(::kill(child, 0), 0) << "the run waited for the child that held its streams";
   ::kill(child, SIGKILL);
-  r->out.erase(0, newline + 1);
-  EXPECT_EQ(r->out, "printed\n");
+  EXPECT_EQ(r->out.substr(newline + 1), "printed\n");
   EXPECT_EQ(r->err, "warned\n");
   EXPECT_EQ(r->exit_code, 3);
   EXPECT_FALSE(r->signaled);
