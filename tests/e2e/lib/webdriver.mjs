@@ -261,7 +261,7 @@ export class Driver {
     try {
       return await this.execute(script)
     } catch (e) {
-      if (!UNREAD_WHILE_REPLACED.test(e.said?.message ?? '')) throw e
+      if (!UNREAD_WHILE_REPLACED.test(JSON.stringify(e.said ?? null))) throw e
       this.unread = e
       return undefined
     }
