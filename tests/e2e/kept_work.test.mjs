@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process'
 import { readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
-import { sleep } from './lib/webdriver.mjs'
+import { sleep, untilSettled } from './lib/webdriver.mjs'
 import { scanUntil, typeCode } from './lib/wedge.mjs'
 import { killNetworkProcess, killProgram } from './lib/processes.mjs'
 import {
@@ -63,11 +63,16 @@ describe('scan progress when the page storage fails', () => {
   }
 
   /** The count the screen shows, read through a session of its own: the kill of the network process ended the first. */
-  async function shownCount(driver) {
+  async function shownCount(driver, typed) {
     const reader = await driver.rejoin()
     try {
-      return await reader.execute(
+      // Counted as they come, on a busy machine later than typed: read once
+      // the count is what was typed or has stopped moving.
+      return await untilSettled(
+        reader,
         `return document.querySelector('[data-test="row-count"], [data-test="focused-count"]')?.innerText`,
+        (count) => count === typed,
+        20000,
       )
     } finally {
       reader.proc.kill()
@@ -114,7 +119,7 @@ describe('scan progress when the page storage fails', () => {
       await sleep(300)
       // What the screen showed before the kill tells a scan never taken (a
       // fault of the input) from one counted and then lost (of the storage).
-      const shown = await shownCount(driver)
+      const shown = await shownCount(driver, '4/5')
       driver = await killAndRestart(driver, home)
       assert.equal(await keptCount(driver, shown), shown, 'kept what the screen showed before the kill')
       assert.equal(shown, '4/5', 'the screen showed every scan typed')

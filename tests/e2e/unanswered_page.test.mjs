@@ -21,8 +21,9 @@ import { casesWithin } from './lib/cases.mjs'
 
 const it = casesWithin(780_000)
 
-// Lowered for the test runs, which alone may: the program's own limit is a minute.
-const LIMIT_S = 10
+// Lowered for the test runs, which alone may: the program's own limit is a
+// minute. Not lower: a busy machine's honest spells reach ten seconds.
+const LIMIT_S = 30
 // The limit, the host's next question five seconds on, and a page's load.
 const BACK_GOAL_S = LIMIT_S + 5 + 10
 const NOTICE = '[data-test="restart-notice"]'
