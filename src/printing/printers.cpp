@@ -31,6 +31,16 @@ std::set<std::string> disabled_queues(const std::vector<std::string_view>& lines
   return out;
 }
 
+// Lines of `lpstat -a` in the C locale: "NAME not accepting requests since …".
+std::set<std::string> refusing_queues(const std::vector<std::string_view>& lines) {
+  std::set<std::string> out;
+  for (auto line : lines) {
+    auto w = words(line);
+    if (w.size() >= 4 && w[1] == "not" && w[2] == "accepting") out.emplace(w[0]);
+  }
+  return out;
+}
+
 }  // namespace
 
 bool has_default_destination(const ProcessRunner& run) {
@@ -55,10 +65,18 @@ Result<std::vector<Printer>> get_printers(const ProcessRunner& run) {
   const auto lines = output_lines(state_text);
   const auto def = default_queue(lines, queues);
   const auto disabled = disabled_queues(lines);
+  auto accepting = run({"lpstat", "-a"}, c_locale());
+  const auto refusing = refusing_queues(output_lines(accepting ? accepting->out : std::string()));
 
+  // An instance of a queue ("Office/wide") is in the state of its queue; a
+  // destination with no queue yet (a driverless printer found on the
+  // network, set up by its first job) has no state to tell.
   std::vector<Printer> printers;
   printers.reserve(queues.size());
-  for (const auto& q : queues) printers.push_back(Printer{q, q, def == q, disabled.count(q) == 0});
+  for (const auto& q : queues) {
+    const std::string queue(queue_of(q));
+    printers.push_back(Printer{q, q, def == q, disabled.count(queue) == 0, refusing.count(queue) == 0});
+  }
   return printers;
 }
 

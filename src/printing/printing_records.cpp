@@ -18,6 +18,7 @@ nlohmann::ordered_json to_json(const Printer& p) {
   j["displayName"] = p.display_name;
   j["isDefault"] = p.is_default;
   j["isOnline"] = p.is_online;
+  j["isAccepting"] = p.is_accepting;
   return j;
 }
 

@@ -14,6 +14,8 @@ struct Printer {
   std::string display_name;
   bool is_default = false;
   bool is_online = true;
+  // False when `lpstat -a` says the queue is not accepting requests.
+  bool is_accepting = true;
 };
 
 struct MediaTracking {

@@ -30,13 +30,15 @@ std::string joined(const std::vector<std::string>& parts, std::string_view betwe
 std::string stopped_text(const std::string& name, QueueState state, std::string_view then) {
   std::vector<std::string> what;
   std::vector<std::string> commands;
+  // The commands name the queue an instance prints on.
+  const std::string queue(queue_of(name));
   if (state.paused) {
     what.emplace_back("приостановлен");
-    commands.emplace_back("«cupsenable " + name + "»");
+    commands.emplace_back("«cupsenable " + queue + "»");
   }
   if (state.refusing) {
     what.emplace_back("не принимает задания");
-    commands.emplace_back("«cupsaccept " + name + "»");
+    commands.emplace_back("«cupsaccept " + queue + "»");
   }
   return "«" + name + "» " + joined(what, " и ") + " — этикетки на нем сейчас не напечатаются.\n" + "Включите его " +
          (commands.size() > 1 ? "командами " : "командой ") + joined(commands, " и ") + std::string(then);
@@ -53,12 +55,14 @@ std::string missing_text(const std::string& name, std::string_view then) {
   return "«" + name + std::string(kGone) + std::string(kWayBack) + std::string(then);
 }
 
-// Every queue has its line "printer NAME …" in `lpstat -p`.
-bool listed(const std::string& name, const std::vector<std::string_view>& lines) {
-  return std::any_of(lines.begin(), lines.end(), [&name](std::string_view line) {
-    auto w = words(line);
-    return w.size() >= 2 && w[0] == "printer" && w[1] == name;
-  });
+// Whether the system still has the destination, asked as the printer list
+// asks (`lpstat -e`): a driverless printer found on the network, or an
+// instance of a queue, is listed there though `lpstat -p` knows no queue of
+// that name. None when the list cannot be had.
+std::optional<bool> listed(const std::string& name, const ProcessRunner& run) {
+  auto asked = run({"lpstat", "-e"}, c_locale());
+  if (!asked || !asked->success()) return std::nullopt;
+  return lists_destination(asked->out, name);
 }
 
 std::optional<std::string> default_destination(const std::vector<std::string_view>& lines) {
@@ -69,8 +73,10 @@ std::optional<std::string> default_destination(const std::vector<std::string_vie
 }
 
 // Lines of `lpstat -p -a` in the C locale: "printer NAME disabled since …"
-// and "NAME not accepting requests since …".
-QueueState state_of(const std::string& name, const std::vector<std::string_view>& lines) {
+// and "NAME not accepting requests since …"; a destination is in the state
+// of the queue it prints on.
+QueueState state_of(const std::string& destination, const std::vector<std::string_view>& lines) {
+  const auto name = queue_of(destination);
   QueueState state;
   for (auto line : lines) {
     auto w = words(line);
@@ -89,8 +95,9 @@ std::string print_readiness(const std::optional<std::string>& printer, const Pro
   const auto lines = output_lines(asked->out);
   const auto name = printer ? printer : default_destination(lines);
   if (!name) return std::string(kNoPrinterText);
-  // Asked as the printer list asks: a queue removed after it was chosen is not ready.
-  if (asked->success() && !listed(*name, lines)) return "Принтер " + missing_text(*name, ", затем проверьте снова.");
+  // A queue removed after it was chosen is not ready.
+  if (asked->success() && listed(*name, run) == false)
+    return "Принтер " + missing_text(*name, ", затем проверьте снова.");
   const auto state = state_of(*name, lines);
   if (!state.paused && !state.refusing) return std::string(kReadyText);
   return "Принтер " + stopped_text(*name, state, ", затем проверьте снова.");
@@ -104,7 +111,7 @@ std::optional<std::string> refusal_in_russian(std::string_view lp_error, const s
     auto asked = run({"lpstat", "-p"}, c_locale());
     if (!asked || !asked->success()) return std::nullopt;
     if (!printer) return std::string(kNoPrinterText);
-    if (listed(*printer, output_lines(asked->out))) return std::nullopt;
+    if (listed(*printer, run) != false) return std::nullopt;
     return "Печать не удалась: принтер " + missing_text(*printer, ", затем повторите печать.");
   }
   static const std::regex kRefusal(R"re(Destination "([^"]+)" is not accepting jobs)re");

@@ -45,4 +45,12 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+std::string_view queue_of(std::string_view destination) { return destination.substr(0, destination.find('/')); }
+
+bool lists_destination(std::string_view lpstat_e_out, std::string_view name) {
+  for (auto line : output_lines(lpstat_e_out))
+    if (trim(line) == name) return true;
+  return false;
+}
+
 }  // namespace varnoket::printing

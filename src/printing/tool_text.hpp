@@ -17,4 +17,11 @@ std::vector<std::string_view> words(std::string_view text);
 
 std::string ascii_lower(std::string_view text);
 
+// The queue a destination of `lpstat -e` prints on: an instance "Office/wide"
+// (lpoptions' own settings for a queue) prints on Office.
+std::string_view queue_of(std::string_view destination);
+
+// Whether `name` is one of the destinations `lpstat -e` printed, one a line.
+bool lists_destination(std::string_view lpstat_e_out, std::string_view name);
+
 }  // namespace varnoket::printing

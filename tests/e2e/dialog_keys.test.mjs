@@ -26,7 +26,8 @@ const focusInside = (test) =>
   `return document.querySelector('[data-test="${test}"]')?.contains(document.activeElement) === true`
 
 const key = (name) => execFileSync('xdotool', ['key', name])
-const type = (text) => execFileSync('xdotool', ['type', '--delay', '5', '--', text])
+/** A worker's typing, at a hand's pace: four keys a few milliseconds apart are a scanner's code. */
+const type = (text) => execFileSync('xdotool', ['type', '--delay', '200', '--', text])
 
 /** Opens a dialog by a worker's press and checks it has the focus. */
 async function openDialog(driver, button, dialog) {

@@ -1,10 +1,10 @@
 // A worker's own typing and a scanner's codes in the program's questions, on
 // a Russian desktop against the stand-in service, in the default scanner
 // mode and in wedge mode. A hand's keys work as typed however quickly its
-// Enter follows them (the release reason, a new quantity); an Enter held
-// down answers one question, never the next; a scanner that ends its codes
-// with CR LF or with Tab is refused aloud and changes nothing, and the
-// worker's Enter then answers.
+// Enter follows them (the release reason, a new quantity typed over the old
+// one); an Enter held down answers one question, never the next; a scanner's
+// code, short or long, ended by Enter, CR LF or Tab, is refused aloud and
+// changes nothing, and the worker's Enter then answers.
 import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -21,9 +21,13 @@ const it = casesWithin(600_000)
 const RUSSIAN_DESKTOP = { LANG: 'ru_RU.UTF-8', LC_ALL: 'ru_RU.UTF-8', LANGUAGE: 'ru' }
 // A code the documents do not hold: over a question it must change nothing wherever it would land.
 const MOUSE = '4601234567895'
-const ENDINGS = [
-  ['CR LF', '\r\n'],
-  ['Tab', '\t'],
+// Codes as scanners send them: long ones with their endings, short ones
+// (a position's code, EAN-8 without its check digit) with Enter.
+const SCANS = [
+  ['a code ended by CR LF', MOUSE, '\r\n'],
+  ['a code ended by Tab', MOUSE, '\t'],
+  ['"VLT-08"', 'VLT-08', '\r'],
+  ['a code of 7 digits', '4601234', '\r'],
 ]
 
 const shown = (test) => `!!document.querySelector('[data-test="${test}"]')`
@@ -52,7 +56,7 @@ function orders() {
     date: '2026-01-10T09:00:00',
     status: 'pending',
   })
-  const cups = () => [{ id: 'cup', name: 'Кружка', code: 'K-1', barcodes: [CUP], quantity: 3 }]
+  const cups = () => [{ id: 'cup', name: 'Кружка', code: 'K-1', barcodes: [CUP], quantity: 5 }]
   return {
     pageSize: 50,
     documentLists: { order: [order('o1', '00001'), order('o2', '00002')] },
@@ -84,25 +88,21 @@ async function pressAndWait(driver, selector, dialog) {
   focusWindow(driver)
 }
 
-/** Scanners of each ending over the question: refused aloud, nothing in it or behind it changed. */
-async function refusedEveryEnding(driver, dialog, errorLength) {
+/** Every scanner's code over the question: refused aloud, nothing in it or behind it changed. */
+async function refusedEveryScan(driver, dialog, errorLength) {
   const before = await driver.execute(HELD(dialog))
-  for (const [name, ending] of ENDINGS) {
-    await scanRefused(driver, dialog, MOUSE, errorLength, { ending })
+  for (const [name, code, ending] of SCANS) {
+    await scanRefused(driver, dialog, code, errorLength, { ending })
     // A late key of the code would land now.
     await sleep(300)
-    assert.equal(
-      await driver.execute(`return ${shown(dialog)}`),
-      true,
-      `${dialog} open after a code ended by ${name}`,
-    )
-    assert.equal(
-      await driver.execute(HELD(dialog)),
-      before,
-      `a code ended by ${name} changed nothing in ${dialog}`,
-    )
+    assert.equal(await driver.execute(`return ${shown(dialog)}`), true, `${dialog} open after ${name}`)
+    assert.equal(await driver.execute(HELD(dialog)), before, `${name} changed nothing in ${dialog}`)
   }
 }
+
+/** The quantity field has the focus, holding `value` selected whole: typing replaces it. */
+const quantitySelected = (value) => `const f = document.querySelector('[data-test="edit-quantity-field"]')
+  return !!f && document.activeElement === f && f.value === ${JSON.stringify(value)} && f.selectionStart === 0 && f.selectionEnd === f.value.length`
 
 describe('a hand’s keys and a scanner’s in the questions', () => {
   let service
@@ -138,49 +138,70 @@ describe('a hand’s keys and a scanner’s in the questions', () => {
         await driver.execute(WATCH_SOUNDS)
         const errorLength = await errorSoundLength(driver)
         await openOrder(driver, '00001', 'o1')
-        await scanUntil(driver, CUP, '✅ Кружка (1/3)')
+        await scanUntil(driver, CUP, '✅ Кружка (1/5)')
         const sent = () =>
           service.received().filter((m) => m.c === 'documentPositionQuantity' && m.p.documentId === 'o1')
         const sentBefore = sent().length
 
+        const sentNow = () =>
+          sent()
+            .slice(sentBefore)
+            .map((m) => [m.p.quantity, m.p.confirmOver ?? false])
+        const openQuantity = async () => {
+          await pressAndWait(driver, '[aria-label="Править позицию: Кружка"]', 'position-edit')
+          await driver.waitFor(clickText('[data-test="position-edit"] button', 'Изменить количество'))
+        }
+
+        // "Новое количество" opens on 5, selected: scanners' codes change
+        // nothing in it, and the worker's "4" typed over it is saved as 4.
+        await driver.execute(`document.querySelector('[data-test="tab-list"]').click()`)
+        await openQuantity()
+        await driver.waitFor(quantitySelected('5'))
+        await refusedEveryScan(driver, 'position-edit', errorLength)
+        assert.equal(await driver.execute(quantitySelected('5')), true, 'the codes left 5 selected')
+        assert.deepEqual(sentNow(), [], 'no code was saved as a quantity')
+        focusWindow(driver)
+        await typeByHand('4', 100, 'press')
+        await driver.waitFor(`return !${shown('position-edit')}`)
+        assert.deepEqual(sentNow(), [[4, false]])
+
         // A new quantity typed by hand, its Enter right after the "2" and
         // held down: the quantity is saved as typed, and the question it leads
         // to waits for the worker's own Enter.
-        await driver.execute(`document.querySelector('[data-test="tab-list"]').click()`)
-        await pressAndWait(driver, '[aria-label="Править позицию: Кружка"]', 'position-edit')
-        await driver.waitFor(clickText('[data-test="position-edit"] button', 'Изменить количество'))
-        await driver.waitFor(`const f = document.querySelector('[data-test="edit-quantity-field"]')
-          if (!f || document.activeElement !== f) return false
-          f.select()
-          return true`)
+        await openQuantity()
+        await driver.waitFor(quantitySelected('4'))
+        focusWindow(driver)
         await typeByHand('12', 100, 'hold')
         await driver.waitFor(`return ${shown('edit-over')}`)
         await sleep(500)
         assert.deepEqual(
-          sent()
-            .slice(sentBefore)
-            .map((m) => [m.p.quantity, m.p.confirmOver ?? false]),
-          [[12, false]],
+          sentNow(),
+          [
+            [4, false],
+            [12, false],
+          ],
           'the held Enter saved 12 once and confirmed nothing',
         )
-        await refusedEveryEnding(driver, 'position-edit', errorLength)
+        await refusedEveryScan(driver, 'position-edit', errorLength)
+        // "Нет" gives the field back to the worker's keys, and their Enter saves again.
+        await driver.waitFor(clickText('[data-test="position-edit"] button', 'Нет'))
+        await driver.waitFor(quantitySelected('12'))
+        await personEnter(driver)
+        await driver.waitFor(`return ${shown('edit-over')}`)
         await personEnter(driver)
         await driver.waitFor(`return !${shown('position-edit')}`)
-        assert.deepEqual(
-          sent()
-            .slice(sentBefore)
-            .map((m) => [m.p.quantity, m.p.confirmOver ?? false]),
-          [
-            [12, false],
-            [12, true],
-          ],
-        )
+        assert.deepEqual(sentNow(), [
+          [4, false],
+          [12, false],
+          [12, false],
+          [12, true],
+        ])
 
         // The shortfall question: scanners are refused, the worker's Enter finishes.
         await driver.execute(`document.querySelector('[data-test="tab-scan"]')?.click()`)
         await pressAndWait(driver, '[data-test="finish"]', 'finish-dialog')
         await driver.waitFor(`return !document.querySelector('[data-test="finish-confirm"]').disabled`)
-        await refusedEveryEnding(driver, 'finish-dialog', errorLength)
+        await refusedEveryScan(driver, 'finish-dialog', errorLength)
         await personEnter(driver)
         await driver.waitFor(`return location.hash.split('?')[0] === '#/documents'`)
 
@@ -188,7 +209,7 @@ describe('a hand’s keys and a scanner’s in the questions', () => {
         // a key with its Enter right after is sent whole.
         await openOrder(driver, '00002', 'o2')
         await pressAndWait(driver, '[data-test="stage-release"]', 'release-reason')
-        await refusedEveryEnding(driver, 'release-reason', errorLength)
+        await refusedEveryScan(driver, 'release-reason', errorLength)
         await driver.execute(`document.querySelector('[data-test="release-reason"] input').focus()`)
         focusWindow(driver)
         await typeByHand('обед', 130, 'press')

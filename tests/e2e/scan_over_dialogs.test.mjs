@@ -4,7 +4,9 @@
 // or changed), it refuses the code with the error sound and says so; a
 // dialog that only shows (the photo, the camera) lets the code through to
 // the document, which counts it. A worker's own Enter, pressed well after
-// the scanner's last key, still answers the question.
+// the scanner's last key, still answers the question. In the workplace
+// itself a scanner's code counts however it ends (Enter, Tab, nothing) and
+// however short it is (the connector's "ETR01X").
 import { describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -117,6 +119,16 @@ async function overlay(driver, { dialog, count }) {
   await driver.waitFor(`return !${shown(dialog)}`)
 }
 
+/** The mouse's code, ended by the scanner as `ending` says, counts in the workplace. */
+async function scanMouse(driver, count, ending) {
+  await scanShown(
+    driver,
+    MOUSE,
+    `return document.querySelector('[data-test="focused-count"]')?.innerText === '${count}' && document.querySelector('[data-test="focused-name"]')?.innerText.includes('Мышь')`,
+    { ending },
+  )
+}
+
 async function scanConnector(driver, count) {
   await scanShown(
     driver,
@@ -149,6 +161,9 @@ describe('a scanner’s code over the workplace’s dialogs', () => {
           await overlay(driver, { dialog: 'camera-overlay', count: '2/6' })
           await driver.execute(press('[data-test="expand"]'))
           const documentRoute = await driver.execute(`return location.hash`)
+          // Scanners that end their codes with Tab, or with nothing at all.
+          await scanMouse(driver, '3/6', '\t')
+          await scanMouse(driver, '4/6', '')
 
           await scanConnector(driver, '2/3')
           await openDialog(driver, press('[data-test="back"]'), 'confirm-dialog')
@@ -159,12 +174,18 @@ describe('a scanner’s code over the workplace’s dialogs', () => {
             answered: `return !${shown('confirm-dialog')} && location.hash === '${documentRoute}'`,
           })
 
+          // The connector's short code of 6 characters counts it as its barcode does.
+          await scanShown(
+            driver,
+            'ETR01X',
+            `return document.querySelector('[data-test="focused-count"]')?.innerText === '3/3' && document.querySelector('[data-test="focused-name"]')?.innerText.includes('ETR-01')`,
+          )
+
           // Without roles only a complete document can be finished.
           for (const [code, name] of [
             ['4601234567891', 'BTK-220'],
             ['4601234567893', 'USB-hub'],
             [MOUSE, 'Мышь'],
-            [CONNECTOR, 'ETR-01'],
             ['4601234567896', 'Клавиатура'],
           ])
             await complete(driver, code, name)

@@ -137,7 +137,14 @@ describe('the print section in the program', () => {
   it('says a paused queue closed to jobs is not ready, and refuses its test page in Russian', async () => {
     await click(driver, 'printer-VnOff')
     await driver.waitFor(`return ${q('printer-VnOff')}.classList.contains('print-section__printer--active')`)
-    assert.match(await driver.execute(textOf('printer-VnOff')), /не в сети/)
+    // Each queue's mark says what lpstat says of it.
+    for (const [queue, mark] of [
+      ['VnOff', /(^| · )приостановлен и не принимает задания$/],
+      ['VnPaused', /(^| · )приостановлен$/],
+      ['VnRefusing', /(^| · )не принимает задания$/],
+      ['VnRaw', /^(?!.*(приостановлен|не принимает|не в сети))/],
+    ])
+      assert.match((await driver.execute(textOf(`printer-${queue}`))).split('\n').pop(), mark, queue)
     await driver.execute(`window.scrollTo(0, 0); return true`)
 
     await click(driver, 'check-engine')
@@ -231,7 +238,9 @@ describe('the print section in the program', () => {
       return text.startsWith('Принтер «VnGone»') && text
     }, 'the readiness answer')
     assert.match(check, /^Принтер «VnGone» не найден в системе/)
-    assert.match(check, /Выберите принтер в настройках/)
+    // Shown inside the print section, the way back points at its printer list.
+    assert.match(check, /Выберите принтер выше, в списке «Принтер», или добавьте его/)
+    assert.doesNotMatch(check, /в разделе/)
 
     await click(driver, 'print-test-page')
     const refusal = await until(async () => {
@@ -239,6 +248,7 @@ describe('the print section in the program', () => {
       return text.startsWith('Печать не удалась') && text
     }, 'the refusal')
     assert.match(refusal, /^Печать не удалась: принтер «VnGone» не найден в системе/)
-    assert.doesNotMatch(refusal, /lp:|does not exist|не существует/)
+    assert.match(refusal, /Выберите принтер выше, в списке «Принтер»/)
+    assert.doesNotMatch(refusal, /lp:|does not exist|не существует|в разделе/)
   })
 })

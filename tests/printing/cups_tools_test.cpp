@@ -47,14 +47,16 @@ ProcessOutput printed(std::string out) {
 
 TEST(GetPrinters, QueuesDefaultAndDisabled) {
   ScriptedTools tools;
-  tools.outputs["lpstat -e"] = printed("Office\n\n  Zebra \r\nOffice\n");
+  tools.outputs["lpstat -e"] = printed("Office\n\n  Zebra \r\nOffice\nZebra/wide\nNearby_Label\n");
   tools.outputs["lpstat -p"] = printed(
       "printer Office is idle.  enabled since Mon\n"
       "printer Zebra disabled since Mon -\n\tPaused\n"
       "system default destination: Office\n");
+  tools.outputs["lpstat -a"] =
+      printed("Office not accepting requests since Mon -\n\tRejecting Jobs\nZebra accepting requests since Mon\n");
   auto printers = get_printers(tools.runner());
   ASSERT_TRUE(printers.ok()) << printers.error();
-  ASSERT_EQ(printers->size(), 3u);
+  ASSERT_EQ(printers->size(), 5u);
   EXPECT_EQ((*printers)[0].name, "Office");
   EXPECT_EQ((*printers)[0].display_name, "Office");
   EXPECT_TRUE((*printers)[0].is_default);
@@ -62,9 +64,20 @@ TEST(GetPrinters, QueuesDefaultAndDisabled) {
   EXPECT_EQ((*printers)[1].name, "Zebra");
   EXPECT_FALSE((*printers)[1].is_default);
   EXPECT_FALSE((*printers)[1].is_online);
-  ASSERT_EQ(tools.calls.size(), 2u);
+  // Closed to jobs, as lpstat -a says; an instance is in its queue's state;
+  // a driverless destination with no queue yet has none to tell.
+  EXPECT_FALSE((*printers)[0].is_accepting);
+  EXPECT_TRUE((*printers)[1].is_accepting);
+  EXPECT_EQ((*printers)[3].name, "Zebra/wide");
+  EXPECT_FALSE((*printers)[3].is_online);
+  EXPECT_TRUE((*printers)[3].is_accepting);
+  EXPECT_TRUE((*printers)[4].is_online);
+  EXPECT_TRUE((*printers)[4].is_accepting);
+  ASSERT_EQ(tools.calls.size(), 3u);
   EXPECT_EQ(tools.calls[1].argv, (std::vector<std::string>{"lpstat", "-p", "-d"}));
   EXPECT_EQ(tools.calls[1].env, (EnvOverrides{{"LC_ALL", "C"}, {"LANG", "C"}}));
+  EXPECT_EQ(tools.calls[2].argv, (std::vector<std::string>{"lpstat", "-a"}));
+  EXPECT_EQ(tools.calls[2].env, (EnvOverrides{{"LC_ALL", "C"}, {"LANG", "C"}}));
   EXPECT_TRUE(tools.calls[0].env.empty());
 }
 
@@ -196,7 +209,10 @@ TEST(PrintLabel, LpRunsInTheCLocaleAndARefusalNamesEveryWayBack) {
     refused.exit_code = 1;
     refused.err = c.lp_error;
     tools.outputs["lp -d"] = refused;
-    if (c.lpstat) tools.outputs["lpstat -p"] = printed(*c.lpstat);
+    if (c.lpstat) {
+      tools.outputs["lpstat -p"] = printed(*c.lpstat);
+      tools.outputs["lpstat -e"] = printed("Office\n");
+    }
     EXPECT_EQ(print_label_bytes({pdf.begin(), pdf.end()}, "Zebra", std::nullopt, 1, tools.runner()).error(), c.answer);
     ASSERT_FALSE(tools.calls.empty());
     EXPECT_EQ(tools.calls[0].argv[0], "lp");

@@ -195,6 +195,55 @@ TEST_F(Cupsd, ReadinessNamesAStoppedQueueAndTheWayBack) {
     EXPECT_EQ(print_readiness(c.printer, cups_runner()), c.answer) << c.printer.value_or("the default");
 }
 
+// The readiness check asks after a destination as the printer list names it:
+// an instance of a queue (lpoptions' own settings for it) is listed by
+// `lpstat -e` though `lpstat -p` knows only its queue, as a driverless printer
+// found on the network is listed before its first job makes its queue. Each
+// listed printer's state is what lpstat says of its queue.
+TEST_F(Cupsd, ReadinessAgreesWithThePrinterList) {
+  testing::TempDir home;
+  fs::create_directories(home.path() / ".cups");
+  testing::write_file(home.path() / ".cups" / "lpoptions",
+                      "Dest VnRaw/wide media=Custom.58x40mm\nDest VnPaused/wide\n");
+  ProcessRunner run = [&home](const std::vector<std::string>& argv, const EnvOverrides& env) {
+    EnvOverrides all = env;
+    all.emplace_back("CUPS_SERVER", (cups_state_dir() / "cups.sock").string());
+    all.emplace_back("HOME", home.path().string());
+    all.emplace_back("CUPS_SERVERROOT", (cups_state_dir() / "etc").string());
+    return run_process(argv, all);
+  };
+  auto printers = get_printers(run);
+  ASSERT_TRUE(printers.ok()) << printers.error();
+  std::map<std::string, Printer> by_name;
+  for (const auto& p : *printers) by_name[p.name] = p;
+  struct Case {
+    std::string name;
+    bool online, accepting;
+    std::string readiness;
+  };
+  const std::string ready =
+      "Всё готово к печати.\nЭтикетки печатает сама система (CUPS), отдельная библиотека не нужна.";
+  const Case cases[] = {
+      {"VnRaw/wide", true, true, ready},
+      {"VnPaused/wide", false, true,
+       "Принтер «VnPaused/wide» приостановлен — этикетки на нем сейчас не напечатаются.\nВключите его командой "
+       "«cupsenable VnPaused», затем проверьте снова."},
+      {"VnPaused", false, true, ""},
+      {"VnRefusing", true, false, ""},
+      {"VnOff", false, false, ""},
+      {"VnLabel", true, true, ready},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(by_name.count(c.name));
+    EXPECT_EQ(by_name[c.name].is_online, c.online);
+    EXPECT_EQ(by_name[c.name].is_accepting, c.accepting);
+    if (!c.readiness.empty()) {
+      EXPECT_EQ(print_readiness(c.name, run), c.readiness);
+    }
+  }
+}
+
 TEST_F(Cupsd, RefusalsAreExplainedOnARussianDesktop) {
   // The desktop's language, as the program inherits it; the lp of such a
   // desktop answers in Russian unless told otherwise.

@@ -77,8 +77,8 @@ TEST(DecodeLabelFormat, Refusals) {
 }
 
 TEST(PrintingRecords, KeysInOrderWithNulls) {
-  EXPECT_EQ(to_json(Printer{"Zebra", "Zebra", true, false}).dump(),
-            R"({"name":"Zebra","displayName":"Zebra","isDefault":true,"isOnline":false})");
+  EXPECT_EQ(to_json(Printer{"Zebra", "Zebra", true, false, false}).dump(),
+            R"({"name":"Zebra","displayName":"Zebra","isDefault":true,"isOnline":false,"isAccepting":false})");
   PageSizeInfo letter{"Letter", std::nullopt, std::nullopt, true, std::nullopt};
   EXPECT_EQ(to_json(letter).dump(),
             R"({"current":"Letter","widthMm":null,"heightMm":null,"supportsCustom":true,"media":null})");

@@ -97,6 +97,33 @@ describe('loading', () => {
     }
   })
 
+  test('when the service is back, the list opened from its copy loads by itself and its line goes', async () => {
+    h.service.setFixtures({ pageSize: 100, documentLists: { order: orders(2) } })
+    h.service.setOffline(true)
+    try {
+      const cached = JSON.stringify({ cachedAt: Date.now() - 60 * 60 * 1000, data: orders(3) })
+      const { page, context } = await openOrders({ localStorage: { 'vn_cache:list:shared:order': cached } })
+      const strip = page.locator('.connection-banner:not(.connection-banner--none)')
+      await page.locator('.connection-banner--offline').waitFor({ timeout: 60000 })
+      assert.equal(await cards(page).count(), 3)
+      const asked = listRequests().length
+      const handshakes = h.service.handshakes().length
+      h.service.setOffline(false)
+      // Back: the copy's line goes, the service's rows replace the copy's, and the worker never left the list.
+      await strip.waitFor({ state: 'detached', timeout: 60000 })
+      await page.waitForFunction(
+        () => globalThis.document.querySelectorAll('.doc-card--unconfirmed').length === 0,
+      )
+      assert.equal(await cards(page).count(), 2)
+      assert.ok(h.service.handshakes().length > handshakes)
+      assert.equal(listRequests().length, asked + 1)
+      assert.equal(await page.evaluate(() => globalThis.location.hash), '#/documents')
+      await context.close()
+    } finally {
+      h.service.setOffline(false)
+    }
+  })
+
   test('banners that come late move nothing and lie over nothing; the send queue says it is offline', async () => {
     h.service.setOffline(true)
     try {

@@ -1,6 +1,7 @@
 // Reference data of the inventory system (statuses, additional fields, print
 // templates, employees, warehouses, sales channels, product groups) and the
 // helpers the pickers use on it.
+import { TEXT_LIMITS, cutText } from '../wire/textBounds'
 import type { MsDocType } from '../documents/msDocTypes'
 
 export const PER_TYPE_KINDS = ['states', 'attributes', 'templates'] as const
@@ -51,12 +52,15 @@ function refItemOf(value: unknown): RefItem | null {
   if (value === null || typeof value !== 'object') return null
   const v = value as Record<string, unknown>
   if (!nonEmptyText(v.id)) return null
-  const item: RefItem = { id: v.id, name: typeof v.name === 'string' ? v.name : '' }
+  const item: RefItem = {
+    id: v.id,
+    name: typeof v.name === 'string' ? cutText(v.name, TEXT_LIMITS.name) : '',
+  }
   if (typeof v.color === 'number') item.color = v.color
   if (typeof v.stateType === 'string') item.stateType = v.stateType
   if (typeof v.type === 'string') item.type = v.type
   if (nonEmptyText(v.parentId)) item.parentId = v.parentId
-  if (nonEmptyText(v.pathName)) item.pathName = v.pathName
+  if (nonEmptyText(v.pathName)) item.pathName = cutText(v.pathName, TEXT_LIMITS.message)
   return item
 }
 

@@ -1,4 +1,5 @@
 // The device's features as the identification answer reports them.
+import { boundedText } from '../wire/textBounds'
 import { command, type Reply } from '../realtime'
 import { collaborators } from './collaborators'
 import { isRecord } from '../wire/fields'
@@ -35,7 +36,8 @@ let state: FeaturesState = { received: false, enabled: [] }
 function readFeatures(raw: Record<string, unknown>): DeviceFeatures {
   const read: DeviceFeatures = {}
   for (const name of BOOLEAN_FEATURES) if (typeof raw[name] === 'boolean') read[name] = raw[name]
-  if (typeof raw.assortmentSearchNote === 'string') read.assortmentSearchNote = raw.assortmentSearchNote
+  if (typeof raw.assortmentSearchNote === 'string')
+    read.assortmentSearchNote = boundedText(raw.assortmentSearchNote, 'message')
   return read
 }
 
@@ -44,7 +46,13 @@ export function applyCapabilities(answer: Reply): void {
   features = raw ? readFeatures(raw) : {}
   state = {
     received: raw !== null,
-    enabled: raw ? Object.keys(raw).filter((name) => raw[name] === true) : [],
+    // Names the service switched on, as it spelled them; no more than a handful are ever known.
+    enabled: raw
+      ? Object.keys(raw)
+          .filter((name) => raw[name] === true)
+          .slice(0, 100)
+          .map((name) => boundedText(name, 'short'))
+      : [],
   }
   collaborators.setMarkCheckOnScan(features.checkMarksOnScan === true)
   collaborators.storeAccountMode(answer.moysklad)

@@ -1,5 +1,6 @@
 // The service's device sessions, the employees a device code can be issued
 // for, and an issued code, read into the rows the devices screen shows.
+import { boundedText } from '../wire/textBounds'
 import { isRecord } from '../wire/fields'
 
 export interface DeviceSession {
@@ -29,7 +30,9 @@ export interface IssuedPin {
 
 const DEFAULT_PIN_TTL_SEC = 300
 
-const trimmed = (value: unknown): string => (typeof value === 'string' ? value.trim() : '')
+/** A text field of the service's answer, trimmed and cut to a name's length: the rows draw it. */
+const trimmed = (value: unknown): string =>
+  typeof value === 'string' ? boundedText(value.trim(), 'name') : ''
 
 /** A positive number, or numeric text of one; otherwise 0. */
 function positiveSeconds(value: unknown): number {

@@ -1,6 +1,7 @@
 // The account's control settings (the roles block of the account
 // settings) and the block of roles allowed to edit quantities.
 import { isRecord, own } from '../wire/fields'
+import { boundedText } from '../wire/textBounds'
 import { inCanonicalOrder, readRoles, type Role } from './roles'
 
 export interface ControlSettings {
@@ -44,8 +45,21 @@ const FLAGS = [
   'configured',
 ] as const
 
+/**
+ * The most reasons of one list read from the service or its kept copy: twice
+ * what a save may hold, so that an overlong list still reaches the check that
+ * names it, and never megabytes that would take the send queue's room.
+ */
+const REASONS_READ = 100
+
 function stringList(value: unknown): string[] {
-  return Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : []
+  if (!Array.isArray(value)) return []
+  const reasons: string[] = []
+  for (const member of value) {
+    if (reasons.length === REASONS_READ) break
+    if (typeof member === 'string') reasons.push(boundedText(member, 'name'))
+  }
+  return reasons
 }
 
 export function normaliseControlSettings(block: unknown): ControlSettings {

@@ -126,6 +126,23 @@ describe('document contents', () => {
     expect((error as Error).message.startsWith(text)).toBe(true)
   })
 
+  // Read as counts only when they are numbers; anything else is left alone.
+  it.each([
+    { what: 'null', value: null, read: undefined },
+    { what: 'missing', value: undefined, read: undefined },
+    { what: 'a text', value: '2', read: undefined },
+    { what: 'a number', value: 2, read: 2 },
+  ])('a page whose total and reported quantities are $what loads', async ({ value, read }) => {
+    const item = (id: string) => ({ id, quantity: 2, collectedQuantity: value, checkedQuantity: value })
+    service.script('subscribeDocument', [{ payload: { items: [item('a'), item('b')], total: value } }])
+    const positions = await fetchIds({ documentId: 'd', type: 't' })
+    expect(ids(positions)).toEqual(['a', 'b'])
+    for (const position of positions) {
+      expect(position.collectedQuantity).toBe(read)
+      expect(position.checkedQuantity).toBe(read)
+    }
+  })
+
   it('an error page fails with its text and keeps what arrived', async () => {
     service.script('subscribeDocument', [
       { pages: [{ items: [{ id: 'a' }], final: false }, { error: 'Документ удалён' }] },

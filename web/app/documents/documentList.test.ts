@@ -72,10 +72,7 @@ describe('paged document lists', () => {
 
   it.each([
     ['with items that are not a list', [{ items: { 0: doc('a') }, final: true }]],
-    ['with items that are not records', [{ items: [doc('a'), 'b', null], final: true }]],
     ['without items', [{ final: true, total: 0 }]],
-    ['with a total that is no count', [{ items: [], total: 'many' }]],
-    ['with a next offset that is no count', [{ items: [doc('a')], final: true, nextOffset: -1 }]],
     ['that is no record at all', ['[]']],
     [
       'after a good one',
@@ -91,6 +88,26 @@ describe('paged document lists', () => {
     expect(failure).toBeInstanceOf(DocumentListError)
     expect((failure as DocumentListError).message).toBe(WRONG_LIST_SHAPE)
   })
+
+  it.each([
+    ['null', null, undefined],
+    ['missing', undefined, undefined],
+    ['a text', '12', undefined],
+    ['a number', 12, 12],
+    ['below zero', -1, undefined],
+    ['a fraction', 1.5, undefined],
+  ])(
+    'a last page whose total and next offset are %s loads, reading them only as counts',
+    async (_what, value, read) => {
+      service.script('getDocumentList', [
+        { pages: [{ items: [doc('a'), 'b', null], final: true, total: value, nextOffset: value }] },
+      ])
+      const answer = await getDocumentList({ type: 'x' })
+      expect(answer.items).toEqual([doc('a')])
+      expect(answer.total).toBe(read)
+      expect(answer.nextOffset).toBe(read)
+    },
+  )
 
   it('takes nextOffset and ozonConfigured from the last page only', async () => {
     service.script('getDocumentList', [

@@ -40,14 +40,21 @@ export function msRefusalText(errorCode: unknown, error: string): string {
 /** What the worker is told when a list answer is not of the catalogue's shape. */
 export const WRONG_LIST_SHAPE = 'Сервис прислал список не того вида — он не принят'
 
-/** The page's rows, or none when the page is not of the catalogue's shape: a list of records. */
+/**
+ * The page's rows, or none when the page cannot be read as one: its items
+ * are not a list. A member that is not a record is no document and is left out.
+ */
 function itemsOf(page: Record<string, unknown>): Record<string, unknown>[] | null {
   const items = page.items
-  return Array.isArray(items) && items.every(isRecord) ? items : null
+  return Array.isArray(items) ? items.filter(isRecord) : null
 }
 
-function isCount(value: unknown): boolean {
-  return value === undefined || (typeof value === 'number' && Number.isInteger(value) && value >= 0)
+/**
+ * A count or offset of the last page, read only when it is one: null is the
+ * usual "no next page", and a text or a number no list can have says nothing.
+ */
+function countOf(value: unknown): number | undefined {
+  return typeof value === 'number' && Number.isSafeInteger(value) && value >= 0 ? value : undefined
 }
 
 const chain = serialChain()
@@ -92,7 +99,7 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
         return
       }
       const items = itemsOf(page)
-      if (items === null || !isCount(page.total) || !isCount(page.nextOffset)) {
+      if (items === null) {
         console.warn('[список] ответ не того вида:', Object.keys(page).slice(0, 10))
         const failure = new DocumentListError(WRONG_LIST_SHAPE)
         failure.name = WRONG_ANSWER
@@ -109,8 +116,10 @@ function listExchange(request: DocumentListRequest): Promise<DocumentListAnswer>
         return
       }
       const answer: DocumentListAnswer = { items: gathered }
-      if (typeof page.total === 'number') answer.total = page.total
-      if (typeof page.nextOffset === 'number') answer.nextOffset = page.nextOffset
+      const total = countOf(page.total)
+      if (total !== undefined) answer.total = total
+      const nextOffset = countOf(page.nextOffset)
+      if (nextOffset !== undefined) answer.nextOffset = nextOffset
       if (typeof page.ozonConfigured === 'boolean') answer.ozonConfigured = page.ozonConfigured
       control.finish(answer)
     },

@@ -1,5 +1,6 @@
 // Employees as the roles screen lists them.
 import { isRecord, own } from '../wire/fields'
+import { boundedText } from '../wire/textBounds'
 import { inCanonicalOrder, readRoles, rolesText, type Role } from './roles'
 
 export interface RoleEmployee {
@@ -22,9 +23,9 @@ export function readEmployees(items: unknown): RoleEmployee[] {
     const name = own(item, 'name')
     const phone = own(item, 'phone')
     employees.push({
-      id,
-      name: typeof name === 'string' ? name : '',
-      phone: typeof phone === 'string' ? phone : '',
+      id: boundedText(id, 'short'),
+      name: typeof name === 'string' ? boundedText(name, 'name') : '',
+      phone: typeof phone === 'string' ? boundedText(phone, 'short') : '',
       roles: readRoles(own(item, 'roles')),
     })
   }

@@ -24,23 +24,30 @@ import {
 } from './roles'
 import { workStorage } from '../storage/workStorage'
 
-const SETTINGS_KEY = 'vn_roles_settings'
+export const ROLES_SETTINGS_KEY = 'vn_roles_settings'
 export const RELEASE_REASON_MAX = 255
 
 type DocumentChange = Partial<Pick<StockDocument, 'stage' | 'collector' | 'checker' | 'startedAt'>>
 
 function cachedSettings(): ControlSettings | null {
   try {
-    const stored: unknown = JSON.parse(workStorage().getItem(SETTINGS_KEY) ?? 'null')
+    const stored: unknown = JSON.parse(workStorage().getItem(ROLES_SETTINGS_KEY) ?? 'null')
     return isRecord(stored) ? normaliseControlSettings({ ...defaultControlSettings(), ...stored }) : null
   } catch {
     return null
   }
 }
 
+/** Gives up the kept copy when the store is full: it only helps an offline start. */
+export function dropRolesSettingsCopy(storage: Storage): boolean {
+  const held = storage.getItem(ROLES_SETTINGS_KEY) !== null
+  storage.removeItem(ROLES_SETTINGS_KEY)
+  return held
+}
+
 function cacheSettings(settings: ControlSettings): void {
   try {
-    workStorage().setItem(SETTINGS_KEY, JSON.stringify(settings))
+    workStorage().setItem(ROLES_SETTINGS_KEY, JSON.stringify(settings))
   } catch {
     // The cache only helps offline starts.
   }

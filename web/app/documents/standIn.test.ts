@@ -9,7 +9,7 @@ import { completionRefusalText, isKnownRefusal } from './completion'
 import { useDocumentStore } from './documentStore'
 import { useDocumentTaking } from './documentTaking'
 import { readPosition, toListDocument } from './records'
-import { useRolesStore } from './rolesStore'
+import { ROLES_SETTINGS_KEY, dropRolesSettingsCopy, useRolesStore } from './rolesStore'
 
 const service = await standInForFile()
 beforeEach(async () => {
@@ -114,6 +114,27 @@ describe('roles and stages through the service', () => {
     expect(await roles.loadRolesSettings()).toMatchObject({ shortfallReasons: ['брак'], releaseOnExit: true })
     service.script('accountSettingsGet', [{ payload: { error: 'busy' } }])
     await expect(roles.loadRolesSettings({ strict: true })).rejects.toThrow('busy')
+  })
+
+  it('keeps megabytes of control settings as a few lines, the first thing given up when the store is full', async () => {
+    const reason = (i: number) => `причина ${i} ${'x'.repeat(5000)}`
+    service.desk({
+      controlSettings: {
+        shortfallReasons: Array.from({ length: 500 }, (_, i) => reason(i)),
+        releaseReasons: Array.from({ length: 500 }, (_, i) => reason(i)),
+        releaseOnExit: true,
+      },
+    })
+    const roles = await signInAs(['collector'])
+    expect(roles.settings.shortfallReasons).toHaveLength(100)
+    expect(roles.settings.shortfallReasons[0]).toBe(`${reason(0).slice(0, 254)}…`)
+    const kept = localStorage.getItem(ROLES_SETTINGS_KEY) ?? ''
+    expect(kept.length).toBeLessThan(60_000)
+    roles.reset()
+    service.script('accountSettingsGet', [{ payload: { error: 'busy' } }])
+    expect(await roles.loadRolesSettings()).toMatchObject({ releaseOnExit: true })
+    expect(dropRolesSettingsCopy(localStorage)).toBe(true)
+    expect(localStorage.getItem(ROLES_SETTINGS_KEY)).toBeNull()
   })
 
   it('sets an employee known only by phone by the phone', async () => {

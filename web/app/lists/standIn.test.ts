@@ -7,6 +7,7 @@ import { command } from '../realtime'
 import { connectTo, standInForFile } from '../../test-support/standIn'
 import { useSettingsStore } from '../settings/settingsStore'
 import { readCachedList } from '../documents/dataCache'
+import { WRONG_LIST_SHAPE } from '../documents/documentList'
 import { findInService } from './findInService'
 import { useListLoadStore } from './listLoadStore'
 
@@ -80,6 +81,41 @@ describe('the list load', () => {
     const load = useListLoadStore()
     await load.loadFirstPage('order')
     expect(load.progress).toMatchObject({ phase: 'failed', note: 'Для этого нужен МойСклад' })
+  })
+
+  // The last page's total and next offset are read when they are counts and
+  // left alone otherwise; only items that are not a list fail the list.
+  it.each([
+    { what: 'null', value: null, phase: 'done', offsets: [0], total: undefined },
+    { what: 'missing', value: undefined, phase: 'done', offsets: [0], total: undefined },
+    { what: 'a text', value: '2', phase: 'done', offsets: [0], total: undefined },
+    { what: 'a number', value: 2, phase: 'done', offsets: [0, 2], total: 2 },
+  ])('a page whose total and next offset are $what loads the list', async (c) => {
+    service.setFixtures({ pageSize: 100, documentLists: { order: orders(2) } })
+    service.script('getDocumentList', [
+      { pages: [{ items: orders(2), final: true, total: c.value, nextOffset: c.value }] },
+    ])
+    const load = useListLoadStore()
+    await load.loadFirstPage('order')
+    expect(load.progress).toMatchObject({ phase: c.phase, loaded: 2, note: null })
+    expect(load.progress.total).toBe(c.total)
+    expect(useDocumentStore().documents.map((d) => d.id)).toEqual(['o0', 'o1'])
+    expect(listRequests().map((p) => (p.offset as number | undefined) ?? 0)).toEqual(c.offsets)
+  })
+
+  it.each([
+    ['a record', { o0: orders(1)[0] }],
+    ['a text', 'o0'],
+    ['null', null],
+    ['missing', undefined],
+  ])('a page whose items are %s fails the list and keeps the rows shown', async (_what, items) => {
+    service.setFixtures({ pageSize: 100, documentLists: { order: orders(2) } })
+    const load = useListLoadStore()
+    await load.loadFirstPage('order')
+    service.script('getDocumentList', [{ pages: [{ items, final: true, total: 2 }] }])
+    await load.loadFirstPage('order')
+    expect(load.progress).toMatchObject({ phase: 'failed', note: WRONG_LIST_SHAPE })
+    expect(useDocumentStore().documents.map((d) => d.id)).toEqual(['o0', 'o1'])
   })
 
   it('a newer load makes the running one stale', async () => {

@@ -1,4 +1,5 @@
 // The account's marking options, the same for all its devices.
+import { boundedText } from '../wire/textBounds'
 import { command } from '../realtime'
 
 export interface CzOptionsValues {
@@ -8,7 +9,8 @@ export interface CzOptionsValues {
   thumbprint: string
 }
 
-const trimmed = (value: unknown): string => (typeof value === 'string' ? value.trim() : '')
+const trimmed = (value: unknown): string =>
+  typeof value === 'string' ? boundedText(value.trim(), 'short') : ''
 
 /** The account's options; without a certificate named by the account, this computer's choice. */
 export async function loadCzSettings(localThumbprint: string | null): Promise<CzOptionsValues> {
@@ -29,7 +31,12 @@ export async function saveCzSettings(values: CzOptionsValues): Promise<{ warning
     writeOff: values.writeOff,
     checkMarks: values.checkMarks,
   })
-  return { warning: typeof reply.warning === 'string' && reply.warning !== '' ? reply.warning : null }
+  return {
+    warning:
+      typeof reply.warning === 'string' && reply.warning !== ''
+        ? boundedText(reply.warning, 'message')
+        : null,
+  }
 }
 
 /** The INN field as typed: empty is fine; otherwise 10 or 12 digits. */

@@ -1,6 +1,7 @@
 // The marking-system stand the account works against: the real one or the
 // operator's test stand. The switch hides behind ten quick taps on the
 // section's title, since a wrong stand silently stops real withdrawals.
+import { boundedText } from '../wire/textBounds'
 import { command, isTimeout, refusalReply } from '../realtime'
 import { appendSignLog } from './signLog'
 import { messageOf } from '../words/messageOf'
@@ -73,6 +74,7 @@ export async function switchStand(stand: Stand, thumbprint: string | null): Prom
       error: false,
     }
   }
-  const error = typeof reply.error === 'string' && reply.error !== '' ? reply.error : null
+  const error =
+    typeof reply.error === 'string' && reply.error !== '' ? boundedText(reply.error, 'message') : null
   return { text: error ? `${NOT_SWITCHED}: ${error}` : NOT_SWITCHED, error: true }
 }

@@ -1,6 +1,7 @@
 // The account's marking-system token as the service holds it: its status
 // line, and getting a new one (the service then asks this computer to sign
 // an authorisation string).
+import { boundedText } from '../wire/textBounds'
 import { command, isTimeout, refusalReply } from '../realtime'
 import { appendSignLog, formatSignLogTime } from './signLog'
 import { messageOf } from '../words/messageOf'
@@ -28,8 +29,9 @@ const noToken = (error: string): TokenStatus => ({
   error,
 })
 
+/** A text of the answer, cut to a message's length: the marking section draws it. */
 const textOrNull = (value: unknown): string | null =>
-  typeof value === 'string' && value !== '' ? value : null
+  typeof value === 'string' && value !== '' ? boundedText(value, 'message') : null
 
 export async function fetchTokenStatus(online: boolean): Promise<TokenStatus> {
   if (!online) return noToken('Нет связи с сервером')

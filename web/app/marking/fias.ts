@@ -2,6 +2,7 @@
 // stands, which the marking system needs for a withdrawal. It is checked
 // against the chosen product groups and reported to the service with the
 // device id on every save and every connection.
+import { boundedText } from '../wire/textBounds'
 import { getOrCreateDeviceId } from '../auth/deviceId'
 import { command, refusalReply, type Reply } from '../realtime'
 import { saveWorkSettings } from '../settings/persistence'
@@ -72,7 +73,7 @@ export function syncFias(): void {
 export function fiasReportText(answer: Reply | undefined, sent: string): CheckLine | undefined {
   if (!answer) return undefined
   if (answer.error !== undefined && answer.error !== null && answer.error !== '') {
-    return { ok: false, message: `Сервер не принял код: ${String(answer.error)}` }
+    return { ok: false, message: `Сервер не принял код: ${boundedText(answer.error, 'message')}` }
   }
   if (typeof answer.fiasId === 'string' && answer.fiasId !== '' && answer.fiasId !== sent) {
     return {

@@ -3,21 +3,26 @@
 // finished or opened document.
 import type { OzonPosting, Tone } from './postings'
 import { looksLikePosting } from './postings'
+import { TEXT_LIMITS, cutText } from '../wire/textBounds'
 
 export type OzonAnswer = Record<string, unknown>
 
 const LABEL_NOT_READY = 'label-not-ready'
 
-const textOf = (v: unknown): string => (typeof v === 'string' ? v : '')
+/** The service's words, trimmed and cut to a message's length before anything else reads them. */
+const textOf = (v: unknown): string => (typeof v === 'string' ? cutText(v.trim(), TEXT_LIMITS.message) : '')
+
+/** The text trimmed, without one final "." or ";" and the blanks before it. */
+function withoutFinalStop(text: string): string {
+  const trimmed = text.trim()
+  return /[.;]$/.test(trimmed) ? trimmed.slice(0, -1).trimEnd() : trimmed
+}
 
 /** Each text trimmed of its final "." or ";", blanks and repeats dropped, joined with ". ". */
 export function answerWords(texts: readonly unknown[]): string {
   const words: string[] = []
   for (const t of texts) {
-    const word = textOf(t)
-      .trim()
-      .replace(/\s*[.;]\s*$/, '')
-      .trim()
+    const word = withoutFinalStop(textOf(t))
     if (word && !words.includes(word)) words.push(word)
   }
   return words.join('. ')
@@ -33,7 +38,7 @@ export function isLabelNotReady(answer: OzonAnswer | null | undefined): boolean 
 }
 
 export function labelRefusalText(answer: OzonAnswer): string {
-  const code = (textOf(answer.errorCode) || textOf(answer.error)).trim()
+  const code = textOf(answer.errorCode) || textOf(answer.error)
   const words = refusalWords(answer)
   if (code === 'ozon-error') {
     if (!words) return 'Ozon ответил ошибкой. Попробуйте через минуту'
@@ -79,7 +84,7 @@ export function shipAnswer(answer: OzonAnswer | null | undefined): { shipped: bo
   if (!code && !answer.error) return { shipped: true, text: '' }
   // The posting had already moved on.
   if (code === 'wrong-status') return { shipped: true, text: '' }
-  const words = refusalWords(answer) || (code ? '' : textOf(answer.error).trim())
+  const words = refusalWords(answer) || (code ? '' : textOf(answer.error))
   if (words) return { shipped: false, text: words }
   switch (code) {
     case 'no-integration':

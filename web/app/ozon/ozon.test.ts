@@ -96,6 +96,24 @@ describe('labelRefusalText', () => {
   ])('%j', (answer, text) => {
     expect(labelRefusalText(answer)).toBe(text)
   })
+
+  // A run of blanks once cost the final-stop trim a pass over the run from
+  // each of its blanks: a megabyte of them froze the page.
+  const BLANKS = ' '.repeat(1024 * 1024)
+  it.each([
+    [
+      'the words',
+      { errorCode: 'ozon-error', message: `Ozon:${BLANKS}нет этикетки.` },
+      'Ozon не отдал этикетку: Ozon:',
+    ],
+    ['the error beside a code', { errorCode: 'quota', error: `лимит${BLANKS};` }, 'лимит'],
+    ['the error alone', { error: `лимит${BLANKS}исчерпан` }, 'лимит'],
+  ])('a megabyte of blanks in %s is cut to a message', (_where, answer, start) => {
+    const text = labelRefusalText(answer)
+    expect(text.startsWith(start)).toBe(true)
+    expect(text.endsWith('…')).toBe(true)
+    expect(text.length).toBeLessThanOrEqual(1000 + 'Ozon не отдал этикетку: '.length)
+  })
 })
 
 describe('shipAnswer', () => {
@@ -274,6 +292,8 @@ describe('shops', () => {
     [{ saved: true, warning: 'Склад не выбран' }, true, 'ok', 'Магазин сохранен, ключи проверены'],
     [{ saved: false }, false, 'error', 'Сервер не подтвердил сохранение. Попробуйте еще раз'],
     [{ error: 'МойСклад не подключён' }, false, 'error', 'Для этого нужен МойСклад'],
+    [{ error: `${'x'.repeat(5000)}` }, false, 'error', `${'x'.repeat(999)}…`],
+    [{ saved: true, warning: 'y'.repeat(5000) }, false, 'warning', `Магазин сохранен. ${'y'.repeat(999)}…`],
   ])('shopSaveNote %j standalone %s', (answer, standalone, tone, text) => {
     expect(shopSaveNote(answer, standalone)).toEqual({ tone, text })
   })

@@ -6,6 +6,7 @@ import { isStandalone } from '../documents/accountMode'
 import { useDocumentStore } from '../documents/documentStore'
 import type { DocumentPosition, StockDocument } from '../documents/records'
 import { messageOf } from '../words/messageOf'
+import { boundedText } from '../wire/textBounds'
 import { isDesktopApp, labelFetchErrorText } from '../printing/gateway'
 import { isTimeout, onPush, type Reply, isDemoMode } from '../realtime'
 import { useSettingsStore } from '../settings/settingsStore'
@@ -22,6 +23,7 @@ import { askLabelUntilReady } from './labelRetry'
 import { MAX_COPIES, printOzonLabel } from './printLabel'
 import {
   clientIdOfDocumentId,
+  labelLinkOf,
   looksLikePosting,
   matchPostings,
   parsePostings,
@@ -37,8 +39,6 @@ const DEMO_NO_OZON_LABEL =
 export const LOAD_INTERVAL_MS = 300_000
 
 type DocumentRef = Pick<StockDocument, 'id' | 'number'>
-
-const textOf = (v: unknown): string => (typeof v === 'string' ? v : '')
 
 export const useOzonStore = defineStore('ozon', () => {
   const byDocument = ref(new Map<string, OzonPosting>())
@@ -78,7 +78,7 @@ export const useOzonStore = defineStore('ozon', () => {
     try {
       const answer = await askPostings(options.warehouseId)
       if (answer.error) {
-        error.value = String(answer.error)
+        error.value = boundedText(answer.error, 'message')
         summary.value = null
         return
       }
@@ -111,7 +111,7 @@ export const useOzonStore = defineStore('ozon', () => {
   /** Matches one document against a fresh load; true when it has a posting now. */
   async function matchDocument(document: DocumentRef): Promise<boolean> {
     const answer = await askPostings()
-    if (answer.error) throw new Error(String(answer.error))
+    if (answer.error) throw new Error(boundedText(answer.error, 'message'))
     const posting = matchPostings([document], parsePostings(answer.postings)).matched.get(document.id)
     if (posting) byDocument.value.set(document.id, posting)
     return posting !== undefined
@@ -144,10 +144,10 @@ export const useOzonStore = defineStore('ozon', () => {
   }
 
   function takeLink(posting: OzonPosting, answer: Reply): string {
-    const url = textOf(answer.labelUrl)
+    const url = labelLinkOf(answer.labelUrl) ?? ''
     if (!url) return ''
     posting.labelUrl = url
-    const printerId = textOf(answer.printerId)
+    const printerId = boundedText(answer.printerId, 'short')
     if (printerId) posting.shopPrinterId = printerId
     else delete posting.shopPrinterId
     return url
@@ -312,8 +312,8 @@ export const useOzonStore = defineStore('ozon', () => {
       const answer = await askProductLabel(id, sku)
       const problem = productLabelProblem(answer, name)
       if (problem !== null) return problem
-      const printerId = textOf(answer.printerId) || undefined
-      if (!(await print(textOf(answer.labelUrl), printerId, copies))) {
+      const printerId = boundedText(answer.printerId, 'short') || undefined
+      if (!(await print(labelLinkOf(answer.labelUrl) ?? '', printerId, copies))) {
         return `Не удалось напечатать этикетку товара «${name}»: ${printFailure()}`
       }
       // The host prints at most this many at once; the rest would be lost without a word.
@@ -349,11 +349,12 @@ export const useOzonStore = defineStore('ozon', () => {
   }
 
   async function onLabelReady(push: Reply): Promise<void> {
-    const number = textOf(push.postingNumber)
+    const number = boundedText(push.postingNumber, 'short')
     const id =
-      textOf(push.documentId) || [...byDocument.value].find(([, p]) => p.postingNumber === number)?.[0]
+      boundedText(push.documentId, 'short') ||
+      [...byDocument.value].find(([, p]) => p.postingNumber === number)?.[0]
     if (!id) return
-    const url = textOf(push.labelUrl)
+    const url = labelLinkOf(push.labelUrl) ?? ''
     const posting = postingFor(id)
     if (posting && url) posting.labelUrl = url
     if (!awaiting.has(id) || !isDesktopApp()) return

@@ -3,6 +3,7 @@
 // the texts that describe them.
 import { pluralRu } from '../words/plural'
 import { isRecord } from '../wire/fields'
+import { TEXT_LIMITS, boundedText, cutText } from '../wire/textBounds'
 
 export interface OzonPosting {
   postingNumber: string
@@ -66,6 +67,14 @@ export function clientIdOfDocumentId(id: string): string | undefined {
   return end < 0 ? undefined : rest.slice(0, end)
 }
 
+/** The longest label link kept; a longer one is no link a label host gives. */
+const MAX_LINK_LENGTH = 8192
+
+/** A label link as the service sent it, or none when it is no text or longer than any link. */
+export function labelLinkOf(value: unknown): string | null {
+  return typeof value === 'string' && value !== '' && value.length <= MAX_LINK_LENGTH ? value : null
+}
+
 function field(item: Record<string, unknown>, ...keys: string[]): unknown {
   for (const key of keys) if (Object.hasOwn(item, key) && item[key] !== undefined) return item[key]
   return undefined
@@ -82,9 +91,9 @@ export function parsePostings(list: unknown): OzonPosting[] {
     const status = field(item, 'status')
     const labelUrl = field(item, 'labelUrl', 'label_url')
     out.push({
-      postingNumber: number.trim(),
-      status: typeof status === 'string' ? status : '',
-      labelUrl: typeof labelUrl === 'string' && labelUrl !== '' ? labelUrl : null,
+      postingNumber: cutText(number.trim(), TEXT_LIMITS.short),
+      status: typeof status === 'string' ? cutText(status, TEXT_LIMITS.short) : '',
+      labelUrl: labelLinkOf(labelUrl),
     })
   }
   return out
@@ -163,7 +172,8 @@ export interface ProbeView extends Tone {
 /** What the connection check shows for an ozonPostings answer. */
 export function ozonProbeView(answer: Record<string, unknown>): ProbeView {
   const none = { rows: [], more: 0 }
-  if (answer.error) return { tone: 'error', text: `Ozon не ответил: ${String(answer.error)}`, ...none }
+  if (answer.error)
+    return { tone: 'error', text: `Ozon не ответил: ${boundedText(answer.error, 'message')}`, ...none }
   if (answer.configured === false) {
     return {
       tone: 'warning',

@@ -4,6 +4,7 @@ import { msRefusalText } from '../documents/documentList'
 import type { StockDocument } from '../documents/records'
 import type { Reply } from '../realtime'
 import { clientIdOfDocumentId, type Tone } from './postings'
+import { boundedText } from '../wire/textBounds'
 
 export interface OzonShop {
   clientId: string
@@ -30,17 +31,16 @@ export function readShops(answer: Reply): OzonShop[] {
     if (item === null || typeof item !== 'object') continue
     const { clientId, title } = item as Record<string, unknown>
     if (typeof clientId !== 'string' && typeof clientId !== 'number') continue
-    shops.push({ clientId: String(clientId), ...(typeof title === 'string' ? { title } : {}) })
+    const shop: OzonShop = { clientId: boundedText(clientId, 'short') }
+    if (typeof title === 'string') shop.title = boundedText(title, 'name')
+    shops.push(shop)
   }
   return shops
 }
 
 /** The answer's error, with the service's "no inventory system" said plainly. */
 export function shopsErrorText(answer: Reply): string {
-  return msRefusalText(
-    answer.errorCode,
-    typeof answer.error === 'string' ? answer.error : String(answer.error ?? ''),
-  )
+  return msRefusalText(answer.errorCode, boundedText(answer.error, 'message'))
 }
 
 export interface ShopForm {
@@ -65,14 +65,14 @@ export function validateShopForm(form: ShopForm): { clientId: string; apiKey: st
 export function shopSaveNote(answer: Reply, standalone: boolean): Tone {
   if (answer.error) return { tone: 'error', text: shopsErrorText(answer) }
   if (!answer.saved) return { tone: 'error', text: 'Сервер не подтвердил сохранение. Попробуйте еще раз' }
-  const warning = typeof answer.warning === 'string' ? answer.warning.trim() : ''
+  const warning = boundedText(answer.warning, 'message').trim()
   if (warning && !standalone) return { tone: 'warning', text: `Магазин сохранен. ${warning}` }
   return { tone: 'ok', text: 'Магазин сохранен, ключи проверены' }
 }
 
 export function shopCheckNote(answer: Reply): Tone {
   if (answer.valid === true) return { tone: 'ok', text: 'Ozon принял ключи' }
-  const error = typeof answer.error === 'string' && answer.error ? answer.error : 'Ozon не принял ключи'
+  const error = boundedText(answer.error, 'message') || 'Ozon не принял ключи'
   return { tone: 'error', text: error }
 }
 

@@ -1,5 +1,6 @@
 // Registering, renewing and removing this workplace's print point; the
 // outcome is kept in the print settings.
+import { boundedText } from '../wire/textBounds'
 import { getComputerName, getOrCreateDeviceId } from '../auth/deviceId'
 import { saveWorkSettings } from '../settings/persistence'
 import { useSettingsStore } from '../settings/settingsStore'
@@ -29,11 +30,12 @@ async function payloadFor(printerName: string, comment: string) {
   })
 }
 
+// The debug console keeps what is logged: the answer's first lines are enough.
 const logAnswer = (name: string, answer: Readonly<Record<string, unknown>>) =>
-  console.log(`${TAG} ${name}.result:`, JSON.stringify(answer))
+  console.log(`${TAG} ${name}.result:`, JSON.stringify(answer).slice(0, 2000))
 
-const idOf = (answer: Readonly<Record<string, unknown>>) =>
-  typeof answer.printerId === 'string' || typeof answer.printerId === 'number' ? String(answer.printerId) : ''
+/** The print point's id, kept in the settings: cut to an id's length. */
+const idOf = (answer: Readonly<Record<string, unknown>>) => boundedText(answer.printerId, 'short')
 
 /** Registers the chosen printer; null on success, else the text to show. */
 export async function registerCurrentPrinter(comment: string): Promise<string | null> {

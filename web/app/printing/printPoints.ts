@@ -1,5 +1,6 @@
 // Print points: this workplace's printer as the service knows it. The pure
 // rules: the registration record, the texts of every answer, the status lines.
+import { boundedText } from '../wire/textBounds'
 import type { PrintPurpose, PrintSettings, RegisteredPrinter } from '../settings/model'
 import { TIMEOUT, errorTextOf } from '../realtime'
 import { pluralRu } from '../words/plural'
@@ -102,7 +103,8 @@ export function printerRegistrationPayload(given: {
   return payload
 }
 
-const text = (v: unknown) => (typeof v === 'string' ? v.trim() : v == null ? '' : String(v).trim())
+/** A field of the service's answer as words, trimmed and cut to a message's length. */
+const text = (v: unknown) => boundedText(typeof v === 'string' ? v.trim() : v, 'message')
 
 // The service names its reason in the error field of its refusal, and a
 // failure on the way is read by its text alike ("timeout" among them).
@@ -226,13 +228,14 @@ const given = (v: unknown) => v !== undefined && v !== null && v !== ''
 
 function rowTitle(p: RegistryPrinter): string {
   const name = text(p.name)
-  let title = name || `Принтер ${p.printerId}`
+  let title = name || `Принтер ${boundedText(p.printerId, 'short')}`
   const comment = text(p.comment)
   if (comment) title += ` — ${comment}`
   const width = p.format?.widthMm
   const height = p.format?.heightMm
   if (given(width) && given(height)) {
-    title += ` · ${[`${width} × ${height} мм`, purposeNote(p.purpose)].filter(Boolean).join(' · ')}`
+    const size = `${boundedText(width, 'short')} × ${boundedText(height, 'short')} мм`
+    title += ` · ${[size, purposeNote(p.purpose)].filter(Boolean).join(' · ')}`
   }
   return title
 }

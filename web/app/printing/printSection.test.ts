@@ -12,6 +12,7 @@ import {
   switchPrinterProfile,
 } from './printSettingsRules'
 import type { PageSizeInfo } from './records'
+import { printerMark, wordsInPrintSection } from './printerState'
 
 const print = (over: Partial<PrintSettings> = {}): PrintSettings => ({ ...defaultSettings().print, ...over })
 // A printer's profile as the default settings would store it.
@@ -185,5 +186,26 @@ describe('help system detection', () => {
     const texts = printHelpTexts[helpOsOf(ua)]
     expect(texts.osName).toBe(osName)
     expect(texts.hasOwnEngine).toBe(ownEngine)
+  })
+})
+
+describe('a printer in the list and the host words about one', () => {
+  it.each([
+    [{ isOnline: true, isAccepting: true }, ''],
+    [{ isOnline: true }, ''],
+    [{ isOnline: false, isAccepting: true }, 'приостановлен'],
+    [{ isOnline: true, isAccepting: false }, 'не принимает задания'],
+    [{ isOnline: false, isAccepting: false }, 'приостановлен и не принимает задания'],
+  ])('%j is marked %j', (printer, mark) => {
+    expect(printerMark(printer)).toBe(mark)
+  })
+
+  it('points at the list above instead of at the section it is shown in', () => {
+    const gone =
+      'Принтер «Zebra» не найден в системе — его удалили или переименовали.\nВыберите принтер в настройках, в разделе «🖨 Печать этикеток», или добавьте его в систему заново (принтеры системы перечислит команда «lpstat -e»), затем проверьте снова.'
+    expect(wordsInPrintSection(gone)).toBe(
+      'Принтер «Zebra» не найден в системе — его удалили или переименовали.\nВыберите принтер выше, в списке «Принтер», или добавьте его в систему заново (принтеры системы перечислит команда «lpstat -e»), затем проверьте снова.',
+    )
+    expect(wordsInPrintSection('Отправлено на печать')).toBe('Отправлено на печать')
   })
 })

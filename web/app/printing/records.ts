@@ -15,7 +15,10 @@ export interface Printer {
   name: string
   displayName: string
   isDefault: boolean
+  /** False when the queue is paused. */
   isOnline: boolean
+  /** False when the queue takes no new jobs; a host that does not say counts as taking them. */
+  isAccepting?: boolean
 }
 
 export interface MediaTracking {

@@ -1,5 +1,6 @@
 // The work-output report: rows by employee and the documents worked on, read
 // from the service's answers.
+import { TEXT_LIMITS, cutText } from '../wire/textBounds'
 import type { Reply } from '../realtime'
 import type { ReportPeriod } from './period'
 import { reportCommand } from './requests'
@@ -44,7 +45,9 @@ function records(value: unknown): Fields[] {
   return value.filter(isRecord)
 }
 
-export const text = (value: unknown): string => (typeof value === 'string' ? value : '')
+/** A text of the service's answer, cut to a message's length: the reports draw and export it. */
+export const text = (value: unknown): string =>
+  typeof value === 'string' ? cutText(value, TEXT_LIMITS.message) : ''
 export const count = (value: unknown): number =>
   typeof value === 'number' && Number.isFinite(value) ? value : 0
 

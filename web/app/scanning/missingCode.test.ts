@@ -73,6 +73,15 @@ describe('the missing-code lookup', () => {
     expect(await lookup.lookup('2', 1, same)).toBe('Код проверить не удалось — справочник не ответил')
   })
 
+  it("cuts the service's name and article of a megabyte to their fields' lengths", async () => {
+    service.script('barcodeCheck', [
+      { payload: { found: true, name: 'С'.repeat(1 << 20), article: 'A'.repeat(1 << 20) } },
+    ])
+    expect(await lookupWith().lookup('1', 1, same)).toBe(
+      `Нет в документе, но в номенклатуре есть: ${'С'.repeat(254)}… (${'A'.repeat(127)}…)`,
+    )
+  })
+
   it.each([
     [{ name: 'Сыр', article: 'S-1', code: 'C-1' }, 'Нет в документе, но в номенклатуре есть: Сыр (S-1)'],
     [{ name: 'Сыр', code: 'C-1' }, 'Нет в документе, но в номенклатуре есть: Сыр (C-1)'],

@@ -1,6 +1,7 @@
 // A code of no position may still be a known good: the worker is told so,
 // from the on-device copy of the assortment or else from the service. The
 // service is asked sparingly, since each question costs it a call upstream.
+import { boundedText } from '../wire/textBounds'
 import { command, refusalReply, type Reply } from '../realtime'
 import { parseMarkCode } from './markCode'
 
@@ -30,8 +31,10 @@ function localText(item: LocalItem): string {
 function answerText(answer: Reply): string {
   if (answer.error || answer.errorCode) return 'Код проверить не удалось — справочник не ответил'
   if (!answer.found) return 'В номенклатуре код не найден. Попробуйте найти на товаре другой код'
-  const name = typeof answer.name === 'string' ? answer.name : ''
-  return answer.article ? `${IN_ASSORTMENT}${name} (${String(answer.article)})` : `${IN_ASSORTMENT}${name}`
+  // Drawn in the scan's feedback: cut to their fields' lengths.
+  const name = typeof answer.name === 'string' ? boundedText(answer.name, 'name') : ''
+  const article = boundedText(answer.article, 'short')
+  return answer.article ? `${IN_ASSORTMENT}${name} (${article})` : `${IN_ASSORTMENT}${name}`
 }
 
 export function createMissingCodeLookup(deps: MissingCodeDeps) {

@@ -143,15 +143,12 @@ describe('wedge timing', () => {
 })
 
 describe('keys while the focus is elsewhere', () => {
-  it('reach the buffer; Enter takes it 150 ms later', async () => {
+  it('reach the buffer, a separator included; a scanner’s Enter takes them at once', async () => {
     show('wedge')
     await typeOutside('460000')
     await key(document.body, { key: ']', code: 'BracketRight', ctrlKey: true })
     await typeOutside('0017')
     await key(document.body, { key: 'Enter' })
-    await wait(149)
-    expect(scans()).toEqual([])
-    await wait(1)
     expect(scans()).toEqual([`460000${GS}0017`])
   })
 
@@ -274,13 +271,11 @@ describe('focus and pause', () => {
 })
 
 describe('manual and camera modes', () => {
-  it('manual: typing schedules nothing; Enter takes the text like the wedge', async () => {
+  it('manual: a scanner’s code without Enter is taken at its silence, like the wedge', async () => {
     show('manual')
     expect(field().placeholder).toBe('Введите штрихкод...')
     await typeIntoField(']C1' + '0104601234567890')
     await wait(1000)
-    expect(scans()).toEqual([])
-    await key(field(), { key: 'Enter' })
     expect(scans()).toEqual(['0104601234567890'])
   })
 
@@ -340,4 +335,64 @@ describe('manual and camera modes', () => {
     expect(field().placeholder).toBe('Введите штрихкод...')
     expect(document.activeElement).toBe(field())
   })
+})
+
+// Last in this file: the keys below carry stamps far ahead of those above,
+// which the page's one rule of whose keys these are heard too.
+describe('a scanner’s keys and a hand’s in the workplace', () => {
+  let clock = performance.now() + 1e7
+
+  /** A key struck `gap` ms after the one before, aimed at the page itself. */
+  async function strike(init: KeyboardEventInit, gap: number) {
+    const e = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init })
+    Object.defineProperty(e, 'timeStamp', { value: (clock += gap) })
+    document.body.dispatchEvent(e)
+    await nextTick()
+  }
+
+  /** Time passes for the page and for the keys' stamps alike. */
+  async function pause(ms: number) {
+    clock += ms
+    await wait(ms)
+  }
+
+  /** `text` at `gap` ms a key, the page's clock going along, then `ending` ('\t', '\n' or nothing). */
+  async function typeAt(text: string, gap: number, ending = '') {
+    for (const char of text) {
+      await strike({ key: char }, 0)
+      await pause(gap)
+    }
+    if (ending) await strike({ key: ending === '\t' ? 'Tab' : 'Enter' }, 0)
+  }
+
+  it.each<ScannerMode>(['manual', 'wedge'])(
+    '%s: a code ended by Tab or by silence is taken without its ending, and nothing is left',
+    async (mode) => {
+      show(mode)
+      await pause(1000)
+      await typeAt('4600000000042', 5, '\t')
+      await pause(400)
+      await typeAt('ETR01X', 5)
+      await pause(400)
+      expect(scans()).toEqual(['4600000000042', 'ETR01X'])
+      await wait(SHOWN_AFTER_PAUSE_MS)
+      expect(field().value).toBe('')
+    },
+  )
+
+  it.each<ScannerMode>(['manual', 'wedge'])(
+    '%s: a code typed by hand, 200 ms a key, is one code at the hand’s Enter',
+    async (mode) => {
+      show(mode)
+      await pause(1000)
+      await typeAt('4601234567890', 200)
+      await pause(1000)
+      expect(scans()).toEqual([])
+      await wait(SHOWN_AFTER_PAUSE_MS)
+      expect(field().value).toBe('4601234567890')
+      await strike({ key: 'Enter' }, 1000)
+      await pause(200)
+      expect(scans()).toEqual(['4601234567890'])
+    },
+  )
 })

@@ -5,6 +5,10 @@
 // dialog that asks is open: then the keyboard and the focus belong to the
 // dialog, which refuses a scanned code itself.
 //
+// In both modes a scanner's code ends with its Enter, its Tab or its
+// silence, as the one rule of whose keys these are tells; a hand's keys stay
+// in the field until the hand's Enter, however slowly they come.
+//
 // The field the program focuses is read-only: a focused editable field
 // makes the engine repaint its caret many times a second, which costs a
 // core's tenth on a machine without a GPU. The field becomes editable only
@@ -17,7 +21,8 @@ import { NATIVE_SCAN_EVENT, codeOfNativeEvent } from './nativeScan'
 import { createScanAcceptor, type ScanSource } from './scanAcceptor'
 import { createWedgeBuffer } from './wedgeBuffer'
 import { classifyWedgeKey, isTextField } from '../keyboard/scannerKeys'
-import { stepOf } from '../keyboard/pageKeys'
+import { currentRun, stepOf } from '../keyboard/pageKeys'
+import type { Verdict } from '../keyboard/scanBurst'
 import { logWedge } from './wedgeKeys'
 
 export const REFOCUS_DELAY_MS = 100
@@ -41,6 +46,8 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
   const handTyping = ref(false)
   let refocusTimer: ReturnType<typeof setTimeout> | undefined
   let unmounting = false
+  /** What the rule made of the keys going on at their last key. */
+  let runVerdict: Verdict | null = null
 
   function deliver(code: string, source: ScanSource) {
     if (code && accept(code, source)) onScan(code)
@@ -54,7 +61,11 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
       // Over a dialog that only shows, the focus stays in the dialog.
       if (mode.value !== 'camera' && !held.value && !insideDialog(document.activeElement)) focus()
     },
-    { keysDelivered: insideShell() ? () => invoke(KEYS_DELIVERED) : undefined },
+    {
+      keysDelivered: insideShell() ? () => invoke(KEYS_DELIVERED) : undefined,
+      // A run that may be a scanner's is a code; a hand's waits for its Enter.
+      silenceEnds: () => runVerdict === 'scan' || runVerdict === 'unsure',
+    },
   )
 
   function focus() {
@@ -116,19 +127,24 @@ export function useScannerInput({ mode, paused, field, onScan }: ScannerInputOpt
     if (kind !== 'char' && !buffer.value) return
     logWedge('key', buffer.value, e)
     e.preventDefault()
-    if (mode.value === 'wedge') wedge.strike(e.timeStamp)
-    if (kind === 'backspace') buffer.value = buffer.value.slice(0, -1)
-    else if (kind === 'gs') wedge.appendGroupSeparator()
-    else if (kind === 'char') {
-      buffer.value += e.key
-      if (mode.value === 'wedge') wedge.schedule()
-    } else {
+    wedge.strike(e.timeStamp)
+    if (kind === 'enter') {
       logWedge('enter', buffer.value)
       // A scan's own Enter ends its code: nothing of it can follow, so
       // waiting for silence would only keep the worker waiting.
-      if (mode.value === 'wedge' && e.target !== field.value && step !== 'scanEnd') wedge.schedule()
+      if (step === 'scanEnd' || step === 'unsureEnd') wedge.take()
+      else if (mode.value === 'wedge' && e.target !== field.value) wedge.enterLater()
       else wedge.take()
+      runVerdict = null
+      return
     }
+    if (kind === 'backspace') buffer.value = buffer.value.slice(0, -1)
+    else {
+      if (kind === 'gs') wedge.appendGroupSeparator()
+      else buffer.value += e.key
+      wedge.schedule()
+    }
+    runVerdict = currentRun()
   }
 
   function onNativeScan(e: Event) {

@@ -165,6 +165,6 @@ describe('a code is taken on silence only once the window has passed on every ke
     expect(answers).toHaveLength(2)
     answers[1]!.resolve()
     await vi.advanceTimersByTimeAsync(0)
-    expect(codes).toEqual(['01\u001d'])
+    expect(codes).toEqual(['01'])
   })
 })

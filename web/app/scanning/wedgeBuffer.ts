@@ -6,10 +6,19 @@
 // milliseconds apart, and that must neither cut a code in two nor join two.
 // Nor can the page's own silence tell a scanner that stopped from keys the
 // window has not passed on yet, so a code is taken on silence only once the
-// window says every key it had has reached the page.
+// window says every key it had has reached the page. Whether the silence
+// ends a code is the caller's to say: a scanner's keys are a code, a hand's
+// wait for the hand's Enter.
 import { SCANNER_GAP_MS } from '../keyboard/scanBurst'
 import { GS } from '../keyboard/scannerKeys'
 import { stripSymbologyPrefix } from './wedgeKeys'
+
+/** Blanks and group separators after a code's last character: a scanner's ending, no part of the code. */
+function withoutEnding(text: string): string {
+  let end = text.length
+  while (end > 0 && (text[end - 1] === GS || /\s/.test(text[end - 1]!))) end--
+  return text.slice(0, end)
+}
 
 export const WEDGE_IDLE_MS = SCANNER_GAP_MS
 
@@ -49,16 +58,23 @@ export interface WedgeBufferOptions {
    * the scanner's.
    */
   keysDelivered?: () => Promise<unknown>
+  /**
+   * Whether the keys typed so far are a code that silence (or a key struck
+   * after it) ends; a hand's keys wait for Enter. Without it they always are.
+   */
+  silenceEnds?: () => boolean
 }
 
 /** onTaken gets the code without its symbology prefix; an empty text when nothing was typed. */
 export function createWedgeBuffer(
   text: TextHolder,
   onTaken: (code: string) => void,
-  { now = () => performance.now(), keysDelivered }: WedgeBufferOptions = {},
+  { now = () => performance.now(), keysDelivered, silenceEnds = () => true }: WedgeBufferOptions = {},
 ) {
   let timer: ReturnType<typeof setTimeout> | null = null
   let last: KeyTime | null = null
+  /** An Enter ended the text: its silence takes all of it. */
+  let entered = false
   /** Changes with every wait set or dropped: a delivery answered for an older wait is ignored. */
   let waits = 0
 
@@ -68,9 +84,15 @@ export function createWedgeBuffer(
     waits++
   }
 
+  /** The silence ends an entered text, and a code; a hand's keys wait on. */
+  function atSilence() {
+    if (entered || silenceEnds()) take()
+    else cancel()
+  }
+
   /** Takes the code after its silence, once the window has no key of it left to pass on. */
   function takeWhenDelivered() {
-    if (!keysDelivered) return take()
+    if (!keysDelivered) return atSilence()
     const wait = waits
     const lastKey = last
     void keysDelivered()
@@ -80,14 +102,15 @@ export function createWedgeBuffer(
         // A key that was waiting in the window arrived meanwhile (a group
         // separator, which sets no wait of its own): the silence starts again.
         if (last !== lastKey) schedule()
-        else take()
+        else atSilence()
       })
   }
 
   function take() {
     cancel()
     last = null
-    const code = stripSymbologyPrefix(text.value.trim())
+    entered = false
+    const code = stripSymbologyPrefix(withoutEnding(text.value).trim())
     text.value = ''
     onTaken(code)
   }
@@ -121,11 +144,16 @@ export function createWedgeBuffer(
       const handled = now()
       // A stamp from no clock of this page's (none, or ahead of it) tells nothing.
       if (!(struck > 0 && struck <= handled)) struck = handled
-      if (last && text.value && struck - last.struck > WEDGE_IDLE_MS) take()
+      if (last && text.value && struck - last.struck > WEDGE_IDLE_MS && (entered || silenceEnds())) take()
       last = { struck, handled }
     },
-    /** Takes the buffer once the scanner has been silent long enough after its last key. */
+    /** Takes the code once the scanner has been silent long enough after its last key. */
     schedule,
+    /** An Enter ends the text: all of it is taken once the keys have been silent long enough. */
+    enterLater() {
+      entered = true
+      schedule()
+    },
     appendGroupSeparator() {
       text.value += GS
     },

@@ -1,4 +1,5 @@
 // A scenario run as the service reports it, and the line the worker sees.
+import { boundedText } from '../wire/textBounds'
 import { actionNoun } from './model'
 import { asRecord, own } from '../wire/fields'
 
@@ -41,14 +42,14 @@ function readAction(value: unknown, position: number): RunAction | null {
   const type = own(fields, 'type')
   const action: RunAction = {
     idx: typeof idx === 'number' && Number.isFinite(idx) ? idx : position,
-    type: typeof type === 'string' ? type : '',
+    type: typeof type === 'string' ? boundedText(type, 'short') : '',
     status: status as ActionStatus,
     attempts: typeof attempts === 'number' && Number.isFinite(attempts) ? attempts : 0,
-    error: typeof error === 'string' ? error.trim() : '',
+    error: typeof error === 'string' ? boundedText(error.trim(), 'message') : '',
   }
   const params = asRecord(own(fields, 'params'))
   const label = params && own(params, 'label')
-  if (typeof label === 'string' && label.trim()) action.label = label.trim()
+  if (typeof label === 'string' && label.trim()) action.label = boundedText(label.trim(), 'name')
   return action
 }
 
@@ -68,9 +69,9 @@ export function normaliseRun(value: unknown, documentId = ''): ScenarioRun | nul
     .filter((a) => a !== null)
     .sort((a, b) => a.idx - b.idx)
   return {
-    runId,
-    documentId: typeof given === 'string' && given !== '' ? given : documentId,
-    event: typeof event === 'string' ? event : '',
+    runId: boundedText(runId, 'short'),
+    documentId: typeof given === 'string' && given !== '' ? boundedText(given, 'short') : documentId,
+    event: typeof event === 'string' ? boundedText(event, 'short') : '',
     status: status as RunStatus,
     actions,
   }

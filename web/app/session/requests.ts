@@ -2,6 +2,7 @@
 // account's PIN or by phone, the name of the worker a fresh activation
 // belongs to, a worker's badge or PIN, and the word to the service that a
 // saved account's PIN was entered.
+import { TEXT_LIMITS, boundedText, cutText } from '../wire/textBounds'
 import type { WorkerSession } from '../auth/authStore'
 import { collaborators } from '../auth/collaborators'
 import { command, sendMessage, type Reply } from '../realtime'
@@ -57,9 +58,9 @@ export async function connectPhoneAccount(
 /** The name of the worker the activated account belongs to, '' when the answer gives none; the account mode it answers is stored. */
 export async function askWorkerName(): Promise<string> {
   const answer = await command('deviceWhoAmI')
-  const name = (
-    stringOf(answer.fullName) || `${stringOf(answer.firstName)} ${stringOf(answer.lastName)}`
-  ).trim()
+  const full = boundedText(stringOf(answer.fullName), 'name')
+  const parts = `${boundedText(stringOf(answer.firstName), 'name')} ${boundedText(stringOf(answer.lastName), 'name')}`
+  const name = cutText((full || parts).trim(), TEXT_LIMITS.name)
   collaborators.storeAccountMode(answer.moysklad)
   return name
 }
@@ -71,8 +72,8 @@ function textOf(value: unknown): string {
 export async function signInWorker(method: 'qr' | 'pin', code: string): Promise<WorkerSession> {
   const answer = await command('workerAuth', { method, code })
   return {
-    workerId: textOf(answer.workerId),
-    workerName: textOf(answer.workerName),
+    workerId: cutText(textOf(answer.workerId), TEXT_LIMITS.short),
+    workerName: cutText(textOf(answer.workerName), TEXT_LIMITS.name),
     token: textOf(answer.token),
   }
 }

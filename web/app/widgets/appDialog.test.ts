@@ -107,9 +107,17 @@ function strike(key: string, target: HTMLElement, at: number, init: KeyboardEven
   const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init })
   Object.defineProperty(event, 'timeStamp', { value: at })
   target.dispatchEvent(event)
-  if (key.length !== 1 || event.defaultPrevented) return event
-  if (target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement) {
-    target.value += key
+  if (event.defaultPrevented) return event
+  const typing = target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement
+  if (typing && key === 'Backspace') {
+    target.value = target.value.slice(0, -1)
+    target.dispatchEvent(new Event('input', { bubbles: true }))
+  }
+  if (key.length !== 1) return event
+  if (typing) {
+    // A character replaces what is selected.
+    const { selectionStart: start, selectionEnd: end, value } = target
+    target.value = value.slice(0, start ?? value.length) + key + value.slice(end ?? value.length)
     target.dispatchEvent(new Event('input', { bubbles: true }))
   } else if (target instanceof HTMLSelectElement) {
     const choice = [...target.options].find((o) => o.text.startsWith(key))
@@ -127,28 +135,44 @@ function press(key: string, target: HTMLElement, init: KeyboardEventInit = {}) {
 /** How a scanner ends its code: the keys it sends after it. */
 const ENDINGS = { enter: ['Enter'], crlf: ['Enter', 'Enter'], tab: ['Tab'], none: [] as string[] }
 
+/** How a scanner types: `gap` ms a key, and a wireless pause of `pause` ms after its key number `pauseAfter`. */
+interface Pace {
+  gap?: number
+  pause?: number
+  pauseAfter?: number
+}
+
 /**
- * A scanner's code: a key every 5 ms (Tab for a group separator), then its
- * ending; each key goes where the focus is then. A code that does not end
- * with Enter is told by the silence after it.
+ * A scanner's code: a key every 5 ms unless paced otherwise (Tab for a group
+ * separator), then its ending; each key goes where the focus is then. A code
+ * that does not end with Enter is told by the silence after it, and so is a
+ * pause inside it.
  */
-function scan(code: string, first: HTMLElement, ending: keyof typeof ENDINGS = 'enter') {
+function scan(
+  code: string,
+  first: HTMLElement,
+  ending: keyof typeof ENDINGS = 'enter',
+  { gap = 5, pause = 0, pauseAfter = -1 }: Pace = {},
+) {
   first.focus()
   clock += 1000
-  for (const key of [...code.split('\u001d').join('\t'), ...ENDINGS[ending]].map((k) =>
-    k === '\t' ? 'Tab' : k,
-  )) {
+  const keys = [...code.split('\u001d').join('\t'), ...ENDINGS[ending]].map((k) => (k === '\t' ? 'Tab' : k))
+  keys.forEach((key, i) => {
+    if (i === pauseAfter) {
+      vi.advanceTimersByTime(pause)
+      clock += pause
+    }
     const at = document.activeElement instanceof HTMLElement ? document.activeElement : document.body
-    strike(key, at, (clock += 5))
-  }
+    strike(key, at, (clock += gap))
+  })
   vi.advanceTimersByTime(SCANNER_GAP_MS)
 }
 
-/** A hand's word typed into `field` at `gap` ms a key, then Enter `enterAfter` ms after its last key. */
+/** A hand's word typed into `field` at `gap` ms a key, then Enter `enterAfter` ms after its last key (none when negative). */
 function typeByHand(text: string, field: HTMLElement, gap: number, enterAfter: number) {
   clock += 1000
   for (const key of text) strike(key, field, (clock += gap))
-  strike('Enter', field, (clock += enterAfter))
+  if (enterAfter >= 0) strike('Enter', field, (clock += enterAfter))
 }
 
 const refusedLine = () => document.querySelector('[data-test="scan-refused"]')?.textContent?.trim()
@@ -211,7 +235,7 @@ describe('the dialog part and the keyboard', () => {
 
   // Wherever the focus is when the scanner types, however it ends its code,
   // with what the worker typed by hand into the field before.
-  it.each([
+  it.each<{ name: string; at: string; code?: string; ending?: keyof typeof ENDINGS; pace?: Pace }>([
     { name: 'aimed behind', at: 'behind' },
     { name: 'on the focused default button', at: 'confirm' },
     { name: 'on another button', at: 'other' },
@@ -225,13 +249,28 @@ describe('the dialog part and the keyboard', () => {
     { name: 'on the focused default button, ended by Tab', at: 'confirm', ending: 'tab' as const },
     { name: 'into a field, with no ending', at: 'field', ending: 'none' as const },
     { name: 'on another button, with no ending', at: 'other', ending: 'none' as const },
+    { name: 'into a field, a position’s code of 6 keys', at: 'field', code: 'VLT-08' },
+    { name: 'on the focused default button, EAN-8 without its check digit', at: 'confirm', code: '4601234' },
+    { name: 'into a field, a code of 4 keys at 20 ms a key', at: 'field', code: 'T-4X', pace: { gap: 20 } },
+    ...[200, 400].flatMap((pause) => [
+      {
+        name: `into a field, with a ${pause} ms pause after its 7th key`,
+        at: 'field',
+        pace: { pause, pauseAfter: 7 },
+      },
+      {
+        name: `on the focused default button, with a ${pause} ms pause before its Enter`,
+        at: 'confirm',
+        pace: { pause, pauseAfter: 13 },
+      },
+    ]),
   ])(
     'a scanner’s code $name presses nothing, is taken back out and refused',
-    async ({ at, code, ending }) => {
+    async ({ at, code, ending, pace }) => {
       const { screen, pressed } = open()
       for (const key of 'Бр') press(key, element('field'))
       press('К', element('area'))
-      scan(code ?? '4601234567890', element(at), ending)
+      scan(code ?? '4601234567890', element(at), ending, pace)
       await nextTick()
       expect(pressed.confirm).not.toHaveBeenCalled()
       expect(pressed.other).not.toHaveBeenCalled()
@@ -266,6 +305,69 @@ describe('the dialog part and the keyboard', () => {
     expect(pressed.confirm).toHaveBeenCalledTimes(1)
     expect(refusedAloud).not.toHaveBeenCalled()
     expect(refusedLine()).toBeUndefined()
+  })
+
+  // A slowed scanner and a very fast hand overlap: such a run answers nothing,
+  // and what it typed stays; the worker's next Enter answers.
+  it.each([
+    { name: 'a code of 13 keys at 55 ms a key', code: '4601234567890', gap: 55 },
+    { name: 'a code of 13 keys at 60 ms a key, ended by CR LF', code: '4601234567890', gap: 60, crlf: true },
+    { name: 'a code of 6 keys at 40 ms a key', code: 'VLT-08', gap: 40 },
+  ])('$name may be a hand’s: its Enter is refused and its text stays', async ({ code, gap, crlf }) => {
+    const { pressed } = open({ autofocus: true })
+    for (const key of 'Бр') press(key, element('field'))
+    scan(code, element('field'), crlf ? 'crlf' : 'enter', { gap })
+    await nextTick()
+    expect(pressed.confirm).not.toHaveBeenCalled()
+    expect(refusedAloud).toHaveBeenCalledTimes(1)
+    expect(refusedLine()).toBe(SCAN_REFUSED_TEXT)
+    expect(element('field')).toHaveProperty('value', `Бр${code}`)
+    press('Enter', element('field'))
+    expect(pressed.confirm).toHaveBeenCalledTimes(1)
+  })
+
+  it('a code scanned over a field whose value is selected gives the value back selected', async () => {
+    open({ autofocus: true })
+    const field = element('field') as HTMLInputElement
+    field.value = '5'
+    field.select()
+    scan('VLT-08', field)
+    await nextTick()
+    expect([field.value, field.selectionStart, field.selectionEnd]).toEqual(['5', 0, 1])
+    expect(refusedAloud).toHaveBeenCalledTimes(1)
+  })
+
+  it.each([
+    {
+      name: 'a held "-": a press and 12 repeats 33 ms apart',
+      keys: () => {
+        typeByHand('Обед ', element('field'), 200, -1)
+        strike('-', element('field'), (clock += 200))
+        clock += 500
+        for (let i = 0; i < 12; i++) strike('-', element('field'), (clock += 33), { repeat: true })
+        vi.advanceTimersByTime(SCANNER_GAP_MS)
+      },
+      text: 'Обед -------------',
+    },
+    {
+      name: 'Backspace in the middle of a quick word',
+      keys: () => {
+        for (const key of 'обеб') strike(key, element('field'), (clock += 40))
+        strike('Backspace', element('field'), (clock += 40))
+        strike('д', element('field'), (clock += 40))
+      },
+      text: 'обед',
+    },
+  ])('$name is the hand’s: kept as typed, and its Enter answers', async ({ keys, text }) => {
+    const { pressed } = open({ autofocus: true })
+    clock += 1000
+    keys()
+    strike('Enter', element('field'), (clock += 50))
+    vi.advanceTimersByTime(SCANNER_GAP_MS)
+    await nextTick()
+    expect(element('field')).toHaveProperty('value', text)
+    expect(refusedAloud).not.toHaveBeenCalled()
+    expect(pressed.confirm).toHaveBeenCalledTimes(1)
   })
 
   it('an Enter the keyboard repeats presses nothing', () => {

@@ -10,8 +10,10 @@
 // dialog that asks refuses the code aloud and says so; one that only shows
 // something (a photo, the camera) leaves the code to the screen behind,
 // which takes it as any scan. A hand's keys work as typed, however quickly
-// its Enter follows; an Enter the keyboard repeats presses nothing.
-import { SCANNER_GAP_MS, type BurstStep } from '../keyboard/scanBurst'
+// its Enter follows; an Enter the keyboard repeats presses nothing. A run
+// that may be either (a slowed scanner, a very fast hand) answers nothing
+// either: its Enter or Tab is refused aloud, and what it typed stays.
+import { SCANNER_GAP_MS, type BurstStep, type Verdict } from '../keyboard/scanBurst'
 import { scanEndedInSilence, stepOf } from '../keyboard/pageKeys'
 import { isTextField } from '../keyboard/scannerKeys'
 import { dialogHooks } from './dialogHooks'
@@ -84,8 +86,25 @@ function keepTabInside(e: KeyboardEvent, box: HTMLElement) {
 
 type Control = HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement
 
-/** The controls the keys of the scan going on landed in, with their values from before it. */
-const valuesBefore = new Map<Control, string>()
+/** What a control held before the scan going on: its value and, in a text field, what was selected. */
+interface Held {
+  value: string
+  selection: [number, number] | null
+}
+
+/** The controls the keys of the scan going on landed in, as they were before it. */
+const heldBefore = new Map<Control, Held>()
+
+function selectionOf(control: Control): [number, number] | null {
+  if (control instanceof HTMLSelectElement) return null
+  try {
+    const { selectionStart: start, selectionEnd: end } = control
+    return start === null || end === null ? null : [start, end]
+  } catch {
+    // A field type without a caret (a number field) has no selection to keep.
+    return null
+  }
+}
 
 function rememberValue(target: EventTarget | null) {
   const control =
@@ -94,35 +113,48 @@ function rememberValue(target: EventTarget | null) {
     target instanceof HTMLSelectElement
       ? target
       : null
-  if (control && !valuesBefore.has(control)) valuesBefore.set(control, control.value)
+  if (control && !heldBefore.has(control))
+    heldBefore.set(control, { value: control.value, selection: selectionOf(control) })
 }
 
-/** The scan's characters leave the fields they were typed into; what the worker typed stays. */
+/**
+ * The scan's characters leave the fields they were typed into; what the
+ * worker typed stays, and what was selected is selected again, so that the
+ * worker's next key replaces it as it would have.
+ */
 function giveValuesBack() {
-  for (const [control, value] of valuesBefore) {
+  for (const [control, { value, selection }] of heldBefore) {
     if (control.value === value) continue
     control.value = value
+    if (selection && !(control instanceof HTMLSelectElement)) control.setSelectionRange(...selection)
     const change = control instanceof HTMLSelectElement ? 'change' : 'input'
     control.dispatchEvent(new Event(change, { bubbles: true }))
   }
-  valuesBefore.clear()
+  heldBefore.clear()
 }
 
-/** Refuses the scan that just ended over a question: aloud, with the dialog's line, its characters taken back out. */
-function refuseScan(top: OpenDialog) {
-  giveValuesBack()
+/**
+ * Refuses the run that just ended over a question, aloud and with the
+ * dialog's line: a scan's characters are taken back out; a run that may be a
+ * hand's ('unsure') keeps what it typed.
+ */
+function refuseScan(top: OpenDialog, verdict: Verdict) {
+  if (verdict === 'scan') giveValuesBack()
+  else heldBefore.clear()
   top.options.scanRefused?.()
   dialogHooks.scanRefused()
 }
 
 let silenceTimer: ReturnType<typeof setTimeout> | undefined
 
-/** Asks, once no key has come for the gap, whether the keys before were a scan that ended without Enter. */
+/** Asks, once no key has come for the gap, whether the keys before were to be refused though they ended without Enter. */
 function awaitSilence() {
   clearTimeout(silenceTimer)
   silenceTimer = setTimeout(() => {
     const top = stack.at(-1)
-    if (top && !top.options.showsOnly && scanEndedInSilence()) refuseScan(top)
+    if (!top || top.options.showsOnly) return
+    const verdict = scanEndedInSilence()
+    if (verdict) refuseScan(top, verdict)
   }, SCANNER_GAP_MS)
 }
 
@@ -141,21 +173,21 @@ function scannerKey(e: KeyboardEvent, top: OpenDialog, step: BurstStep): boolean
   if (top.options.showsOnly) {
     if (step === 'own') return false
     // The screen's scanner takes the keys before any control here can.
-    if (step === 'scanEnd' || step === 'separator' || step === 'spent') e.preventDefault()
+    if (step !== 'first' && step !== 'inside') e.preventDefault()
     return true
   }
   if (step === 'spent') {
     swallow(e)
     return true
   }
-  if (step === 'first') valuesBefore.clear()
+  if (step === 'first') heldBefore.clear()
   if (step === 'first' || step === 'inside' || step === 'separator') {
     rememberValue(e.target)
     awaitSilence()
   }
-  if (step === 'scanEnd') {
+  if (step === 'scanEnd' || step === 'unsureEnd') {
     swallow(e)
-    refuseScan(top)
+    refuseScan(top, step === 'scanEnd' ? 'scan' : 'unsure')
     return true
   }
   // A scan's separator is the code's, never a move to the next control.
@@ -254,7 +286,7 @@ function close(dialog: OpenDialog) {
     globalThis.removeEventListener('keydown', onWindowKeydown, true)
     document.removeEventListener('focusin', onFocusIn, true)
     // A closed dialog's fields are not held on to.
-    valuesBefore.clear()
+    heldBefore.clear()
     clearTimeout(silenceTimer)
   }
   if (at < stack.length) return

@@ -19,6 +19,7 @@ import { progressShare } from '../../lists/cardText'
 import { readCachedList } from '../../documents/dataCache'
 import { useListLoadStore } from '../../lists/listLoadStore'
 import { useListSearch } from '../../lists/listSearch'
+import { reloadWhenBack } from '../../lists/backOnline'
 import { useListTyping } from './listTyping'
 import { goneDocuments, listChoices, orderedDocuments, searchDocuments } from '../../lists/listView'
 import { cancelPrefetch, prefetchContents } from '../../lists/prefetch'
@@ -201,6 +202,7 @@ export function useDocumentListScreen({ listEl, searchField }: DocumentListParts
   }
 
   watch(sort, writeSortKey)
+  reloadWhenBack({ stale: () => cacheAt.value !== null, loading: () => loadingHere.value, reload })
 
   let stopQueue: (() => void) | null = null
   let resize: ResizeObserver | null = null

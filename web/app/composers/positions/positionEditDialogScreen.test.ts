@@ -35,10 +35,10 @@ const sentQuantities = () =>
     .filter((m) => m.c === 'documentPositionQuantity')
     .map((m) => ({ quantity: m.p.quantity, confirmOver: m.p.confirmOver }))
 
-function openDialog() {
+function openDialog(field: HTMLInputElement | null = null) {
   const told: { changed: [string, QuantityResult][]; deleted: string[] } = { changed: [], deleted: [] }
   const screen = mountedScreen(() =>
-    usePositionEditDialogScreen({ product: CUP }, ref(null), {
+    usePositionEditDialogScreen({ product: CUP }, ref(field), {
       changed: (id, result) => told.changed.push([id, result]),
       deleted: (id) => told.deleted.push(id),
     }),
@@ -96,6 +96,23 @@ describe('a new quantity', () => {
       { quantity: 4, confirmOver: true },
     ])
     expect(told.changed).toEqual([['cup', { required: 4, checked: 0, trimmed: false }]])
+  })
+
+  it('opens its field with the quantity selected, and comes back to it so after "Нет"', async () => {
+    const field = document.body.appendChild(document.createElement('input'))
+    const shown = () => [document.activeElement === field, field.selectionStart, field.selectionEnd]
+    // The field shows what the screen holds, as the dialog's field does.
+    field.value = '2'
+    const { screen } = openDialog(field)
+    await screen.openQuantity()
+    expect(shown()).toEqual([true, 0, 1])
+    field.value = screen.quantityText = '24'
+    await screen.save()
+    expect(screen.mode).toBe('over')
+    field.blur()
+    await screen.showQuantity()
+    expect([screen.mode, screen.quantityText, ...shown()]).toEqual(['quantity', '24', true, 0, 2])
+    field.remove()
   })
 
   it('refused to a worker without the permission stays on its step with the reason', async () => {

@@ -38,12 +38,21 @@ export function usePositionEditDialogScreen(
   const edit = screenAction(positionEditRefusalText)
   const accepted = ref<number | null>(null)
 
-  async function openQuantity() {
-    quantityText.value = ordered.value
-    edit.error = ''
+  /**
+   * The quantity step, its field focused with what it holds selected: the
+   * worker types a new quantity over the old one, never onto its end.
+   */
+  async function showQuantity() {
     mode.value = 'quantity'
     await nextTick()
     quantityField.value?.focus()
+    quantityField.value?.select()
+  }
+
+  async function openQuantity() {
+    quantityText.value = ordered.value
+    edit.error = ''
+    await showQuantity()
   }
 
   function openDelete() {
@@ -100,6 +109,7 @@ export function usePositionEditDialogScreen(
     reason,
     accepted,
     openQuantity,
+    showQuantity,
     openDelete,
     save,
     remove,

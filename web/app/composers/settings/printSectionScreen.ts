@@ -19,6 +19,7 @@ import {
   setPageSize,
 } from '../../printing/gateway'
 import { pausedQueue, waitingInQueueText } from '../../printing/pausedQueue'
+import { printerMark, wordsInPrintSection } from '../../printing/printerState'
 import { loadPrintCommands } from '../../printing/printJobService'
 import { printerPurposes } from '../../printing/printPoints'
 import {
@@ -85,10 +86,12 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
   const fields = ref({ width: '', height: '', offsetX: '', offsetY: '' })
   const previewUrl = ref<string | null>(null)
   const preview = screenAction(messageOf)
-  const testPrint = screenAction(messageOf)
-  const check = screenAction(messageOf)
+  // The host's words about a printer are read here, inside the section they would send the worker to.
+  const hostWords = (e: unknown) => wordsInPrintSection(messageOf(e))
+  const testPrint = screenAction(hostWords)
+  const check = screenAction(hostWords)
   const link = ref('')
-  const linkPrint = screenAction(messageOf)
+  const linkPrint = screenAction(hostWords)
 
   // The check block shows one answer, the newest: a failed preview's stands where the test print's does.
   const testResult = computed(() => lineOf(preview, 'ok') ?? lineOf(testPrint, 'ok'))
@@ -117,11 +120,12 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
       )?.label ?? null,
   )
 
-  function printerLine(name: string, isDefault: boolean, isOnline: boolean): string {
-    const summary = profileSummary(print.value.profiles[name])
-    const line = summary || (isDefault ? 'системный по умолчанию' : '')
-    if (isOnline) return line
-    return line ? `${line} · не в сети` : 'не в сети'
+  function printerLine(printer: Printer): string {
+    const summary = profileSummary(print.value.profiles[printer.name])
+    const line = summary || (printer.isDefault ? 'системный по умолчанию' : '')
+    const mark = printerMark(printer)
+    if (!mark) return line
+    return line ? `${line} · ${mark}` : mark
   }
 
   function fillFields() {
@@ -300,7 +304,7 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
     await check.run(async () => {
       if (!print.value.printerName && !(await getPrinters()).some((p) => p.isDefault))
         throw new Error(NO_PRINTER_TEXT)
-      return checkPrintEngine(print.value.printerName)
+      return wordsInPrintSection(await checkPrintEngine(print.value.printerName))
     })
   }
 
