@@ -142,7 +142,7 @@ async function pressFinish(n, beforePress = async () => {}) {
   const marks = (await stored('vn_completed_docs')) ?? {}
   if (!Object.hasOwn(marks, `d${n}`)) await seedProgress(n)
   await openDocument(n)
-  const until = Date.now() + 20000
+  const until = Date.now() + 120000
   for (;;) {
     const label = await finishLabel()
     if (label === FINISHED_LABEL) return false

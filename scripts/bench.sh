@@ -31,3 +31,16 @@ echo "== faults on the road of a finished document: 100 finishes in the program,
 VARNOKET_BIN="$build/varnoket" xvfb-run -a -s "-screen 0 1280x1024x24" node bench/delivery_faults.mjs 100
 echo "== finishing a 5,000-item document against the stand-in at 20 ms a message"
 (cd web && npx vitest bench --run bench/completion)
+echo "== a reply over the size bound: how soon its request fails"
+(cd web && npx vitest bench --run bench/refusal 2>&1 | grep -a "refused in")
+# The program's tests note these figures as they go; here they are read
+# beside their goals, the cases asserting what happened as in the suite.
+e2e_figures() {
+  VARNOKET_BIN="$build/varnoket" xvfb-run -a -s "-screen 0 1280x1024x24" node --test --test-force-exit "$@" 2>&1 |
+    grep -aE "bench: |^not ok" | sed 's/^ *# bench: /  /' || true
+}
+echo "== the page's answer after each hostile reply of the service, in the program"
+e2e_figures tests/e2e/channel_bounds.test.mjs
+echo "== recovery: a page that stopped answering, a killed web process"
+e2e_figures --test-name-pattern="busy for good" tests/e2e/unanswered_page.test.mjs
+e2e_figures --test-name-pattern="a killed web process" tests/e2e/page_process.test.mjs

@@ -139,11 +139,10 @@ TEST_F(Process, BoundedRunGivesTheStatusOfATimelyTool) {
 
 TEST_F(Process, BoundedRunStopsAtTheDeadlineAndNotBefore) {
   const auto started = Clock::now();
-  const auto run = run_bounded(shell("echo waiting; sleep 60"), 300ms);
+  const auto run = run_bounded(shell("echo waiting; sleep 60; echo finished"), 300ms);
   EXPECT_FALSE(run.status);
   EXPECT_GE(Clock::now() - started, 300ms);
-  // Far below the tool's own minute: the deadline ended the wait.
-  EXPECT_LT(Clock::now() - started, 30s);
+  // The deadline ended the tool before its own minute did: it never finished.
   EXPECT_EQ(run.out, "waiting\n");
 }
 

@@ -59,7 +59,8 @@ TEST_F(Runner, HangingToolIsKilledWithItsChildren) {
     const auto paren = stat.rfind(')');
     return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
   };
-  for (int i = 0; i < 200 && alive(); ++i) ::usleep(10000);
+  // A minute only ends a hang: a killed child is gone at once, however busy the machine.
+  for (int i = 0; i < 6000 && alive(); ++i) ::usleep(10000);
   EXPECT_FALSE(alive());
 }
 
@@ -94,7 +95,11 @@ TEST_F(Runner, PlantedOutputFilesAreNotUsed) {
 }
 
 // Runs fn on a thread of its own; a call that does not end within the wait
-// is unblocked by `release` so the test can fail instead of hanging.
+// is unblocked by `release` so the test can fail instead of hanging. The
+// wait only ends a hang: the calls are over in a moment, the tools' own
+// limits far shorter than it.
+constexpr std::chrono::seconds kHang{120};
+
 template <class F>
 auto within(std::chrono::seconds wait, F fn, const std::function<void()>& release) {
   auto pending = std::async(std::launch::async, fn);
@@ -112,7 +117,7 @@ TEST_F(Runner, PlantedFifoIsRefusedWithoutWaiting) {
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   auto r = within(
-      std::chrono::seconds(5),
+      kHang,
       [&] {
         return run_crypto_tool(ToolCommand{tool, {}, std::nullopt}, config_.temp_dir, config_.time_limit);
       },
@@ -123,7 +128,7 @@ TEST_F(Runner, PlantedFifoIsRefusedWithoutWaiting) {
 
   // Nobody reading: still an answer at once.
   r = within(
-      std::chrono::seconds(5),
+      kHang,
       [&] {
         return run_crypto_tool(ToolCommand{tool, {}, std::nullopt}, config_.temp_dir, config_.time_limit);
       },
@@ -156,7 +161,7 @@ TEST_F(Runner, RunToEndEndsWithTheToolNotWithItsStreams) {
   const fs::path child_pid = root_ / "child.pid";
   const auto tool = write_script(root_ / "bin", "tool", "sleep 60 & echo $! > \"$1\"; echo listed; exit 0");
   auto r = within(
-      std::chrono::seconds(10),
+      kHang,
       [&] {
         return run_to_end(ToolCommand{tool, {child_pid.string()}, std::nullopt});
       },

@@ -1,12 +1,15 @@
 // The web application inside the real program, against the stand-in
 // service: first screens, and what it keeps in its store files.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
-import { Driver, privateHome } from './lib/webdriver.mjs'
+import { Driver, HANG_MS, privateHome } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
@@ -29,7 +32,7 @@ async function screenshot(driver, name) {
   writeFileSync(join(ARTIFACTS, name), Buffer.from(await driver.screenshot(), 'base64'))
 }
 
-describe('the web application in the program', { timeout: 180000 }, () => {
+describe('the web application in the program', () => {
   let service
 
   before(async () => {
@@ -50,14 +53,14 @@ describe('the web application in the program', { timeout: 180000 }, () => {
     const driver = await Driver.start(home.env)
     try {
       await driver.newSession()
-      await driver.waitFor(routeIs('/device-auth'), 30000)
+      await driver.waitFor(routeIs('/device-auth'))
       await until(() => service.handshakes().some((h) => h.kind === 'anon' && !h.refused))
       await screenshot(driver, 'device-auth.png')
       const first = await waitForDeviceId(home)
 
       await driver.endSession()
       await driver.newSession()
-      await driver.waitFor(routeIs('/device-auth'), 30000)
+      await driver.waitFor(routeIs('/device-auth'))
       assert.equal(await waitForDeviceId(home), first)
     } finally {
       await driver.stop()
@@ -72,7 +75,7 @@ describe('the web application in the program', { timeout: 180000 }, () => {
     const driver = await Driver.start(home.env)
     try {
       await driver.newSession()
-      await driver.waitFor(routeIs('/menu'), 30000)
+      await driver.waitFor(routeIs('/menu'))
       await driver.waitFor('return document.body.innerText.includes("Выберите тип документа")')
       await screenshot(driver, 'menu.png')
       const settings = readStore(home, '.settings.dat')
@@ -85,7 +88,7 @@ describe('the web application in the program', { timeout: 180000 }, () => {
   })
 })
 
-async function until(check, ms = 15000) {
+async function until(check, ms = HANG_MS) {
   const end = Date.now() + ms
   while (!check()) {
     if (Date.now() > end) throw new Error(`timed out: ${check}`)

@@ -2,7 +2,7 @@
 // the worker's words, not with the engine's English, and offered no camera
 // button; with the engine's stand-in camera the application's own page gets
 // the camera and a page of another origin does not.
-import { describe, it } from 'node:test'
+import { describe } from 'node:test'
 import { execFileSync } from 'node:child_process'
 import assert from 'node:assert/strict'
 import { mkdirSync, writeFileSync } from 'node:fs'
@@ -11,6 +11,9 @@ import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
 import { routeIs, clickText, absentServiceUrl } from './lib/demoProgram.mjs'
 import { focusWindow } from './lib/wedge.mjs'
 import { loadEveryCore } from './lib/cpuLoad.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(1200_000)
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 
@@ -26,7 +29,7 @@ async function withProgram(extraEnv, body, settings = null) {
   const driver = await Driver.start(home.env)
   try {
     await driver.newSession()
-    await driver.waitFor(routeIs('/device-auth'), 30000)
+    await driver.waitFor(routeIs('/device-auth'))
     await body(driver)
   } finally {
     await driver.stop()
@@ -36,10 +39,10 @@ async function withProgram(extraEnv, body, settings = null) {
 
 async function openSampleDocument(driver) {
   await driver.waitFor(clickText('button', 'Демо-режим'))
-  await driver.waitFor(routeIs('/menu'), 15000)
+  await driver.waitFor(routeIs('/menu'))
   await driver.execute(`document.querySelector('[data-type="receiving"]').click()`)
   await driver.waitFor(clickText('[data-test="doc-card"]', 'АО Рога и Копыта'))
-  await driver.waitFor(`return !!document.querySelector('[data-test="progress-line"]')`, 30000)
+  await driver.waitFor(`return !!document.querySelector('[data-test="progress-line"]')`)
 }
 
 async function collapseToolbar(driver) {
@@ -61,7 +64,7 @@ async function waitAfterLeaving(driver, script, ms) {
   }
 }
 
-describe('the camera in the program', { timeout: 1200000 }, () => {
+describe('the camera in the program', () => {
   it('offers no camera button on a machine without one and says why in Russian', async () => {
     await withProgram(
       {},
@@ -70,7 +73,6 @@ describe('the camera in the program', { timeout: 1200000 }, () => {
         // The inline camera of the camera mode names the missing camera instead of offering it.
         const inline = await driver.waitFor(
           `const t = document.querySelector('.camera-scanner')?.innerText ?? ''; return t.includes('Камера на этом устройстве не найдена.') && t`,
-          40000,
         )
         assert.doesNotMatch(inline, /Открыть камеру|Invalid constraint/)
         await collapseToolbar(driver)
@@ -87,7 +89,6 @@ describe('the camera in the program', { timeout: 1200000 }, () => {
       await driver.waitFor(`document.querySelector('[data-test="camera"]')?.click(); return true`)
       await driver.waitFor(
         `const v = document.querySelector('[data-test="camera-overlay"] video'); return !!v && v.videoWidth > 0`,
-        60000,
       )
       assert.doesNotMatch(driver.proc.stderrText, /permission refused/)
 
@@ -105,7 +106,7 @@ describe('the camera in the program', { timeout: 1200000 }, () => {
 
       // Another page in the window: it gets no camera at all.
       await driver.execute(`location.href = 'about:blank'; return true`)
-      await driver.waitFor(`return location.href === 'about:blank'`, 15000)
+      await driver.waitFor(`return location.href === 'about:blank'`)
       const away = await driver.executeAsync(
         `if (!navigator.mediaDevices) return 'no camera access'
          try { await navigator.mediaDevices.getUserMedia({ video: true }); return 'granted' } catch (e) { return e.name }`,

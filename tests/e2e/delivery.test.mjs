@@ -2,7 +2,7 @@
 // the service ended every connection, shut down and came back on the same
 // address, and after a kill just after the service carried out a finish
 // whose answer never reached the program.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { randomBytes } from 'node:crypto'
 import { startService } from '../../testing/service/index.js'
@@ -10,6 +10,9 @@ import { sleep, until } from './lib/webdriver.mjs'
 import { scanUntil } from './lib/wedge.mjs'
 import { killProgram } from './lib/processes.mjs'
 import { CUP, cupOrder, openDocument, prepareHome, startProgram, stopProgram } from './lib/keptProgram.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(600_000)
 
 const CONFIRM = '[data-test="confirm-finish"] [data-test="finish-confirm"]'
 const SAVED = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
@@ -25,7 +28,7 @@ async function finish(driver) {
   await driver.execute(`document.querySelector('${CONFIRM}').click()`)
 }
 
-describe('a finished document reaches the service once', { timeout: 600000 }, () => {
+describe('a finished document reaches the service once', () => {
   const secret = randomBytes(32)
   let service
 
@@ -49,7 +52,6 @@ describe('a finished document reaches the service once', { timeout: 600000 }, ()
       await finish(driver)
       await driver.waitFor(
         `return document.querySelector('[data-test="queued-note"]')?.innerText === ${JSON.stringify(SAVED)}`,
-        60000,
       )
       const { port } = service
       await service.close()
@@ -91,7 +93,6 @@ describe('a finished document reaches the service once', { timeout: 600000 }, ()
         const card = `document.querySelector('[data-test="doc-card"][data-id="o1"]')`
         const shown = await driver.waitFor(
           `return document.querySelector('[data-test="list-empty"]') ? 'not offered' : ${card} ? (${card}.querySelector('.doc-card__done') ? 'finished' : 'offered as work') : null`,
-          60000,
         )
         assert.notEqual(shown, 'offered as work')
         await until(() => service.completionsState().repeated.o1, 'the kept finish sent again', 120000)

@@ -3,12 +3,15 @@
 // document scanned through the window with a keyboard-wedge scanner in the
 // default scanner mode, and finished. Screenshots of the list, the workplace and the other screens
 // are kept as artefacts.
-import { describe, it } from 'node:test'
+import { describe } from 'node:test'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Driver, privateHome } from './lib/webdriver.mjs'
 import { routeIs, clickText, absentServiceUrl } from './lib/demoProgram.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
 
@@ -34,7 +37,7 @@ async function screenshot(driver, name) {
   writeFileSync(join(ARTIFACTS, name), Buffer.from(await driver.screenshot(), 'base64'))
 }
 
-describe('the demo in the program', { timeout: 240000 }, () => {
+describe('the demo in the program', () => {
   it('takes a newcomer from the activation screen through a scanned and finished sample document', async () => {
     const home = privateHome()
     const nowhere = await absentServiceUrl()
@@ -45,9 +48,9 @@ describe('the demo in the program', { timeout: 240000 }, () => {
     const driver = await Driver.start(home.env)
     try {
       await driver.newSession()
-      await driver.waitFor(routeIs('/device-auth'), 30000)
+      await driver.waitFor(routeIs('/device-auth'))
       await driver.waitFor(clickText('button', 'Демо-режим'))
-      await driver.waitFor(routeIs('/menu'), 15000)
+      await driver.waitFor(routeIs('/menu'))
       await driver.waitFor(`return document.body.innerText.includes('👁 Демо-режим — данные ненастоящие')`)
       await driver.execute(`document.querySelector('[data-type="receiving"]').click()`)
       await driver.waitFor(routeIs('/documents'))
@@ -57,7 +60,6 @@ describe('the demo in the program', { timeout: 240000 }, () => {
       await driver.waitFor(routeIs('/documents/demo-7'))
       await driver.waitFor(
         `return !!document.querySelector('[data-test="progress-line"]') && !document.querySelector('[data-test="loading"]')`,
-        30000,
       )
       focusWindow(driver)
       await driver.waitFor(
@@ -73,7 +75,7 @@ describe('the demo in the program', { timeout: 240000 }, () => {
       await driver.execute(
         `document.querySelector('[data-test="confirm-finish"] [data-test="finish-confirm"]').click()`,
       )
-      await driver.waitFor(routeIs('/documents'), 15000)
+      await driver.waitFor(routeIs('/documents'))
       for (const [route, picture] of SCREENS) {
         await driver.execute(`location.hash = '#${route}'`)
         await driver.waitFor(routeIs(route))
@@ -85,12 +87,12 @@ describe('the demo in the program', { timeout: 240000 }, () => {
       await driver.waitFor(routeIs('/menu'))
       await driver.waitFor(clickText('button', 'Выйти'))
       await driver.waitFor(clickText('[data-test="exit-dialog"] button', 'Выйти'))
-      await driver.waitFor(routeIs('/device-auth'), 15000)
+      await driver.waitFor(routeIs('/device-auth'))
       await driver.execute(`localStorage.setItem('vn_demo_roles', JSON.stringify({ admin: true }))`)
       await driver.waitFor(clickText('button', 'Демо-режим'))
-      await driver.waitFor(routeIs('/menu'), 15000)
+      await driver.waitFor(routeIs('/menu'))
       await driver.execute(`location.hash = '#/settings/reports'`)
-      await driver.waitFor(`return document.body.innerText.includes('Иванов Иван')`, 15000)
+      await driver.waitFor(`return document.body.innerText.includes('Иванов Иван')`)
       await screenshot(driver, 'demo-reports.png')
     } finally {
       await driver.stop()

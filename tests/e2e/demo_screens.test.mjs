@@ -4,13 +4,16 @@
 // administration screens, settings and Ozon screens open and tell the truth
 // about the demo. A picture of every screen at every size is kept as an
 // artefact.
-import { describe, it } from 'node:test'
+import { describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { join } from 'node:path'
 import { LOW_CONTRAST } from './lib/contrast.mjs'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(900_000)
 
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
 
@@ -95,7 +98,7 @@ async function screenshot(driver, name) {
 
 async function go(driver, route, ready = 'true') {
   await driver.execute(`location.hash = '#${route}'`)
-  await driver.waitFor(`${routeIs(route)} && (${ready})`, 20000)
+  await driver.waitFor(`${routeIs(route)} && (${ready})`)
 }
 
 async function setWindow(driver, width, height) {
@@ -133,7 +136,6 @@ async function openSampleReceiving(driver) {
   await driver.waitFor(clickText('[data-test="doc-card"]', 'АО Рога и Копыта'))
   await driver.waitFor(
     `return location.hash === '#/documents/demo-7' && !!document.querySelector('[data-test="finish"]') && !document.querySelector('[data-test="loading"]')`,
-    30000,
   )
   // The card promised what the document holds.
   const progress = await driver.execute(
@@ -143,7 +145,7 @@ async function openSampleReceiving(driver) {
   assert.ok(card.includes(`${done}/${total}`), `card "${card}" against "${progress}"`)
 }
 
-describe('the demo at every interface size', { timeout: 900000 }, () => {
+describe('the demo at every interface size', () => {
   it('fills the window, keeps the finish button on screen and tells the truth about the demo', async () => {
     const home = privateHome()
     const nowhere = await absentServiceUrl()
@@ -151,7 +153,7 @@ describe('the demo at every interface size', { timeout: 900000 }, () => {
     const driver = await Driver.start(home.env)
     try {
       await driver.newSession()
-      await driver.waitFor(routeIs('/device-auth'), 30000)
+      await driver.waitFor(routeIs('/device-auth'))
       await driver.waitFor(`return !document.querySelector('[data-test="splash"]')`)
       // The consent boxes of the phone sign-in are the settings' boxes.
       await driver.waitFor(clickText('.device-auth__tabs button', 'Телефон'))
@@ -166,7 +168,7 @@ describe('the demo at every interface size', { timeout: 900000 }, () => {
       await screenshot(driver, 'phone-sign-in')
       await driver.waitFor(clickText('.device-auth__tabs button', 'Пин-код'))
       await driver.waitFor(clickText('button', 'Демо-режим'))
-      await driver.waitFor(routeIs('/menu'), 15000)
+      await driver.waitFor(routeIs('/menu'))
 
       for (const [width, height] of WINDOWS) {
         await setWindow(driver, width, height)
@@ -207,7 +209,7 @@ describe('the demo at every interface size', { timeout: 900000 }, () => {
             `!!document.querySelector('[data-test="check-engine"]')`,
           )
           await driver.execute(`document.querySelector('[data-test="check-engine"]').click()`)
-          await driver.waitFor(inView('[data-test="check-result"]'), 20000)
+          await driver.waitFor(inView('[data-test="check-result"]'))
           await screenshot(driver, `${Math.round(zoom * 100)}-settings-print-check`)
           await driver.execute(`document.querySelector('[data-test="refresh"]').click()`)
           await driver.waitFor(
@@ -240,17 +242,17 @@ describe('the demo at every interface size', { timeout: 900000 }, () => {
       assert.doesNotMatch(exitText, /сборщик/)
       await screenshot(driver, 'exit-dialog')
       await driver.waitFor(clickText('[data-test="exit-dialog"] button', 'Выйти'))
-      await driver.waitFor(routeIs('/device-auth'), 15000)
+      await driver.waitFor(routeIs('/device-auth'))
 
       // The administrator's demo.
       await driver.execute(`localStorage.setItem('vn_demo_roles', JSON.stringify({ admin: true }))`)
       await driver.waitFor(clickText('button', 'Демо-режим'))
-      await driver.waitFor(routeIs('/menu'), 15000)
+      await driver.waitFor(routeIs('/menu'))
       for (const [zoom, label] of SIZES) {
         await chooseSize(driver, zoom, label)
         for (const [route, name, path] of ADMIN_SCREENS) {
           await go(driver, route, `!!document.querySelector('.sub-page-title')`)
-          await driver.waitFor(`return !document.body.innerText.includes('Загружаем')`, 15000)
+          await driver.waitFor(`return !document.body.innerText.includes('Загружаем')`)
           const shown = await driver.execute(`return document.querySelector('#app').innerText`)
           assert.doesNotMatch(shown, /Нет ответа/, `${route} at ${label}`)
           if (path)
@@ -301,7 +303,7 @@ describe('the demo at every interface size', { timeout: 900000 }, () => {
         await chooseSize(driver, zoom, label)
         await go(driver, '/settings?section=device', `!!document.querySelector('[data-test="lock"]')`)
         await driver.execute(`document.querySelector('[data-test="lock"]').click()`)
-        await driver.waitFor(routeIs('/menu?locked=demo'), 15000)
+        await driver.waitFor(routeIs('/menu?locked=demo'))
         await driver.waitFor(bodyHas('В демо-режиме блокировки нет'))
         await screenshot(driver, `${Math.round(zoom * 100)}-demo-lock`)
       }
@@ -335,7 +337,7 @@ describe('the demo at every interface size', { timeout: 900000 }, () => {
         await screenshot(driver, `${Math.round(zoom * 100)}-dark-workplace`)
         for (const [route, ready] of DARK_SCREENS) {
           await go(driver, route, ready)
-          await driver.waitFor(`return !document.body.innerText.includes('Загружаем')`, 15000)
+          await driver.waitFor(`return !document.body.innerText.includes('Загружаем')`)
           assert.deepEqual(await driver.execute(LOW_CONTRAST), [], `${route} at ${label}`)
           if (zoom === 1 || route === '/menu')
             await screenshot(

@@ -3,7 +3,7 @@
 // default button, Esc cancels where it can, and no key reaches the screen
 // behind; a scanner's code answers no question (it is refused aloud in it).
 // The shift times of the timesheet take typed digits as every other field does.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
@@ -13,6 +13,9 @@ import { clickText, go, inDemo, openSampleReceiving, routeIs } from './lib/demoP
 import { WATCH_SOUNDS, errorSoundLength, personEnter, scanRefused } from './lib/dialogScans.mjs'
 import { scanShown } from './lib/scanShown.mjs'
 import { focusWindow } from './lib/wedge.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 /** A worker's press: the engine gives a pressed button the focus. */
 const press = (selector) => `const b = document.querySelector('${selector}'); b.focus(); b.click()`
@@ -35,7 +38,7 @@ async function openDialog(driver, button, dialog) {
   focusWindow(driver)
 }
 
-describe('dialogs and the keyboard in the program', { timeout: 300000 }, () => {
+describe('dialogs and the keyboard in the program', () => {
   it('in the demo: the camera, signing out and a shift correction answer Enter and Esc', async () => {
     await inDemo(
       async (driver) => {
@@ -161,15 +164,12 @@ describe('dialogs and the keyboard in the program', { timeout: 300000 }, () => {
         const driver = await Driver.start(home.env)
         try {
           await driver.newSession()
-          await driver.waitFor(routeIs('/menu'), 30000)
+          await driver.waitFor(routeIs('/menu'))
           await driver.execute(`document.querySelector('[data-type="shipment"]').click()`)
-          await driver.waitFor(shown('doc-card'), 30000)
+          await driver.waitFor(shown('doc-card'))
           await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
           await driver.waitFor(routeIs('/documents/s1'))
-          await driver.waitFor(
-            `return ${shown('progress-line').slice(7)} && ${gone('loading').slice(7)}`,
-            30000,
-          )
+          await driver.waitFor(`return ${shown('progress-line').slice(7)} && ${gone('loading').slice(7)}`)
           focusWindow(driver)
           await scanShown(
             driver,
@@ -206,15 +206,12 @@ describe('dialogs and the keyboard in the program', { timeout: 300000 }, () => {
           service.script('completeDocument', [{ drop: true }])
           await personEnter(driver)
           const queued = `return document.querySelector('[data-test="queued-note"]')?.innerText === '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.' && !document.querySelector('[data-test="finish-confirm"]').disabled`
-          await driver.waitFor(queued, 60000)
+          await driver.waitFor(queued)
           assert.equal(await driver.execute(focusInside('confirm-finish')), true)
           // Enter tries again ("Повторить"), and this time the service takes it.
           focusWindow(driver)
           key('Return')
-          await driver.waitFor(
-            `return document.querySelector('[data-test="finish-confirm"]').disabled`,
-            10000,
-          )
+          await driver.waitFor(`return document.querySelector('[data-test="finish-confirm"]').disabled`)
           await driver.waitFor(`return location.hash.split('?')[0] === '#/documents'`, 90000)
           assert.ok(completions() >= before + 2)
         } finally {

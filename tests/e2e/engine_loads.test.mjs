@@ -4,7 +4,7 @@
 // file and a goods photo. Each load is aborted, the program keeps answering,
 // and its processes stay within a generous memory bound. Photo links that
 // are plain http or carry a user part are never loaded at all.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { createServer as createHttpServer } from 'node:http'
@@ -13,6 +13,9 @@ import { makeTestPki, startService } from '../../testing/service/index.js'
 import { Driver, invokeScript, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
 import { treeRssMb } from './lib/processes.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(600_000)
 
 const MB = 1024 * 1024
 // Far above what the program needs with these loads stopped, far below what
@@ -113,7 +116,7 @@ function watchMemory(driver) {
   }
 }
 
-describe('loads of the page and the engine from hosts the service names', { timeout: 600000 }, () => {
+describe('loads of the page and the engine from hosts the service names', () => {
   const pkiHome = privateHome()
   let pki
   let service
@@ -165,7 +168,7 @@ describe('loads of the page and the engine from hosts the service names', { time
           async (driver) => {
             const stop = watchMemory(driver)
             await assertAbortedAndResponsive(driver, host, [token, version], t, stop)
-            await driver.waitFor(`return location.hash === '#/device-auth'`, 60000)
+            await driver.waitFor(`return location.hash === '#/device-auth'`)
             // The next version file is asked for once the first was given up.
             await until(
               () => host.requests.some((r) => r.path === '/docs/download/desktop/version.txt'),
@@ -241,13 +244,12 @@ describe('loads of the page and the engine from hosts the service names', { time
             return { VARNOKET_WEB_HOST: service.url }
           },
           async (driver) => {
-            await driver.waitFor(`return location.hash === '#/menu'`, 30000)
+            await driver.waitFor(`return location.hash === '#/menu'`)
             await driver.execute(`document.querySelector('[data-type="order"]').click()`)
-            await driver.waitFor(`return !!document.querySelector('[data-test="doc-card"]')`, 30000)
+            await driver.waitFor(`return !!document.querySelector('[data-test="doc-card"]')`)
             await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
             await driver.waitFor(
               `return !!document.querySelector('[data-test="tab-list"]') && !document.querySelector('[data-test="loading"]')`,
-              60000,
             )
             const stop = watchMemory(driver)
             await driver.execute(`document.querySelector('[data-test="tab-list"]').click()`)

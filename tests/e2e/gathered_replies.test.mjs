@@ -6,13 +6,16 @@
 // finish waiting in the send queue stay as they were, and the window's and
 // the page's processes stay within a bound over the idle program, then and at
 // the next start, when a document finished offline is still kept.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { startService } from '../../testing/service/index.js'
 import { sleep, until } from './lib/webdriver.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
 import { memory, watchMemory } from './lib/programMemory.mjs'
 import { CUP, openOrderList, prepareHome, routeIs, startProgram, stopProgram } from './lib/keptProgram.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(900_000)
 
 const MI = 1024 * 1024
 const MEMORY_BOUND_MB = 600
@@ -60,7 +63,7 @@ const copyLineFrom = (start) =>
   `const line = document.querySelector('[data-test="assortment-status"]')?.innerText ?? ''
    return line.startsWith(${JSON.stringify(start)}) && line`
 
-describe('replies of many pages, bounded as a whole', { timeout: 900000 }, () => {
+describe('replies of many pages, bounded as a whole', () => {
   let service
   let home
   let driver
@@ -92,10 +95,10 @@ describe('replies of many pages, bounded as a whole', { timeout: 900000 }, () =>
   async function toAssortment() {
     await driver.execute(`location.hash = '#/settings'`)
     await driver.waitFor(routeIs('/settings'))
-    await driver.waitFor(`return !!document.querySelector('[data-test="section-head-assortment"]')`, 60000)
+    await driver.waitFor(`return !!document.querySelector('[data-test="section-head-assortment"]')`)
     await driver.execute(`if (!document.querySelector('[data-test="section-body-assortment"]'))
       document.querySelector('[data-test="section-head-assortment"]').click()`)
-    return driver.waitFor(COPY_LINE, 60000)
+    return driver.waitFor(COPY_LINE)
   }
 
   /** Finishes the order `id` of one cup with the service away; it waits in the send queue. */
@@ -111,12 +114,12 @@ describe('replies of many pages, bounded as a whole', { timeout: 900000 }, () =>
     await driver.waitFor(`return !!document.querySelector('${CONFIRM}')`)
     await driver.execute(`document.querySelector('${CONFIRM}').click()`)
     assert.equal(
-      await driver.waitFor(`return document.querySelector('[data-test="queued-note"]')?.innerText`, 40000),
+      await driver.waitFor(`return document.querySelector('[data-test="queued-note"]')?.innerText`),
       SAVED,
     )
     const handshakes = service.handshakes().length
     service.setOffline(false)
-    await until(() => service.handshakes().length > handshakes, 'the page back online', 60000)
+    await until(() => service.handshakes().length > handshakes, 'the page back online')
   }
 
   /** The processes within the bound, the finish still queued, the list copy kept. */
@@ -135,7 +138,7 @@ describe('replies of many pages, bounded as a whole', { timeout: 900000 }, () =>
     await finishOffline('o2')
     await toAssortment()
     await driver.execute(`document.querySelector('[data-test="assortment-refresh"]').click()`)
-    assert.match(await driver.waitFor(copyLineFrom(KEPT_COPY), 60000), /обновлен только что/)
+    assert.match(await driver.waitFor(copyLineFrom(KEPT_COPY)), /обновлен только что/)
     await toList()
     assert.deepEqual(await driver.execute(CARDS), ['o1', 'o3'])
   })
@@ -185,10 +188,10 @@ describe('replies of many pages, bounded as a whole', { timeout: 900000 }, () =>
     await stopProgram(driver)
     driver = await startProgram(home)
     // The settings read the account's features as they open: after identification.
-    await until(() => whoAmI() > identified, 'the program identified', 60000)
+    await until(() => whoAmI() > identified, 'the program identified')
     const stop = watchMemory(driver, idle)
     await toAssortment()
-    await driver.waitFor(copyLineFrom(KEPT_COPY), 60000)
+    await driver.waitFor(copyLineFrom(KEPT_COPY))
     await sleep(3000)
     await assertKept(t, 'the next start', stop, 1)
     await finishOffline('o1')

@@ -1,14 +1,17 @@
 // The real program under Xvfb, driven through WebKitWebDriver.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Driver, invokeScript, privateHome } from './lib/webdriver.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const STANDINS = new URL('../../testing/cryptopro/', import.meta.url).pathname
 
-describe('the program in its window', { timeout: 120000 }, () => {
+describe('the program in its window', () => {
   const home = privateHome()
   const downloads = join(home.home, 'Загрузки')
   const cryptopro = join(home.home, 'cprocsp')

@@ -1,11 +1,14 @@
 // Damaged store files of the real program: each is set aside with the date,
 // its store starts afresh, later changes are kept, and the worker is told.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(600_000)
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const routeIs = (path) =>
@@ -25,7 +28,7 @@ function call(driver, cmd, args) {
   )
 }
 
-describe('damaged store files', { timeout: 600000 }, () => {
+describe('damaged store files', () => {
   let service
 
   before(async () => {
@@ -56,7 +59,7 @@ describe('damaged store files', { timeout: 600000 }, () => {
       await withProgram(
         { 'credentials.dat': JSON.stringify({ device_jwt: token }), '.settings.dat': bytes },
         async (driver, home) => {
-          await driver.waitFor(routeIs('/menu'), 30000)
+          await driver.waitFor(routeIs('/menu'))
           const told = await driver.waitFor(
             'return document.querySelector("[data-test=settings-reset]")?.innerText',
           )
@@ -85,7 +88,7 @@ describe('damaged store files', { timeout: 600000 }, () => {
           // Once: the next start reads the new file and says nothing.
           await driver.endSession()
           await driver.newSession()
-          await driver.waitFor(routeIs('/menu'), 30000)
+          await driver.waitFor(routeIs('/menu'))
           assert.equal(
             await driver.execute('return !!document.querySelector("[data-test=settings-reset]")'),
             false,
@@ -100,7 +103,7 @@ describe('damaged store files', { timeout: 600000 }, () => {
     const ids = []
     for (const bytes of Object.values(DAMAGE)) {
       await withProgram({ '.device.dat': bytes }, async (driver, home) => {
-        await driver.waitFor(routeIs('/device-auth'), 30000)
+        await driver.waitFor(routeIs('/device-auth'))
         const id = await until(() => {
           try {
             return readStore(home, '.device.dat').vn_device_id
@@ -118,7 +121,7 @@ describe('damaged store files', { timeout: 600000 }, () => {
 
   it('credentials: the activation screen says the saved sign-in could not be read', async () => {
     await withProgram({ 'credentials.dat': DAMAGE['cut JSON'] }, async (driver, home) => {
-      await driver.waitFor(routeIs('/device-auth'), 30000)
+      await driver.waitFor(routeIs('/device-auth'))
       const told = await driver.waitFor(
         'return document.querySelector("[data-test=saved-sign-in-unreadable]")?.innerText',
       )
@@ -131,7 +134,7 @@ describe('damaged store files', { timeout: 600000 }, () => {
     const nested = Buffer.from(`{"work":${'['.repeat(100000)}${']'.repeat(100000)}}`)
     const files = ['.settings.dat', '.device.dat', 'credentials.dat']
     await withProgram(Object.fromEntries(files.map((name) => [name, nested])), async (driver, home) => {
-      await driver.waitFor(routeIs('/device-auth'), 30000)
+      await driver.waitFor(routeIs('/device-auth'))
       await driver.waitFor('return document.querySelector("[data-test=saved-sign-in-unreadable]")')
       await driver.waitFor('return document.querySelector("[data-test=settings-reset]")')
       await until(() => {

@@ -2,7 +2,7 @@
 // may hear "saved" only when the finish was kept where a crash cannot take
 // it, on a read-only or full disk as much as after the engine lost the
 // process that keeps the page's storage.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { readFileSync, readdirSync, statfsSync, writeFileSync } from 'node:fs'
@@ -24,6 +24,9 @@ import {
   startProgram,
   stopProgram,
 } from './lib/keptProgram.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(600_000)
 
 const CONFIRM = '[data-test="confirm-finish"] [data-test="finish-confirm"]'
 const SAVED = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
@@ -56,7 +59,7 @@ async function listenToPage() {
             fetch('http://127.0.0.1:${server.address().port}/', { method: 'POST', mode: 'no-cors', body: told })
           }
         }).observe(document.body, { childList: true, subtree: true, characterData: true })`),
-    told: () => until(() => heard, 'the page to tell the worker about the finish', 40000),
+    told: () => until(() => heard, 'the page to tell the worker about the finish'),
     close: () => new Promise((resolve) => server.close(resolve)),
   }
 }
@@ -75,7 +78,7 @@ function full(home) {
   return [home.data]
 }
 
-describe('a finish made offline is said saved only when it is', { timeout: 600000 }, () => {
+describe('a finish made offline is said saved only when it is', () => {
   let service
 
   before(async () => {
@@ -120,7 +123,7 @@ describe('a finish made offline is said saved only when it is', { timeout: 60000
         service.setOffline(true)
         await pressFinish(driver)
         await driver.execute(`document.querySelector('${CONFIRM}').click()`)
-        assert.equal(await driver.waitFor(TOLD, 40000), NOT_SAVED)
+        assert.equal(await driver.waitFor(TOLD), NOT_SAVED)
         assert.equal(await driver.execute(routeIs('/documents/o1')), true)
         // The scans already said they are not kept, once, and it stays said.
         assert.equal(await driver.execute(`return !!document.querySelector('${FAILING}')`), true)
@@ -166,7 +169,7 @@ describe('a finish made offline is said saved only when it is', { timeout: 60000
       driver.proc.kill()
       service.setOffline(false)
       driver = await startProgram(home)
-      await until(() => service.completionsState().completed.o1, 'the queued finish to be delivered', 60000)
+      await until(() => service.completionsState().completed.o1, 'the queued finish to be delivered')
       await sleep(2000)
       const state = service.completionsState()
       assert.equal(state.completed.o1, 1)

@@ -2,13 +2,13 @@
 // storage folders that cannot be written, the engine's network process
 // (which keeps the page's storage) killed and restarted, and both web stores
 // damaged on disk. What the worker is told must match what is kept.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
-import { sleep } from './lib/webdriver.mjs'
+import { sleep, untilSettled } from './lib/webdriver.mjs'
 import { scanUntil, typeCode } from './lib/wedge.mjs'
 import { killNetworkProcess, killProgram } from './lib/processes.mjs'
 import {
@@ -24,10 +24,13 @@ import {
   startProgram,
   stopProgram,
 } from './lib/keptProgram.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const UNREADABLE = '[data-test="kept-work-unreadable"]'
 
-describe('scan progress when the page storage fails', { timeout: 280000 }, () => {
+describe('scan progress when the page storage fails', () => {
   let service
 
   before(async () => {
@@ -55,16 +58,21 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
     await openDocument(driver)
     await driver.execute(`document.querySelector('[data-test="tab-list"]').click()`)
     const shown = `return document.querySelector('[data-test="row-count"]')?.innerText`
-    await driver.waitFor(`${shown} === ${JSON.stringify(expected)}`, 10000).catch(() => {})
+    await driver.waitFor(`${shown} === ${JSON.stringify(expected)}`).catch(() => {})
     return driver.execute(shown)
   }
 
   /** The count the screen shows, read through a session of its own: the kill of the network process ended the first. */
-  async function shownCount(driver) {
+  async function shownCount(driver, typed) {
     const reader = await driver.rejoin()
     try {
-      return await reader.execute(
+      // Counted as they come, on a busy machine later than typed: read once
+      // the count is what was typed or has stopped moving.
+      return await untilSettled(
+        reader,
         `return document.querySelector('[data-test="row-count"], [data-test="focused-count"]')?.innerText`,
+        (count) => count === typed,
+        20000,
       )
     } finally {
       reader.proc.kill()
@@ -81,7 +89,7 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
       await openDocument(driver)
       await countWarnings(driver)
       await scanUntil(driver, CUP, '✅ Кружка (1/5)')
-      const text = await driver.waitFor(`return document.querySelector('${FAILING}')?.innerText`, 5000)
+      const text = await driver.waitFor(`return document.querySelector('${FAILING}')?.innerText`)
       assert.match(text, /Работа не сохраняется на этом компьютере/)
       for (let i = 2; i <= 4; i++) await scanUntil(driver, CUP, `✅ Кружка (${i}/5)`)
       await sleep(500)
@@ -111,7 +119,7 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
       await sleep(300)
       // What the screen showed before the kill tells a scan never taken (a
       // fault of the input) from one counted and then lost (of the storage).
-      const shown = await shownCount(driver)
+      const shown = await shownCount(driver, '4/5')
       driver = await killAndRestart(driver, home)
       assert.equal(await keptCount(driver, shown), shown, 'kept what the screen showed before the kill')
       assert.equal(shown, '4/5', 'the screen showed every scan typed')
@@ -142,8 +150,8 @@ describe('scan progress when the page storage fails', { timeout: 280000 }, () =>
         }
       }
       await driver.newSession()
-      await driver.waitFor(routeIs('/menu'), 30000)
-      const text = await driver.waitFor(`return document.querySelector('${UNREADABLE}')?.innerText`, 10000)
+      await driver.waitFor(routeIs('/menu'))
+      const text = await driver.waitFor(`return document.querySelector('${UNREADABLE}')?.innerText`)
       assert.match(text, /Сохраненную на этом компьютере работу прочитать не удалось/)
       assert.equal(await keptCount(driver, '0/5'), '0/5')
       await driver.execute(`document.querySelector('[data-test="kept-work-ok"]').click()`)

@@ -3,20 +3,23 @@
 // the host again on opening, a certificate is chosen, the test signature
 // runs the stand-in tool, and the consent given in its dialog reaches the
 // settings file and the service.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { cryptoTools } from './lib/cryptoTools.mjs'
 import { signedInService } from './lib/standInProgram.mjs'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
 
 const textOf = (selector) => `return document.querySelector('${selector}')?.innerText ?? null`
 const click = (selector) => `document.querySelector('${selector}').click()`
 
-describe('the marking settings section in the program', { timeout: 240000 }, () => {
+describe('the marking settings section in the program', () => {
   const home = privateHome()
   let tools
   let standIn
@@ -53,11 +56,11 @@ describe('the marking settings section in the program', { timeout: 240000 }, () 
 
   it('chooses a certificate, runs the test signature and gives the consent', async () => {
     await driver.newSession()
-    await driver.waitFor("return location.hash === '#/menu'", 30000)
+    await driver.waitFor("return location.hash === '#/menu'")
     await driver.execute("location.hash = '#/settings?section=cz'")
-    await driver.waitFor("return document.querySelector('[data-test=cz-section]') !== null", 30000)
+    await driver.waitFor("return document.querySelector('[data-test=cz-section]') !== null")
     // Only the stored folder lets the host find the stand-in tools.
-    await driver.waitFor(`return document.querySelector('[data-thumbprint="${person}"]') !== null`, 30000)
+    await driver.waitFor(`return document.querySelector('[data-thumbprint="${person}"]') !== null`)
     assert.notEqual(await driver.execute(textOf('[data-test=crypto-status]')), 'Не найден · CP-0')
 
     await driver.execute(click(`[data-thumbprint="${person}"]`))
@@ -71,7 +74,6 @@ describe('the marking settings section in the program', { timeout: 240000 }, () 
     await driver.execute(click('[data-test=test-signature]'))
     const result = await driver.waitFor(
       "const t = document.querySelector('[data-test=test-result]')?.innerText; return t || null",
-      30000,
     )
     assert.match(result, /^Подпись получена, \d+ символов base64$/)
     assert.equal(tools.signingRuns().length, 1)

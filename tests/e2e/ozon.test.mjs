@@ -3,20 +3,23 @@
 // printed right after, to a file-backed queue of a private cupsd, from the
 // stand-in service's HTTPS label host; the shipments screen prints it again
 // on request, and only then.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { makeTestPki } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { startCups, signedInService } from './lib/standInProgram.mjs'
 import { focusWindow, scanUntil } from './lib/wedge.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const POSTING = '12345678-0001-1'
 const ID = `ozon:555:${POSTING}`
 
 const routeIs = (path) => `return location.hash === '#${path}'`
 
-describe('an Ozon posting in the program', { timeout: 240000 }, () => {
+describe('an Ozon posting in the program', () => {
   const home = privateHome()
   let cups
   let service
@@ -76,18 +79,14 @@ describe('an Ozon posting in the program', { timeout: 240000 }, () => {
 
   it('ships the assembled posting and prints its label by itself', async () => {
     await driver.newSession()
-    await driver.waitFor(routeIs('/menu'), 30000)
+    await driver.waitFor(routeIs('/menu'))
     await driver.execute(`document.querySelector('[data-type="shipment"]').click()`)
-    await driver.waitFor(
-      `return !!document.querySelector('[data-test="doc-card"] [data-test="ozon-mark"]')`,
-      30000,
-    )
+    await driver.waitFor(`return !!document.querySelector('[data-test="doc-card"] [data-test="ozon-mark"]')`)
     await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
     await driver.waitFor(`return location.hash.startsWith('#/documents/ozon')`)
     await driver.waitFor(
       `return document.querySelector('[data-test="ozon-bar"]')?.innerText.includes(${JSON.stringify(POSTING)})` +
         ` && !document.querySelector('[data-test="loading"]')`,
-      30000,
     )
     focusWindow(driver)
     await scanUntil(driver, '4600000000001', '✅ Кружка (1/1)')
@@ -99,7 +98,7 @@ describe('an Ozon posting in the program', { timeout: 240000 }, () => {
       `document.querySelector('[data-test="confirm-finish"] [data-test="finish-confirm"]').click()`,
     )
 
-    await until(() => cups.completedJobs() === 1, 'the label on the printer', 60000)
+    await until(() => cups.completedJobs() === 1, 'the label on the printer')
     assert.deepEqual(
       sent('ozonShip').map((m) => m.p),
       [{ documentId: ID }],
@@ -117,12 +116,11 @@ describe('an Ozon posting in the program', { timeout: 240000 }, () => {
     await driver.execute(`location.hash = '#/marketplaces/ozon'`)
     await driver.waitFor(
       `return !!document.querySelector('[data-test="ozon-shipment"] [data-test="ozon-print"]')`,
-      30000,
     )
     await sleep(2000)
     assert.equal(cups.completedJobs(), 1)
     await driver.execute(`document.querySelector('[data-test="ozon-print"]').click()`)
-    await until(() => cups.completedJobs() === 2, 'the second label', 60000)
+    await until(() => cups.completedJobs() === 2, 'the second label')
     await driver.waitFor(
       `return document.querySelector('[data-test="ozon-label-note"]')?.innerText === 'Этикетка отправлена на принтер'`,
     )

@@ -1,6 +1,6 @@
 // The real program when its window is closed and when the engine's web
 // process behind the page dies.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
@@ -20,6 +20,11 @@ import {
 } from './lib/keptProgram.mjs'
 import { webProcesses as pageProcesses } from './lib/processes.mjs'
 import { windowShows, withAccessibilityBus } from './lib/windowText.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(480_000)
+// A page loaded again and connected, as a worker waits for a window to come back.
+const CRASH_BACK_GOAL_S = 10
 
 const routeIs = (path) =>
   `return location.hash === '#${path}' && document.querySelector('#app').children.length > 0`
@@ -32,7 +37,7 @@ function kill(pid) {
   }
 }
 
-describe('the page and its window', { timeout: 480000 }, () => {
+describe('the page and its window', () => {
   let service
 
   before(async () => {
@@ -49,7 +54,7 @@ describe('the page and its window', { timeout: 480000 }, () => {
     const driver = await Driver.start(home.env)
     try {
       await driver.newSession()
-      await driver.waitFor(routeIs('/menu'), 30000)
+      await driver.waitFor(routeIs('/menu'))
       await body(driver)
     } finally {
       await driver.stop()
@@ -60,7 +65,7 @@ describe('the page and its window', { timeout: 480000 }, () => {
   it('closing the window ends the program', async () => {
     await withActivatedProgram(async (driver) => {
       await driver.request('DELETE', driver.s('/window')).catch(() => {})
-      await until(() => !driver.programRunning(), 'the program to end after its window closed', 20000)
+      await until(() => !driver.programRunning(), 'the program to end after its window closed')
     })
   })
 
@@ -81,7 +86,6 @@ describe('the page and its window', { timeout: 480000 }, () => {
     )
     await driver.waitFor(
       `return document.querySelector('[data-test="progress-line"]')?.textContent?.includes('из ${size}') && !document.querySelector('[data-test="loading"]')`,
-      60000,
     )
   }
 
@@ -95,7 +99,7 @@ describe('the page and its window', { timeout: 480000 }, () => {
       documents: { d1: positions(1000, 'Position', 4600000000000) },
     })
     await driver.execute(`document.querySelector('[data-type="order"]').click()`)
-    await driver.waitFor(`return document.querySelector('[data-test="doc-card"]')`, 30000)
+    await driver.waitFor(`return document.querySelector('[data-test="doc-card"]')`)
     await openDocument(driver, 'd1', 1000)
     // A while at the document, as a worker spends it.
     await sleep(10000)
@@ -107,7 +111,7 @@ describe('the page and its window', { timeout: 480000 }, () => {
 
   async function leave(driver) {
     await driver.execute(`history.back()`)
-    await driver.waitFor(routeIs('/documents'), 30000)
+    await driver.waitFor(routeIs('/documents'))
   }
 
   const rowsLeft = (driver) => driver.execute(`return window.__rows.filter((r) => r.deref()).length`)
@@ -188,7 +192,7 @@ describe('the page and its window', { timeout: 480000 }, () => {
         assert.ok(shown.ok, `${name} counted`)
       }
       await driver.execute(`document.querySelector('[data-type="order"]').click()`)
-      await driver.waitFor(`return document.querySelectorAll('[data-test="doc-card"]').length === 2`, 30000)
+      await driver.waitFor(`return document.querySelectorAll('[data-test="doc-card"]').length === 2`)
       await open('small', 50)
       await scan('4610000000000', 'Small 0')
       await leave(driver)
@@ -239,6 +243,7 @@ describe('the page and its window', { timeout: 480000 }, () => {
     Object.assign(home.env, { VARNOKET_SERVICE_URL: service.url, VARNOKET_WEB_HOST: service.url })
     const sub = `crash-${Date.now()}`
     signIn(home, service, { sub })
+    const spawned = performance.now()
     const proc = spawn(BIN, [], { env: home.env, stdio: ['ignore', 'ignore', 'pipe'] })
     proc.stderrText = ''
     proc.stderr.on('data', (d) => (proc.stderrText += d))
@@ -256,19 +261,18 @@ describe('the page and its window', { timeout: 480000 }, () => {
     try {
       // A start beside the whole suite and a busy process per core once ran
       // out of half a minute; a program that dies meanwhile says how.
-      await until(
-        () => connections() > 0 || proc.exitCode !== null || proc.signalCode,
-        'the page to connect',
-        60000,
-      )
+      await until(() => connections() > 0 || proc.exitCode !== null || proc.signalCode, 'the page to connect')
       assert.ok(
         connections() > 0,
         `the program ended (${proc.exitCode ?? proc.signalCode}): ${proc.stderrText}`,
       )
+      // How long the first start took to connect: the machine's own pace, for a figure beside it.
+      const startSeconds = (performance.now() - spawned) / 1000
       await body({
         proc,
         connections,
         webProcesses,
+        startSeconds,
         shows: (pattern) => windowShows(home.env, proc.pid, pattern),
       })
     } finally {
@@ -287,11 +291,16 @@ describe('the page and its window', { timeout: 480000 }, () => {
     assert.match(texts, /Сохраненная работа на месте/)
   }
 
-  it('a killed web process: the page is loaded again and connects again', async () => {
-    await withCrashingProgram(async ({ proc, connections, webProcesses }) => {
+  it('a killed web process: the page is loaded again and connects again', async (t) => {
+    await withCrashingProgram(async ({ proc, connections, webProcesses, startSeconds }) => {
       const before = connections()
+      const killed = performance.now()
       webProcesses().forEach(kill)
-      await until(() => connections() > before, 'the page to connect again', 30000)
+      await until(() => connections() > before, 'the page to connect again')
+      const seconds = (performance.now() - killed) / 1000
+      t.diagnostic(
+        `bench: after a kill of its web process the page was back and connected in ${seconds.toFixed(1)} s (goal: under ${CRASH_BACK_GOAL_S} s), ${(seconds / startSeconds).toFixed(2)} times the program's own start to a connection (${startSeconds.toFixed(1)} s; goal: at most 1)`,
+      )
       assert.match(proc.stderrText, /web process crashed; loading the page again/)
       assert.equal(proc.exitCode, null)
     })
@@ -305,14 +314,13 @@ describe('the page and its window', { timeout: 480000 }, () => {
       // Killed once the page is up again: a web process killed while the
       // engine is still starting it takes the whole program down (the
       // engine's own abort, "readPIDFromPeer"), which no page would do.
-      await until(() => connections() > before, 'the page to connect again', 30000)
+      await until(() => connections() > before, 'the page to connect again')
       webProcesses()
         .filter((p) => !first.includes(p))
         .forEach(kill)
       await until(
         () => proc.stderrText.includes('again at once; the window shows a message instead'),
         'the message in the window',
-        30000,
       )
       await windowMessage(shows, /не запускается снова/)
       assert.equal(proc.exitCode, null)
@@ -332,7 +340,7 @@ describe('the page and its window', { timeout: 480000 }, () => {
         now.forEach(kill)
         ended.push(...now)
         if (death === 4) break
-        await until(() => connections() > before, `the page to connect again after death ${death}`, 60000)
+        await until(() => connections() > before, `the page to connect again after death ${death}`)
       }
       await until(
         () =>
@@ -340,7 +348,6 @@ describe('the page and its window', { timeout: 480000 }, () => {
             'after 3 recoveries within 10 minutes; the window shows a message instead',
           ),
         'the message in the window',
-        30000,
       )
       await windowMessage(shows, /несколько раз подряд/)
       assert.equal(proc.stderrText.split('web process crashed; loading the page again').length, 4)
@@ -362,18 +369,14 @@ describe('the page and its window', { timeout: 480000 }, () => {
       await sleep(1000)
       const killed = pageProcesses(driver)
       killed.forEach(kill)
-      await until(
-        () => pageProcesses(driver).some((p) => !killed.includes(p)),
-        'a web process for the page',
-        60000,
-      )
+      await until(() => pageProcesses(driver).some((p) => !killed.includes(p)), 'a web process for the page')
       reader = await driver.rejoin()
       const notice = '[data-test="restart-notice"]'
       await reader.waitFor(`return !!document.querySelector('${notice}')`, 120000)
       const said = await reader.execute(`return document.querySelector('${notice}').innerText`)
       assert.match(said, /перестало работать и было перезапущено/)
       assert.match(said, /Сохраненная работа на месте/)
-      await reader.waitFor(routeIs('/documents/o1'), 60000)
+      await reader.waitFor(routeIs('/documents/o1'))
       await cupsCounted(reader, '2/5')
     } finally {
       reader?.proc.kill()
@@ -391,19 +394,19 @@ describe('the page and its window', { timeout: 480000 }, () => {
     try {
       await demo.newSession()
       await demo.waitFor(clickText('button', 'Демо-режим'), 120000)
-      await demo.waitFor(routeIs('/menu'), 60000)
-      await demo.waitFor(`return localStorage.getItem('vn_demo_work') !== null`, 30000)
+      await demo.waitFor(routeIs('/menu'))
+      await demo.waitFor(`return localStorage.getItem('vn_demo_work') !== null`)
       // Long enough for the engine's delayed write of localStorage.
       await sleep(3000)
     } finally {
       await demo.stop()
     }
-    await until(() => !demo.programRunning(), 'the demo program to end', 30000)
+    await until(() => !demo.programRunning(), 'the demo program to end')
     await withCrashingProgram(async ({ proc, connections, webProcesses }) => {
       const before = connections()
       webProcesses().forEach(kill)
       // Real work connects to the service; a demo answers by itself.
-      await until(() => connections() > before, 'the page to connect again', 60000)
+      await until(() => connections() > before, 'the page to connect again')
       assert.match(proc.stderrText, /web process crashed; loading the page again/)
     }, home)
   })

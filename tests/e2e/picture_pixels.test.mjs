@@ -4,7 +4,7 @@
 // gigabyte and keep. The program refuses them by the size their headers
 // declare, shows them as photos that failed, keeps its memory and answers,
 // and still shows a normal photo of the same document.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { createServer } from 'node:https'
 import { bombPng } from './lib/bombPicture.mjs'
@@ -12,6 +12,9 @@ import { makeTestPki, startService } from '../../testing/service/index.js'
 import { Driver, invokeScript, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
 import { killProgram, treeRssMb } from './lib/processes.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(600_000)
 
 // Far above what opening the document with three photos costs (about 110
 // MB above the menu), far below one decoded bomb (about 1000 MB).
@@ -106,7 +109,7 @@ const ROWS = `return [...document.querySelectorAll('[data-test="product-row"]')]
   picture: r.querySelector('img') ? r.querySelector('img').naturalWidth : 'failed',
 }))`
 
-describe('goods photos of huge pixel sizes', { timeout: 600000 }, () => {
+describe('goods photos of huge pixel sizes', () => {
   const pkiHome = privateHome()
   let pki
   let service

@@ -2,7 +2,7 @@
 // service pushes jobs, the program downloads the label from the HTTPS label
 // host (its certificate trusted by this run only), fits it and prints it to
 // a file-backed queue of a private cupsd.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync, readFileSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
@@ -10,10 +10,13 @@ import { labelPdf, makeTestPki } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { startCups, signedInService } from './lib/standInProgram.mjs'
 import { killProgram } from './lib/processes.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const NOT_PDF_TEXT = 'Это не PDF — возможно, ссылка ведёт на страницу с ошибкой'
 
-describe('service print jobs in the program', { timeout: 240000 }, () => {
+describe('service print jobs in the program', () => {
   const home = privateHome()
   let cups
   let standIn

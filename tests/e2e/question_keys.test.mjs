@@ -5,7 +5,7 @@
 // one); an Enter held down answers one question, never the next; a scanner's
 // code, short or long, ended by Enter, CR LF or Tab, is refused aloud and
 // changes nothing, and the worker's Enter then answers.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
@@ -14,6 +14,9 @@ import { WATCH_SOUNDS, errorSoundLength, personEnter, scanRefused } from './lib/
 import { scanUntil, focusWindow } from './lib/wedge.mjs'
 import { clickText } from './lib/demoProgram.mjs'
 import { sleep } from './lib/webdriver.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(600_000)
 
 const RUSSIAN_DESKTOP = { LANG: 'ru_RU.UTF-8', LC_ALL: 'ru_RU.UTF-8', LANGUAGE: 'ru' }
 // A code the documents do not hold: over a question it must change nothing wherever it would land.
@@ -67,10 +70,9 @@ async function openOrder(driver, number, id) {
   await driver.execute(`document.querySelector('[data-type="order"]').click()`)
   // The worker's documents are in assembly.
   await driver.waitFor(clickText('[data-choice="collecting"]', 'В сборке'))
-  await driver.waitFor(clickText('[data-test="doc-card"]', number), 60000)
+  await driver.waitFor(clickText('[data-test="doc-card"]', number))
   await driver.waitFor(
     `return location.hash === '#/documents/${id}' && ${shown('progress-line')} && !${shown('loading')}`,
-    60000,
   )
   focusWindow(driver)
 }
@@ -102,7 +104,7 @@ async function refusedEveryScan(driver, dialog, errorLength) {
 const quantitySelected = (value) => `const f = document.querySelector('[data-test="edit-quantity-field"]')
   return !!f && document.activeElement === f && f.value === ${JSON.stringify(value)} && f.selectionStart === 0 && f.selectionEnd === f.value.length`
 
-describe('a hand’s keys and a scanner’s in the questions', { timeout: 600000 }, () => {
+describe('a hand’s keys and a scanner’s in the questions', () => {
   let service
 
   before(async () => {
@@ -201,7 +203,7 @@ describe('a hand’s keys and a scanner’s in the questions', { timeout: 600000
         await driver.waitFor(`return !document.querySelector('[data-test="finish-confirm"]').disabled`)
         await refusedEveryScan(driver, 'finish-dialog', errorLength)
         await personEnter(driver)
-        await driver.waitFor(`return location.hash.split('?')[0] === '#/documents'`, 60000)
+        await driver.waitFor(`return location.hash.split('?')[0] === '#/documents'`)
 
         // The release reason: scanners are refused, a hand's reason typed 130 ms
         // a key with its Enter right after is sent whole.

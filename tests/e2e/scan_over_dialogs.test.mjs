@@ -7,13 +7,16 @@
 // the scanner's last key, still answers the question. In the workplace
 // itself a scanner's code counts however it ends (Enter, Tab, nothing) and
 // however short it is (the connector's "ETR01X").
-import { describe, it } from 'node:test'
+import { describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { clickText, go, inDemo, routeIs } from './lib/demoProgram.mjs'
 import { WATCH_SOUNDS, errorSoundLength, personEnter, scanRefused } from './lib/dialogScans.mjs'
 import { scanShown } from './lib/scanShown.mjs'
 import { focusWindow } from './lib/wedge.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(900_000)
 
 // The demo's sample goods: a cable with room for more, the one scanned
 // before each dialog (so that the card shows it), and the mouse scanned over
@@ -49,7 +52,6 @@ async function openDocument(driver, type, counterparty) {
   await driver.waitFor(clickText('[data-test="doc-card"]', counterparty))
   await driver.waitFor(
     `return location.hash.startsWith('#/documents/') && ${shown('finish')} && !${shown('loading')}`,
-    30000,
   )
   // The card of the last scanned position, not the list.
   await driver.execute(press('[data-test="tab-scan"]'))
@@ -81,10 +83,10 @@ async function reenterDemo(driver, roles) {
   await go(driver, '/menu')
   await openDialog(driver, pressText('Выйти'), 'exit-dialog')
   await driver.waitFor(clickText('[data-test="exit-dialog"] button', 'Выйти'))
-  await driver.waitFor(routeIs('/device-auth'), 30000)
+  await driver.waitFor(routeIs('/device-auth'))
   await driver.execute(`localStorage.setItem('vn_demo_roles', ${JSON.stringify(JSON.stringify(roles))})`)
   await driver.waitFor(clickText('button', 'Демо-режим'))
-  await driver.waitFor(routeIs('/menu'), 15000)
+  await driver.waitFor(routeIs('/menu'))
 }
 
 /**
@@ -98,7 +100,7 @@ async function question(driver, { dialog, errorLength, answered, kept = 'true' }
   assert.equal(await driver.execute(STATE), before, `the scan changed nothing behind ${dialog}`)
   assert.equal(await driver.execute(`return ${kept}`), true, `the scan changed nothing in ${dialog}`)
   await personEnter(driver)
-  await driver.waitFor(answered, 30000)
+  await driver.waitFor(answered)
 }
 
 /** A dialog that only shows: the scan is counted as any scan; the worker's Enter answers nothing there. */
@@ -140,7 +142,7 @@ const modes = [
   { name: 'wedge mode', scannerMode: 'wedge' },
 ]
 
-describe('a scanner’s code over the workplace’s dialogs', { timeout: 900000 }, () => {
+describe('a scanner’s code over the workplace’s dialogs', () => {
   for (const { name, scannerMode } of modes) {
     it(`in ${name}`, async () => {
       await inDemo(

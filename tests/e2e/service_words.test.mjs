@@ -3,7 +3,7 @@
 // drawn cut while the page goes on answering, and control settings of 5 MB
 // are kept as a few lines, so a document finished offline afterwards is kept
 // in the send queue, survives a restart and goes out once.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { startService } from '../../testing/service/index.js'
 import { sleep, until } from './lib/webdriver.mjs'
@@ -17,6 +17,9 @@ import {
   startProgram,
   stopProgram,
 } from './lib/keptProgram.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(600_000)
 
 const MB = 1024 * 1024
 const CONFIRM = '[data-test="confirm-finish"] [data-test="finish-confirm"]'
@@ -50,7 +53,7 @@ function fixtures() {
   }
 }
 
-describe("the service's words, bounded where they are read", { timeout: 600000 }, () => {
+describe("the service's words, bounded where they are read", () => {
   let service
   let home
   let driver
@@ -87,7 +90,7 @@ describe("the service's words, bounded where they are read", { timeout: 600000 }
       },
     ])
     await driver.execute(`location.hash = '#/marketplaces/ozon'`)
-    await driver.waitFor(`return !!document.querySelector('[data-test="ozon-print"]')`, 60000)
+    await driver.waitFor(`return !!document.querySelector('[data-test="ozon-print"]')`)
     // Set before the refusal comes: a page the host had to load again would lose it.
     await driver.execute(`window.__beforeRefusal = true`)
     await driver.execute(`document.querySelector('[data-test="ozon-print"]').click()`)
@@ -104,7 +107,7 @@ describe("the service's words, bounded where they are read", { timeout: 600000 }
     await sleep(2000)
     assert.equal(await driver.execute('return window.__beforeRefusal === true'), true)
     await driver.execute(`location.hash = '#/menu'`)
-    await driver.waitFor(routeIs('/menu'), 60000)
+    await driver.waitFor(routeIs('/menu'))
   })
 
   it('control settings of 5 MB are kept as a few lines, and a document finished offline is kept', async () => {
@@ -120,7 +123,7 @@ describe("the service's words, bounded where they are read", { timeout: 600000 }
     await driver.waitFor(`return !!document.querySelector('${CONFIRM}')`)
     await driver.execute(`document.querySelector('${CONFIRM}').click()`)
     assert.equal(
-      await driver.waitFor(`return document.querySelector('[data-test="queued-note"]')?.innerText`, 60000),
+      await driver.waitFor(`return document.querySelector('[data-test="queued-note"]')?.innerText`),
       SAVED,
     )
     assert.deepEqual(await driver.execute(QUEUED), ['o1'])

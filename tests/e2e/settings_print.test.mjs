@@ -3,13 +3,16 @@
 // printer, previewing the test page and printing it to a file-backed queue.
 // The program runs on a Russian desktop, as in the warehouse, where CUPS's
 // tools answer in Russian.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { startCups, signedInService } from './lib/standInProgram.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const ARTIFACTS = process.env.VARNOKET_ARTIFACTS ?? new URL('../../build/artifacts', import.meta.url).pathname
 
@@ -21,7 +24,7 @@ const PASS_THROUGH = new URL('../../testing/cups/pass-through.ppd', import.meta.
 
 const RUSSIAN_DESKTOP = { LANG: 'ru_RU.UTF-8', LC_ALL: 'ru_RU.UTF-8', LANGUAGE: 'ru' }
 
-describe('the print section in the program', { timeout: 240000 }, () => {
+describe('the print section in the program', () => {
   const home = privateHome()
   let cups
   let standIn
@@ -41,9 +44,9 @@ describe('the print section in the program', { timeout: 240000 }, () => {
     standIn = await signedInService(home, { sub: 'settings-print' })
     driver = await Driver.start({ ...standIn.env, ...cups.env, ...RUSSIAN_DESKTOP })
     await driver.newSession()
-    await driver.waitFor(`return location.hash === '#/menu'`, 30000)
+    await driver.waitFor(`return location.hash === '#/menu'`)
     await driver.execute(`location.hash = '#/settings?section=print'; return true`)
-    await driver.waitFor(`return !!${q('printer-VnLabelSet')}`, 30000)
+    await driver.waitFor(`return !!${q('printer-VnLabelSet')}`)
   })
 
   after(async () => {
@@ -101,7 +104,7 @@ describe('the print section in the program', { timeout: 240000 }, () => {
     assert.equal(await driver.execute(textOf('current-size')), 'Сейчас: 58 × 40 мм')
 
     await click(driver, 'preview-test-page')
-    await driver.waitFor(`return (${q('preview-frame')}?.src ?? '').startsWith('blob:')`, 30000)
+    await driver.waitFor(`return (${q('preview-frame')}?.src ?? '').startsWith('blob:')`)
     const pdfHead = await driver.executeAsync(
       `const r = await fetch(document.querySelector('[data-test="preview-frame"]').src.split('#')[0]);
        return new TextDecoder().decode((await r.arrayBuffer()).slice(0, 5))`,
@@ -223,7 +226,7 @@ describe('the print section in the program', { timeout: 240000 }, () => {
     const out = join(dirname(cups.rawOut), 'gone.out')
     lpadmin('-p', 'VnGone', '-E', '-v', `file://${out}`, '-P', PASS_THROUGH)
     await click(driver, 'printers-refresh')
-    await driver.waitFor(`return !!${q('printer-VnGone')}`, 30000)
+    await driver.waitFor(`return !!${q('printer-VnGone')}`)
     await click(driver, 'printer-VnGone')
     await driver.waitFor(`return ${q('printer-VnGone')}.classList.contains('print-section__printer--active')`)
     lpadmin('-x', 'VnGone')

@@ -1,7 +1,7 @@
 // The shell's services as the page reaches them, in the real program under
 // Xvfb: stores, the HTTP client against a local HTTPS server with a test
 // certificate authority, the opener, OS values, events and haptics.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:https'
@@ -9,6 +9,9 @@ import { hostname } from 'node:os'
 import { join } from 'node:path'
 import { makeTestPki } from '../../testing/service/index.js'
 import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const APP_ID = 'com.dremholt.varnoket-mobile'
 const LABEL = Uint8Array.from({ length: 256 }, (_, i) => i)
@@ -71,11 +74,10 @@ async function startApp(driver) {
   // The application's own start-up (stores, connection) is over once it shows a screen.
   await driver.waitFor(
     'return document.querySelector("#app")?.children.length > 0 && location.hash.length > 1',
-    30000,
   )
 }
 
-describe('shell services', { timeout: 240000 }, () => {
+describe('shell services', () => {
   const home = privateHome()
   const dataDir = join(home.home, 'data', APP_ID)
   const cookieFile = join(home.home, 'cache', APP_ID, '.cookies')

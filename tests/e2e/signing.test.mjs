@@ -2,18 +2,21 @@
 // stand-in service asks the page to sign, the page asks the host, the host
 // runs the stand-in CryptoPro tools, and the service checks each signature
 // with OpenSSL against the certificate it asked for. Refusals run no tool.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { cryptoTools } from './lib/cryptoTools.mjs'
 import { signedInService } from './lib/standInProgram.mjs'
 import { Driver, invokeScript, privateHome, sleep, until } from './lib/webdriver.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const OTHER_CERTIFICATE_TEXT = 'Запрошен сертификат, не выбранный в настройках приложения'
 const NO_CONSENT_TEXT = 'Владелец сертификата не разрешил подписывать — разрешение отозвано или не выдано'
 
-describe('signing for the marking system in the program', { timeout: 240000 }, () => {
+describe('signing for the marking system in the program', () => {
   const home = privateHome()
   let tools
   let standIn

@@ -1,11 +1,14 @@
 // Start-up and exit of the real program: one instance per session bus and
 // per data folder, what a start that fails says, and the exit statuses.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
 import { chmodSync, mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { BIN, privateHome, sleep, until } from './lib/webdriver.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 
@@ -57,7 +60,7 @@ function windowsOf(proc, title = 'Варнокет') {
 
 /** Waits for the process's message box and closes it as a worker would, with Escape. */
 async function closeMessageBox(proc) {
-  const [id] = await until(() => windowsOf(proc).length > 0 && windowsOf(proc), 'the message box', 30000)
+  const [id] = await until(() => windowsOf(proc).length > 0 && windowsOf(proc), 'the message box')
   for (let i = 0; i < 50 && proc.exitCode === null; i++) {
     try {
       execFileSync('xdotool', ['windowfocus', '--sync', id])
@@ -71,7 +74,7 @@ async function closeMessageBox(proc) {
 
 /** Ends with 101 after saying why, on standard error and in a message box. */
 async function failsSaying(proc, text) {
-  await until(() => proc.stderrText.includes(text), `"${text}" on standard error`, 30000)
+  await until(() => proc.stderrText.includes(text), `"${text}" on standard error`)
   await closeMessageBox(proc)
   assert.deepEqual(await endsWithin(proc, 10000), { code: 101, signal: null })
 }
@@ -119,7 +122,7 @@ function nameOwned(address) {
   return out.includes('true')
 }
 
-describe('single instance on the session bus', { timeout: 120000 }, () => {
+describe('single instance on the session bus', () => {
   const home = privateHome()
   let bus, first, env
 
@@ -150,13 +153,13 @@ describe('single instance on the session bus', { timeout: 120000 }, () => {
   })
 })
 
-describe('single instance without a session bus', { timeout: 120000 }, () => {
+describe('single instance without a session bus', () => {
   it('a second start on the same data folder says so and fails; the first keeps running', async () => {
     const home = privateHome()
     const first = start(home.env)
     let second
     try {
-      await until(() => windowsOf(first).length > 0, 'the first window', 30000)
+      await until(() => windowsOf(first).length > 0, 'the first window')
       second = start(home.env)
       await failsSaying(second, 'Варнокет уже открыт на этом компьютере')
       assert.equal(first.exitCode, null)
@@ -196,7 +199,7 @@ async function withStoppedFirst(body) {
   const first = start(env)
   let second
   try {
-    await until(() => nameOwned(address), 'the bus name', 30000)
+    await until(() => nameOwned(address), 'the bus name')
     first.kill('SIGSTOP')
     second = start(env)
     await body({ first, second, address })
@@ -209,7 +212,7 @@ async function withStoppedFirst(body) {
   }
 }
 
-describe('a first instance that does not answer', { timeout: 120000 }, () => {
+describe('a first instance that does not answer', () => {
   it('a second start says the hand-over failed and ends with a failure status', async () => {
     await withStoppedFirst(({ second }) => failsSaying(second, 'не отвечает'))
   })
@@ -218,7 +221,7 @@ describe('a first instance that does not answer', { timeout: 120000 }, () => {
 // A copy killed or closing still holds the folder and its bus name for a
 // moment, longer on a busy computer; a worker who starts the program again
 // in that moment gets it, not a refusal.
-describe('a start while the copy before is still ending', { timeout: 120000 }, () => {
+describe('a start while the copy before is still ending', () => {
   it('without a bus: waits for the folder the ending copy still holds, then runs', async () => {
     const home = privateHome()
     const data = join(home.env.XDG_DATA_HOME, IDENTIFIER)
@@ -230,7 +233,7 @@ describe('a start while the copy before is still ending', { timeout: 120000 }, (
     await sleep(200)
     const p = start(home.env)
     try {
-      await until(() => windowsOf(p).length > 0, 'the window', 30000)
+      await until(() => windowsOf(p).length > 0, 'the window')
       assert.equal(await endsWithin(p, 1000), null)
       assert.doesNotMatch(p.stderrText, /уже открыт/)
     } finally {
@@ -245,7 +248,7 @@ describe('a start while the copy before is still ending', { timeout: 120000 }, (
     await withStoppedFirst(async ({ first, second, address }) => {
       await sleep(1000)
       first.kill('SIGKILL')
-      await until(() => windowsOf(second).length > 0, "the second start's window", 30000)
+      await until(() => windowsOf(second).length > 0, "the second start's window")
       assert.equal(await endsWithin(second, 1000), null)
       assert.ok(nameOwned(address), 'the start that ran owns the bus name')
       assert.doesNotMatch(second.stderrText, /уже открыт/)
@@ -253,7 +256,7 @@ describe('a start while the copy before is still ending', { timeout: 120000 }, (
   })
 })
 
-describe('start-up failures', { timeout: 120000 }, () => {
+describe('start-up failures', () => {
   it('ends with status 101 and one line on standard error when no display can be opened', async () => {
     const home = privateHome()
     const env = { ...home.env }
@@ -310,7 +313,7 @@ describe('start-up failures', { timeout: 120000 }, () => {
     mkdirSync(join(home.env.XDG_CACHE_HOME, IDENTIFIER, '.cookies'))
     const p = start(home.env)
     try {
-      await until(() => windowsOf(p).length > 0, 'the window', 30000)
+      await until(() => windowsOf(p).length > 0, 'the window')
       assert.match(p.stderrText, /without a kept cookie jar/)
       assert.equal(p.exitCode, null)
     } finally {

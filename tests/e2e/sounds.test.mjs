@@ -55,14 +55,14 @@ describe('the sounds in the program', () => {
         await openDocument(driver, 'o1')
 
         typeCode(CUP)
-        await driver.waitFor(`${COUNT} === '1/3'`, 30000)
-        await driver.waitFor(engineIs('suspended'), 30000)
+        await driver.waitFor(`${COUNT} === '1/3'`)
+        await driver.waitFor(engineIs('suspended'))
         await driver.execute(`window.__engineStates = []`)
 
         execFileSync('xdotool', ['type', '--delay', '5', '--', CUP.slice(0, 2)])
-        await driver.waitFor(`return window.__engineStates.includes('running')`, 30000)
+        await driver.waitFor(`return window.__engineStates.includes('running')`)
         execFileSync('xdotool', ['type', '--delay', '5', '--', `${CUP.slice(2)}\r`])
-        await driver.waitFor(`${COUNT} === '2/3'`, 30000)
+        await driver.waitFor(`${COUNT} === '2/3'`)
 
         assert.deepEqual(await driver.execute(`return window.__soundStates`), ['running', 'running'])
       } finally {

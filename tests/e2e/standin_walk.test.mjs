@@ -1,11 +1,14 @@
 // The README's first walk: the stand-in service started by hand as its
 // README says, the program pointed at it, a computer activated with the
 // stand-in's PIN, and the documents it lists by itself in the list.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { once } from 'node:events'
 import { Driver, privateHome } from './lib/webdriver.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const MAIN = new URL('../../testing/service/main.js', import.meta.url).pathname
 
@@ -19,7 +22,7 @@ const click = (selector, text) => `
   el.click()
   return true`
 
-describe('a newcomer against a stand-in started by hand', { timeout: 180000 }, () => {
+describe('a newcomer against a stand-in started by hand', () => {
   let standIn
   let url
 
@@ -36,7 +39,7 @@ describe('a newcomer against a stand-in started by hand', { timeout: 180000 }, (
     const driver = await Driver.start(home.env)
     try {
       await driver.newSession()
-      await driver.waitFor(routeIs('/device-auth'), 30000)
+      await driver.waitFor(routeIs('/device-auth'))
       // The button is on once the PIN is whole and the service is reached.
       await driver.waitFor(`
         const input = document.querySelector('[data-test="pin-input"]')
@@ -44,18 +47,17 @@ describe('a newcomer against a stand-in started by hand', { timeout: 180000 }, (
         input.value = '12345678'
         input.dispatchEvent(new Event('input', { bubbles: true }))
         return true`)
-      await driver.waitFor(click('button', 'Войти по пин-коду'), 30000)
-      await driver.waitFor(routeIs('/create-pin'), 30000)
+      await driver.waitFor(click('button', 'Войти по пин-коду'))
+      await driver.waitFor(routeIs('/create-pin'))
       for (let round = 0; round < 2; round++) {
         for (const d of '246810') await driver.waitFor(click(`.pin-pad__key[data-key="${d}"]`))
         if (round === 0) await driver.waitFor('return document.body.innerText.includes("Повторите PIN-код")')
       }
-      await driver.waitFor(routeIs('/menu'), 30000)
+      await driver.waitFor(routeIs('/menu'))
       await driver.waitFor(click('.menu__card', 'Заказ покупателя'))
       const shown = await driver.waitFor(
         `const t = document.body.innerText
          return ['00001', '00002', '00003'].every((n) => t.includes(n)) && t`,
-        30000,
       )
       assert.match(shown, /Ромашка/)
     } finally {

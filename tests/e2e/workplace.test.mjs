@@ -2,7 +2,7 @@
 // the stand-in service, open a document, type codes into the window as a
 // keyboard-wedge scanner does, and kill the program hard right after: no
 // scan and no queued completion may be lost.
-import { after, before, describe, it } from 'node:test'
+import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { rmSync } from 'node:fs'
@@ -13,6 +13,9 @@ import { signIn } from './lib/standInProgram.mjs'
 import { killProgram } from './lib/processes.mjs'
 import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
 import { REFUSED, personEnter } from './lib/dialogScans.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(840_000)
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
 const GTIN = '04601234567890'
@@ -43,7 +46,7 @@ const order = {
 
 const routeIs = (path) => `return location.hash === '#${path}'`
 
-describe('the workplace in the program', { timeout: 840000 }, () => {
+describe('the workplace in the program', () => {
   let service
 
   before(async () => {
@@ -67,18 +70,17 @@ describe('the workplace in the program', { timeout: 840000 }, () => {
   async function startProgram(home) {
     const driver = await Driver.start(home.env)
     await driver.newSession()
-    await driver.waitFor(routeIs('/menu'), 30000)
+    await driver.waitFor(routeIs('/menu'))
     return driver
   }
 
   async function openDocument(driver) {
     await driver.execute(`document.querySelector('[data-type="order"]').click()`)
-    await driver.waitFor(`return !!document.querySelector('[data-test="doc-card"]')`, 30000)
+    await driver.waitFor(`return !!document.querySelector('[data-test="doc-card"]')`)
     await driver.execute(`document.querySelector('[data-test="doc-card"]').click()`)
     await driver.waitFor(routeIs('/documents/o1'))
     await driver.waitFor(
       `return !!document.querySelector('[data-test="progress-line"]') && !document.querySelector('[data-test="loading"]')`,
-      30000,
     )
     focusWindow(driver)
   }
@@ -161,12 +163,11 @@ describe('the workplace in the program', { timeout: 840000 }, () => {
       )
       await driver.waitFor(
         `return document.querySelector('[data-test="queued-note"]')?.innerText === '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'`,
-        40000,
       )
       assert.equal(service.received().filter((m) => m.c === 'completeDocument').length, 0)
       // Under the offline banner the worker goes on: its dot pulses between
       // two looks, as this engine would otherwise repaint the page every frame.
-      await driver.waitFor(`return !!document.querySelector('[data-test="offline-banner"]')`, 30000)
+      await driver.waitFor(`return !!document.querySelector('[data-test="offline-banner"]')`)
       const looks = await driver.executeAsync(`
         const dot = document.querySelector('.offline-banner__dot')
         const seen = new Set()
@@ -260,7 +261,7 @@ describe('the workplace in the program', { timeout: 840000 }, () => {
       )
       assert.equal(await driver.execute(routeIs('/documents')), false)
       await personEnter(driver)
-      await driver.waitFor(routeIs('/documents'), 30000)
+      await driver.waitFor(routeIs('/documents'))
       for (let i = 0; i < 300 && !service.received().some((m) => m.c === 'completeDocument'); i++)
         await sleep(100)
       const sent = service.received().filter((m) => m.c === 'completeDocument')
@@ -304,8 +305,8 @@ describe('the workplace in the program', { timeout: 840000 }, () => {
       const confirm = `document.querySelector('[data-test="confirm-finish"] [data-test="finish-confirm"]')`
       await driver.waitFor(`return !!${confirm}`)
       await driver.execute(`${confirm}.click()`)
-      await driver.waitFor(`return !!document.querySelector('[data-test="queued-note"]')`, 40000)
-      await driver.waitFor(`return !${confirm}.disabled`, 40000)
+      await driver.waitFor(`return !!document.querySelector('[data-test="queued-note"]')`)
+      await driver.waitFor(`return !${confirm}.disabled`)
       await driver.execute(`${confirm}.click()`)
       await driver.waitFor(`return location.hash.split('?')[0] === '#/documents'`, 90000)
       const state = service.completionsState()

@@ -3,11 +3,14 @@
 // button all lie inside the window and none covers another, at the default
 // window and at the smallest one. What the program says after a scan, and
 // the Ozon note, move nothing the worker is about to press.
-import { describe, it } from 'node:test'
+import { describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { sleep } from './lib/webdriver.mjs'
 import { clickText, go, inDemo, openSampleReceiving } from './lib/demoProgram.mjs'
 import { scanShown } from './lib/scanShown.mjs'
+import { casesWithin } from './lib/cases.mjs'
+
+const it = casesWithin(300_000)
 
 const SIZES = [
   [0.9, 'Компакт'],
@@ -65,7 +68,7 @@ function assertSameBoxes(before, after, at) {
   }
 }
 
-describe('the workplace at every interface size', { timeout: 300000 }, () => {
+describe('the workplace at every interface size', () => {
   it('shows the scan card and the finish button whole, and an answer to a scan moves neither', async () => {
     await inDemo(async (driver) => {
       for (const [width, height] of WINDOWS) {

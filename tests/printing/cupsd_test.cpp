@@ -40,7 +40,9 @@ class Cupsd : public ::testing::Test {
 // The jobs of VnRaw, until the queue is empty; then what it wrote.
 std::string wait_for_raw_output() {
   const auto out = cups_state_dir() / "out" / "raw.pdf";
-  for (int i = 0; i < 300; ++i) {
+  // Only ends a hang: cupsd takes its time with a job on a busy machine.
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+       std::chrono::steady_clock::now() < end;) {
     auto jobs = cups_runner()({"lpstat", "-o", "VnRaw"}, {});
     if (jobs.ok() && testing::read_file(out).size() > 0 && jobs->out.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -4,19 +4,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <csignal>
+#include <string>
 
 namespace varnoket::printing {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 TEST(RunProcess, EndsWhenTheToolEndsEvenIfItsChildHoldsTheStreams) {
-  const auto started = Clock::now();
-  auto r = run_process({"sh", "-c", "sleep 30 & echo printed; echo warned >&2; exit 3"}, {});
+  // The child that holds the streams names itself first; it is still there
+  // when the run is over, so the run ended with the tool, not with it.
+  auto r = run_process({"sh", "-c", "sleep 120 & echo $!; echo printed; echo warned >&2; exit 3"}, {});
   ASSERT_TRUE(r) << r.error();
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
-  EXPECT_EQ(r->out, "printed\n");
+  const auto newline = r->out.find('\n');
+  ASSERT_NE(newline, std::string::npos) << r->out;
+  const pid_t child = std::stoi(r->out.substr(0, newline));
+  EXPECT_EQ(::kill(child, 0), 0) << "the run waited for the child that held its streams";
+  ::kill(child, SIGKILL);
+  EXPECT_EQ(r->out.substr(newline + 1), "printed\n");
   EXPECT_EQ(r->err, "warned\n");
   EXPECT_EQ(r->exit_code, 3);
   EXPECT_FALSE(r->signaled);

@@ -227,8 +227,9 @@ TEST(TestPagePrint, RealCupsQueueReceivesOneCopy) {
 
   ASSERT_TRUE(print_test_page(queue, std::nullopt, cups).ok());
   // Wait for the job to leave the queue (bounded, so a stuck cupsd fails the
-  // test instead of hanging it).
-  for (int i = 0; i < 300; ++i) {
+  // test instead of hanging it; a busy machine's cupsd takes its time).
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+       std::chrono::steady_clock::now() < end;) {
     auto pending = cups({"lpstat", "-o", queue}, {});
     if (pending.ok() && pending->out.empty() && std::filesystem::exists(out)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

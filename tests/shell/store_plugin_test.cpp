@@ -18,6 +18,9 @@ using testing::run_loop_for;
 using testing::run_loop_until;
 using Json = nlohmann::ordered_json;
 
+// Only ends a hang: the plugin's own pauses are a fraction of a second.
+constexpr unsigned kHangMs = 60000;
+
 class StorePluginTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
@@ -27,7 +30,7 @@ class StorePluginTest : public ::testing::Test {
   std::shared_ptr<RecordingReply> call(std::string_view op, const Json& args) {
     auto reply = std::make_shared<RecordingReply>();
     plugin->handle(op, args.dump(), reply);
-    EXPECT_TRUE(run_loop_until([&] { return reply->answered(); }, 5000)) << op;
+    EXPECT_TRUE(run_loop_until([&] { return reply->answered(); }, kHangMs)) << op;
     return reply;
   }
   Json ok(std::string_view op, const Json& args) {
@@ -65,7 +68,7 @@ TEST_F(StorePluginTest, WritesAShortWhileAfterTheLastChange) {
   const auto changed = std::chrono::steady_clock::now();
   ok("set", {{"rid", rid}, {"key", "work"}, {"value", {{"listAutoLoad", 200}}}});
   // A loaded machine may write late, never early.
-  ASSERT_TRUE(run_loop_until([&] { return std::filesystem::exists(file(".settings.dat")); }, 5000));
+  ASSERT_TRUE(run_loop_until([&] { return std::filesystem::exists(file(".settings.dat")); }, kHangMs));
   EXPECT_GE(std::chrono::steady_clock::now() - changed, std::chrono::milliseconds(100));
   EXPECT_EQ(on_disk(".settings.dat"), Json({{"work", {{"listAutoLoad", 200}}}}));
   struct stat st {};
@@ -81,7 +84,7 @@ TEST_F(StorePluginTest, ALaterChangePostponesTheWrite) {
   run_loop_for(70);
   // 140 ms after the first change, 70 ms after the last: nothing yet.
   EXPECT_FALSE(std::filesystem::exists(file("credentials.dat")));
-  ASSERT_TRUE(run_loop_until([&] { return std::filesystem::exists(file("credentials.dat")); }, 2000));
+  ASSERT_TRUE(run_loop_until([&] { return std::filesystem::exists(file("credentials.dat")); }, kHangMs));
   EXPECT_EQ(on_disk("credentials.dat"), Json({{"device_jwt", "a"}, {"refresh_token", "b"}}));
 }
 

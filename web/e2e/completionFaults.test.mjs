@@ -147,7 +147,7 @@ async function kill() {
   await exited
 }
 
-async function waitForHash(page, hash, timeout = 20000) {
+async function waitForHash(page, hash, timeout = 60000) {
   await page.waitForFunction((want) => globalThis.location.hash.split('?')[0] === want, hash, { timeout })
 }
 
@@ -214,7 +214,7 @@ async function openAndScan(page, n) {
     await scanCode(page, barcodeOf(n))
     try {
       // A busy computer takes seconds to show a count.
-      await done.waitFor({ timeout: 15000 })
+      await done.waitFor({ timeout: 60000 })
     } catch (e) {
       if (attempt === 5) {
         const shown = await page.evaluate(() => [

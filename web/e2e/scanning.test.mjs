@@ -56,7 +56,7 @@ async function timedScans(page) {
     )
 }
 
-async function waitForScans(page, count, timeout = 15000) {
+async function waitForScans(page, count, timeout = 60000) {
   await page
     .locator('[data-test="scans"] li')
     .nth(count - 1)

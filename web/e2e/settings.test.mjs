@@ -133,7 +133,7 @@ describe('the on-device assortment copy', () => {
     try {
       const status = page.locator('[data-test="assortment-status"]')
       await page.locator('[data-test="assortment-reload"]:not([disabled])').click()
-      await status.filter({ hasText: /^2 товаров/ }).waitFor({ timeout: 20000 })
+      await status.filter({ hasText: /^2 товаров/ }).waitFor({ timeout: 60000 })
 
       await page.evaluate(() => (globalThis.location.hash = '#/menu'))
       await page.locator('[data-type="order"]').click()
@@ -141,7 +141,7 @@ describe('the on-device assortment copy', () => {
       await waitForRoute(page, '/documents/o1')
       await page.locator('[data-test="progress-line"]').waitFor()
       h.service.setOffline(true)
-      await page.getByText('Нет связи — работаем офлайн').waitFor({ timeout: 20000 })
+      await page.getByText('Нет связи — работаем офлайн').waitFor({ timeout: 60000 })
       await recordFeedback(page)
       await scanCode(page, '4607000000005')
       await waitForFeedback(page, 'Нет в документе, но в номенклатуре есть: Молоко 1л (MLK-1)')

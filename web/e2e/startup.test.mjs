@@ -115,8 +115,14 @@ describe('frame', () => {
       const { page, context } = await h.open()
       await waitForRoute(page, '/device-auth')
       const banner = page.locator('[data-test="offline-banner"]')
-      assert.equal(await banner.count(), 0)
-      await banner.waitFor({ timeout: 15000 })
+      // By the page's own clock, which a busy machine slows as it slows the
+      // page: no banner before the connection can have been missing for 4 s.
+      const early = await page.evaluate(() => ({
+        shown: !!globalThis.document.querySelector('[data-test="offline-banner"]'),
+        at: Math.round(globalThis.performance.now()),
+      }))
+      assert.ok(!early.shown || early.at >= 4000, `the banner shown ${early.at} ms into the page`)
+      await banner.waitFor({ timeout: 60000 })
       assert.match(await banner.innerText(), /Переподключение\.\.\.|Нет соединения с сервером/)
       // The activation screen says it in its own line about the connection:
       // laid over the screen, it covered the logo.

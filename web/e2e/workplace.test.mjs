@@ -131,7 +131,7 @@ describe('the workplace', () => {
     await waitForRoute(page, '/documents')
     h.service.setOffline(true)
     await openDocument(page)
-    await page.getByText('Нет связи — работаем офлайн').waitFor({ timeout: 20000 })
+    await page.getByText('Нет связи — работаем офлайн').waitFor({ timeout: 60000 })
     for (const code of ['4600000000011', '4600000000011', mark('OFFLINE00001')]) await scanCode(page, code)
     assert.equal(await progress(page), 'Собрано 2 из 2 позиций')
     await page.locator('[data-test="finish"]').click()

@@ -22,7 +22,7 @@ export async function absentServiceUrl() {
 
 export async function go(driver, route, ready = 'true') {
   await driver.execute(`location.hash = '#${route}'`)
-  await driver.waitFor(`${routeIs(route)} && (${ready})`, 20000)
+  await driver.waitFor(`${routeIs(route)} && (${ready})`)
 }
 
 /**
@@ -38,11 +38,11 @@ export async function inDemo(body, { admin = false, env = {}, settings } = {}) {
   const driver = await Driver.start(home.env)
   try {
     await driver.newSession()
-    await driver.waitFor(routeIs('/device-auth'), 30000)
+    await driver.waitFor(routeIs('/device-auth'))
     await driver.waitFor(`return !document.querySelector('[data-test="splash"]')`)
     if (admin) await driver.execute(`localStorage.setItem('vn_demo_roles', JSON.stringify({ admin: true }))`)
     await driver.waitFor(clickText('button', 'Демо-режим'))
-    await driver.waitFor(routeIs('/menu'), 15000)
+    await driver.waitFor(routeIs('/menu'))
     await body(driver)
   } finally {
     await driver.stop()
@@ -57,6 +57,5 @@ export async function openSampleReceiving(driver) {
   await driver.waitFor(clickText('[data-test="doc-card"]', 'АО Рога и Копыта'))
   await driver.waitFor(
     `return location.hash === '#/documents/demo-7' && !!document.querySelector('[data-test="finish"]') && !document.querySelector('[data-test="loading"]')`,
-    30000,
   )
 }

@@ -38,7 +38,7 @@ export async function scanRefused(driver, test, code, errorLength, { ending } = 
     focusWindow(driver)
     typeCode(code, { ending })
     try {
-      return await driver.waitFor(refused, 15000)
+      return await driver.waitFor(refused)
     } catch (e) {
       if (attempt >= 2) throw e
     }

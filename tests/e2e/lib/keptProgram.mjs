@@ -4,7 +4,7 @@
 import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
-import { Driver, privateHome, until } from './webdriver.mjs'
+import { Driver, HANG_MS, privateHome, until } from './webdriver.mjs'
 import { focusWindow } from './wedge.mjs'
 import { killProgram } from './processes.mjs'
 import { signIn } from './standInProgram.mjs'
@@ -30,12 +30,9 @@ export function cupOrder(quantity) {
 
 /** Waits until the open order's list shows the cups counted as `count` ("2/5"), once the workplace is up. */
 export async function cupsCounted(driver, count) {
-  await driver.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`, 60000)
+  await driver.waitFor(`return !!document.querySelector('[data-test="tab-list"]')`)
   await driver.execute(`document.querySelector('[data-test="tab-list"]').click()`)
-  await driver.waitFor(
-    `return document.querySelector('[data-test="row-count"]')?.innerText === '${count}'`,
-    30000,
-  )
+  await driver.waitFor(`return document.querySelector('[data-test="row-count"]')?.innerText === '${count}'`)
 }
 
 /** Counts in `window.__warnings` every time the page puts the warning on screen. */
@@ -97,15 +94,15 @@ export async function stopProgram(driver) {
 }
 
 /** Opens the order list from the menu and waits until its load has been answered. */
-export async function openOrderList(driver, service) {
+export async function openOrderList(driver, service, loadedMs = HANG_MS) {
   const asked = () => service.received().filter((m) => m.c === 'getDocumentList').length
   const before = asked()
   await driver.execute(`location.hash = '#/menu'`)
   await driver.waitFor(routeIs('/menu'))
   await driver.execute(`document.querySelector('[data-type="order"]').click()`)
-  await until(() => asked() > before, 'the list asked for', 60000)
+  await until(() => asked() > before, 'the list asked for')
   await driver.waitFor(
     `return !!document.querySelector('[data-test="doc-card"]') && !document.querySelector('[data-test="list-progress"]')`,
-    120000,
+    loadedMs,
   )
 }

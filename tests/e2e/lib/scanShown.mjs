@@ -8,5 +8,5 @@ import { focusWindow, typeCode } from './wedge.mjs'
 export async function scanShown(driver, code, shown, { ending } = {}) {
   focusWindow(driver)
   typeCode(code, { ending })
-  return driver.waitFor(shown, 30000)
+  return driver.waitFor(shown)
 }

@@ -26,8 +26,17 @@ export function freePort() {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
+// How long a wait for the page or the program may last: it only ends a
+// hang. The program's own waits are seconds; a busy machine takes over a
+// minute to start it.
+export const HANG_MS = 120_000
+
+// What WebKitWebDriver answers for a script whose page went away under it,
+// as when the page is loaded again.
+const UNREAD_WHILE_REPLACED = /Could not parse script result/
+
 /** Asks until the check gives something, which it returns; `what` names it in the failure. */
-export async function until(check, what, ms = 30000) {
+export async function until(check, what, ms = HANG_MS) {
   const end = Date.now() + ms
   for (;;) {
     const value = await check()
@@ -46,8 +55,8 @@ export async function untilSettled(driver, script, done, quietMs = 60000) {
   let last
   let since = Date.now()
   for (;;) {
-    const value = await driver.execute(script)
-    if (done(value)) return value
+    const value = await driver.poll(script)
+    if (value !== undefined && done(value)) return value
     const text = JSON.stringify(value)
     if (text !== last) [last, since] = [text, Date.now()]
     else if (Date.now() - since > quietMs) return value
@@ -165,7 +174,8 @@ export class Driver {
       throw new Error(`${method} ${path}: ${e.message}\n${this.programSaid()}`, { cause: e })
     })
     const json = await r.json()
-    if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`)
+    if (!r.ok)
+      throw Object.assign(new Error(`${method} ${path}: ${JSON.stringify(json.value)}`), { said: json.value })
     return json.value
   }
 
@@ -242,12 +252,30 @@ export class Driver {
       blink()`)
     return this.request('GET', this.s('/screenshot'))
   }
-  async waitFor(script, timeoutMs = 60000) {
+  /**
+   * The script's value, or undefined while the page is being replaced: the
+   * driver then cannot read what the going page answered, which is "not
+   * yet" for a caller that asks again. Any other refusal fails at once.
+   */
+  async poll(script) {
+    try {
+      return await this.execute(script)
+    } catch (e) {
+      if (!UNREAD_WHILE_REPLACED.test(JSON.stringify(e.said ?? null))) throw e
+      this.unread = e
+      return undefined
+    }
+  }
+  async waitFor(script, timeoutMs = HANG_MS) {
     const end = Date.now() + timeoutMs
+    this.unread = null
     for (;;) {
-      const v = await this.execute(script)
+      const v = await this.poll(script)
       if (v) return v
-      if (Date.now() > end) throw new Error(`timed out waiting for: ${script}\n${await this.whatItShowed()}`)
+      if (Date.now() > end) {
+        const last = this.unread ? `\nlast asked, the driver said: ${this.unread.message}` : ''
+        throw new Error(`timed out waiting for: ${script}${last}\n${await this.whatItShowed()}`)
+      }
       await sleep(100)
     }
   }

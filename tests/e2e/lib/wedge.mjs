@@ -54,7 +54,7 @@ export async function scanUntil(driver, code, feedback) {
     if (attempt > 0 && (await driver.execute(seen))) return
     typeCode(code)
     try {
-      return await driver.waitFor(seen, 30000)
+      return await driver.waitFor(seen)
     } catch (e) {
       if (attempt >= 2) {
         const shown = await driver.execute(

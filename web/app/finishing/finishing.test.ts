@@ -195,9 +195,14 @@ describe('finishing', () => {
     session.handleScan('4600000000011')
     service.setOffline(true)
     await waitFor(() => !useSocketStore().isConnected, 'the connection down')
-    const started = Date.now()
-    await flow.complete()
-    expect(Date.now() - started).toBeLessThan(2000)
+    // The finish's own limit runs on a clock that stands still: the copy is
+    // queued without waiting for it, however busy the machine.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    try {
+      await flow.complete()
+    } finally {
+      vi.useRealTimers()
+    }
     expect(flow.state).toMatchObject({ queued: true, queuedNote: QUEUED_TEXT, error: null })
     expect(readQueue()).toHaveLength(1)
     // Not asked about withdrawal: no withdraw key at all.

@@ -146,10 +146,16 @@ describe('over the real client and service', async () => {
     service.script('getDocumentList', [
       { pages: [{ items: [{ id: 'd1', counterparty: huge }], final: true }] },
     ])
-    const started = Date.now()
-    await expect(command('roleSwitch', { role: 'checker' })).rejects.toThrow(/слишком большой ответ/)
-    await expect(getDocumentList({ type: 'order' })).rejects.toThrow(/слишком большой ответ/)
-    expect(Date.now() - started).toBeLessThan(5000)
+    // The requests' own limits run on a clock that stands still, so only the
+    // refusal can end them: "at once" is before the limit, however busy the
+    // machine. The connection made before keeps its real timers.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    try {
+      await expect(command('roleSwitch', { role: 'checker' })).rejects.toThrow(/слишком большой ответ/)
+      await expect(getDocumentList({ type: 'order' })).rejects.toThrow(/слишком большой ответ/)
+    } finally {
+      vi.useRealTimers()
+    }
     await expect(command('roleSwitch', { role: 'checker' })).resolves.toEqual({ role: 'checker' })
   })
 

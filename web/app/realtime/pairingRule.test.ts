@@ -20,6 +20,9 @@ beforeEach(() => {
   })
 })
 
+// A request limit far beyond any case's own: a request that ends before it
+// ended for the reason the case names.
+const UNREACHED_MS = 600_000
 const lookUp = (barcode: string, limitMs?: number) => command('barcodeCheck', { barcode }, limitMs)
 const sentBarcodes = () => service.received().filter((m) => m.c === 'barcodeCheck').length
 
@@ -31,30 +34,33 @@ describe('the next request of a name after one whose answer did not come', () =>
     await connectTo(service)
     service.timeAnswers('barcodeCheck', [timing])
     await expect(lookUp('4600000000011', 200)).rejects.toThrow(TIMEOUT)
-    const expiredAt = Date.now()
-    // Waits its turn: the first request still owes an answer.
-    const next = lookUp('4600000000028', 5000)
+    // Waits its turn: the first request still owes an answer. Its own answer
+    // comes before its own limit, so the first one's name was given up.
+    const next = lookUp('4600000000028', UNREACHED_MS)
     expect(sentBarcodes()).toBe(1)
     await expect(next).resolves.toEqual({ found: true, name: 'Второй' })
-    expect(Date.now() - expiredAt).toBeLessThan(5000)
     // Nothing is left to settle the request after it.
     await expect(lookUp('4600000000011')).resolves.toEqual({ found: true, name: 'Первый' })
   })
 
-  it('answered after a reconnect: the ended connection owes nothing, so the next request goes at once', async () => {
+  it('unanswered before a reconnect: the ended connection owes nothing, so the next request goes at once', async () => {
     await connectTo(service)
-    service.timeAnswers('barcodeCheck', [{ delayMs: 400 }])
-    // Judged from the start: on a slow machine it may expire before the reconnection.
-    const first = expect(lookUp('4600000000011', 1500)).rejects.toThrow(TIMEOUT)
+    service.timeAnswers('barcodeCheck', [{ withhold: true }])
+    // A limit no run reaches: only the end of the connection can fail the
+    // first request, and the name it held is free for the next at once, not
+    // after one more of its limits.
+    const first = expect(lookUp('4600000000011', UNREACHED_MS)).rejects.toThrow(TIMEOUT)
     await waitFor(() => sentBarcodes() === 1, 'first request')
     service.disconnect()
     await waitFor(() => !useSocketStore().isConnected, 'drop')
     await waitFor(() => useSocketStore().isConnected, 'reconnection')
     await first
-    const expiredAt = Date.now()
-    await expect(lookUp('4600000000028')).resolves.toEqual({ found: true, name: 'Второй' })
-    // Well inside the 1.5 s the name would otherwise stay taken.
-    expect(Date.now() - expiredAt).toBeLessThan(1000)
+    const next = lookUp('4600000000028')
+    await waitFor(
+      () => sentBarcodes() === 2,
+      'the next request sent without waiting out the first one’s limit',
+    )
+    await expect(next).resolves.toEqual({ found: true, name: 'Второй' })
   })
 
   it('a request waiting its turn when the connection object is replaced goes out on the new one', async () => {

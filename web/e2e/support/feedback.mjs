@@ -21,7 +21,7 @@ export function feedbackShown(page) {
 }
 
 /** Waits until the feedback line has shown a text containing `text` since recordFeedback. */
-export async function waitForFeedback(page, text, timeout = 30000) {
+export async function waitForFeedback(page, text, timeout = 60000) {
   try {
     await page.waitForFunction((want) => globalThis.__feedback.some((t) => t.includes(want)), text, {
       timeout,

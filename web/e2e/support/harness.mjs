@@ -265,7 +265,7 @@ export function routeOf(page) {
  * first screen's address is already there, and the start's own move to "/"
  * comes later and would undo a route a test sets meanwhile.
  */
-export async function waitForRoute(page, route, timeout = 15000) {
+export async function waitForRoute(page, route, timeout = 60000) {
   await page.waitForFunction(
     (want) =>
       globalThis.location.hash.replace(/^#/, '').split('?')[0] === want &&
@@ -276,7 +276,7 @@ export async function waitForRoute(page, route, timeout = 15000) {
 }
 
 /** Waits until the service has received a message of that name; returns every one so far. */
-export async function waitForReceived(service, name, timeout = 10000) {
+export async function waitForReceived(service, name, timeout = 60000) {
   const until = Date.now() + timeout
   for (;;) {
     const found = service.received().filter((m) => m.c === name)
