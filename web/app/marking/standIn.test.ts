@@ -20,11 +20,17 @@ import { applyCapabilities, forgetCapabilities } from '../auth/capabilities'
 import { loadScanState, saveScanState, scanStatesSettled } from '../workplace/scanState'
 import type { WorkSession } from '../workplace/workSession'
 import { openWork } from '../composers/openWork'
-import { answerWithdrawAsk, withdrawReply } from '../composers/marking/withdrawAskScreen'
+import { badMarkReasons } from './markCheckFeedback'
 import { ANSWER_DEADLINE_MS, BATCH_DELAY_MS, onMarkCheckResults, queueMarkCheck } from './markCheckQueue'
 import { installMarking } from '../wiring/marking'
 import type { MarkCheckResult } from './markStatus'
-import { NOT_SENT_TEXT, listenWithdraw, withdrawAskState } from './withdrawAsk'
+import {
+  NOT_SENT_TEXT,
+  answerWithdrawAsk,
+  listenWithdraw,
+  withdrawAskState,
+  withdrawReply,
+} from './withdrawAsk'
 import { lastWithdrawNotice, lastWithdrawOutcome } from './withdrawRecords'
 import { withdrawalQuestion } from './withdrawalQuestion'
 
@@ -159,8 +165,8 @@ describe('marking-code checks', () => {
     expect(session.state.feedback?.type).toBe('success')
     await waitFor(() => session.state.feedback?.message === '⚠️ Код списан', 'the warning')
     expect(checkMarksSent().map((m) => (m.p.codes as string[]).length)).toEqual([1, 3])
-    expect(work.badMarkReasons()).toEqual(['Код списан', 'Код списан'])
-    expect(withdrawalQuestion(session, work.badMarkReasons())).toMatchObject({
+    expect(badMarkReasons(session)).toEqual(['Код списан', 'Код списан'])
+    expect(withdrawalQuestion(session)).toMatchObject({
       text: 'Покупатель — физическое лицо: 2 кода будут выведены из оборота как дистанционная продажа.',
       note: '2 кода выводить не будем: списан — 2.',
     })
@@ -170,7 +176,7 @@ describe('marking-code checks', () => {
     opened.splice(0)
     service.push('checkMarks.result', { results: [{ code: mark('A1'), ok: false, status: 'RETIRED' }] })
     await waitFor(() => heard.length === 3, 'the answer after closing')
-    expect(work.badMarkReasons()).toHaveLength(2)
+    expect(badMarkReasons(session)).toHaveLength(2)
   })
 })
 

@@ -6,7 +6,7 @@ import { toggleRole } from '../../documents/controlSettings'
 import { noCheckerWarning, searchRoleEmployees, type RoleEmployee } from '../../documents/employees'
 import type { Role } from '../../documents/roles'
 import { useRolesStore } from '../../documents/rolesStore'
-import { keyedAction, screenAction } from '../shared/screenAction'
+import { screenAction } from '../../widgets/screenAction'
 
 export function useRolesEmployeesScreen() {
   const store = useRolesStore()
@@ -14,15 +14,15 @@ export function useRolesEmployeesScreen() {
   const warning = ref('')
   // A list that did not come is told on the list's own line, with its retry.
   const list = screenAction(settingsErrorText)
+  const error = ref('')
   const query = ref('')
-  // A row's roles on their way; a refusal is the list's second line.
-  const saving = keyedAction<string>(settingsErrorText)
+  const savingId = ref<string | null>(null)
 
   const rows = computed(() => searchRoleEmployees(employees.value, query.value))
   const noChecker = computed(() => (list.busy || list.error ? '' : noCheckerWarning(employees.value)))
 
   async function load() {
-    saving.error = ''
+    error.value = ''
     await list.run(async () => {
       const answer = await store.loadEmployees()
       employees.value = answer.items
@@ -31,18 +31,25 @@ export function useRolesEmployeesScreen() {
   }
 
   async function toggle(employee: RoleEmployee, role: Role) {
-    await saving.run(employee.id, async () => {
+    savingId.value = employee.id
+    error.value = ''
+    try {
       const stored = await store.setEmployeeRoles(employee, toggleRole(employee.roles, role))
       employees.value = employees.value.map((e) => (e.id === employee.id ? { ...e, roles: stored } : e))
-    })
+    } catch (e) {
+      error.value = settingsErrorText(e)
+    } finally {
+      savingId.value = null
+    }
   }
 
   return reactive({
     employees,
     warning,
     list,
-    saving,
+    error,
     query,
+    savingId,
     rows,
     noChecker,
     load,

@@ -8,7 +8,7 @@ import { DocumentListError, getDocumentList } from '../../documents/documentList
 import { useDocumentStore } from '../../documents/documentStore'
 import { toListDocument, type StockDocument } from '../../documents/records'
 import { isTimeout, isDemoMode } from '../../realtime'
-import { keyedAction, screenAction } from '../shared/screenAction'
+import { screenAction } from '../../widgets/screenAction'
 import { messageOf } from '../../words/messageOf'
 import { useOzonStore } from '../../ozon/ozonStore'
 import {
@@ -39,11 +39,7 @@ export function useOzonShipmentsScreen() {
   // The shop whose postings are shown, '' for all of them.
   const store = ref('')
   const now = ref(Date.now())
-  // The label's own note tells what came of it; anything else goes to the log.
-  const labelPrinting = keyedAction<string>((e) => {
-    console.warn('[Ozon] этикетка:', e)
-    return ''
-  })
+  const labelRunning = ref(new Set<string>())
   let ticker: ReturnType<typeof setInterval> | null = null
 
   const postings = computed(() => documents.ozonDocuments)
@@ -107,7 +103,13 @@ export function useOzonShipmentsScreen() {
   }
 
   async function printLabel(document: StockDocument) {
-    await labelPrinting.run(document.id, () => ozon.printPostingLabel(document))
+    if (labelRunning.value.has(document.id)) return
+    labelRunning.value.add(document.id)
+    try {
+      await ozon.printPostingLabel(document)
+    } finally {
+      labelRunning.value.delete(document.id)
+    }
   }
 
   onMounted(() => {
@@ -123,7 +125,7 @@ export function useOzonShipmentsScreen() {
     list,
     refusal,
     store,
-    labelPrinting,
+    labelRunning,
     postings,
     secondsLeft,
     refreshLabel,

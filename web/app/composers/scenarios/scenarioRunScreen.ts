@@ -2,19 +2,16 @@
 // service carries out, the retry offered to an administrator for a failed
 // one, and closing it, after which nothing more is watched.
 import { computed, reactive } from 'vue'
-import { retryErrorText } from '../../scenarios/retry'
-import { canRetry, type ScenarioRun } from '../../scenarios/runDialog'
-import { screenAction } from '../shared/screenAction'
+import type { WorkSession } from '../../workplace/workSession'
+import { canRetry, closeRunDialog, retryRun, runDialogOf } from '../../scenarios/runDialog'
 
-export function useScenarioRunScreen(run: () => ScenarioRun) {
-  const dialog = computed(() => run().dialog)
-  const retrying = screenAction(retryErrorText)
+export function useScenarioRunScreen(session: () => WorkSession) {
+  const dialog = computed(() => runDialogOf(session()))
 
   return reactive({
     dialog,
-    retrying,
     retryOffered: computed(() => (dialog.value ? canRetry(dialog.value) : false)),
-    retry: () => retrying.run(() => run().retry()),
-    close: () => run().close(),
+    retry: () => retryRun(session()),
+    close: () => closeRunDialog(session()),
   })
 }

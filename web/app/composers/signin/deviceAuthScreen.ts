@@ -12,7 +12,7 @@ import { useCountdown } from '../../session/countdown'
 import { pinFailure } from '../../session/failures'
 import { PIN_DIGITS, PIN_SHOWN_LENGTH, maskPinInput, pinDigits } from '../../session/pinInput'
 import { activateByPin } from '../../session/requests'
-import { screenAction } from '../shared/screenAction'
+import { screenAction } from '../../widgets/screenAction'
 
 export function useDeviceAuthScreen() {
   const route = useRoute()

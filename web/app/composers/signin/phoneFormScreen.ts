@@ -16,7 +16,7 @@ import {
   normalisePhone,
 } from '../../session/phoneInput'
 import { connectPhoneAccount, requestPhoneCode, verifyPhoneCode } from '../../session/requests'
-import { screenAction } from '../shared/screenAction'
+import { screenAction } from '../../widgets/screenAction'
 
 export type PhoneStep = 'phone' | 'code' | 'choose' | 'employee' | 'moysklad'
 
