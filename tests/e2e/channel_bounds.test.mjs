@@ -11,10 +11,18 @@ import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { startService } from '../../testing/service/index.js'
 import { sleep, until } from './lib/webdriver.mjs'
-import { focusWindow, scanUntil } from './lib/wedge.mjs'
+import { focusWindow } from './lib/wedge.mjs'
 import { bombPng } from './lib/bombPicture.mjs'
 import { memory, watchMemory } from './lib/programMemory.mjs'
-import { CUP, openOrderList, prepareHome, routeIs, startProgram, stopProgram } from './lib/keptProgram.mjs'
+import {
+  CUP,
+  finishCupOffline,
+  openOrderList,
+  prepareHome,
+  routeIs,
+  startProgram,
+  stopProgram,
+} from './lib/keptProgram.mjs'
 import { casesWithin } from './lib/cases.mjs'
 
 const it = casesWithin(900_000)
@@ -27,8 +35,6 @@ const ANSWER_GOAL_MS = 1000
 const SAID_MS = 300_000
 // The bound the window's and the page's processes keep over the idle program.
 const MEMORY_BOUND_MB = 600
-const CONFIRM = '[data-test="confirm-finish"] [data-test="finish-confirm"]'
-const SAVED = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
 const TOO_LARGE = 'Сервис прислал слишком большой ответ — он не принят, на экране прежние данные'
 const WRONG_SHAPE = 'Сервис прислал список не того вида — он не принят'
 const STALE = 'Обновить не удалось — показаны данные от'
@@ -197,15 +203,7 @@ describe("the service's channel, bounded", () => {
     await toList()
     await openCard('o2')
     focusWindow(driver)
-    await scanUntil(driver, CUP, '✅ Кружка (1/1)')
-    service.setOffline(true)
-    await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
-    await driver.waitFor(`return !!document.querySelector('${CONFIRM}')`)
-    await driver.execute(`document.querySelector('${CONFIRM}').click()`)
-    assert.equal(
-      await driver.waitFor(`return document.querySelector('[data-test="queued-note"]')?.innerText`),
-      SAVED,
-    )
+    await finishCupOffline(driver, service)
     // Back online, the service takes the finish but never answers it, so it stays queued.
     service.timeAnswers(
       'completeDocument',

@@ -10,9 +10,17 @@ import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { startService } from '../../testing/service/index.js'
 import { sleep, until } from './lib/webdriver.mjs'
-import { focusWindow, scanUntil } from './lib/wedge.mjs'
+import { focusWindow } from './lib/wedge.mjs'
 import { memory, watchMemory } from './lib/programMemory.mjs'
-import { CUP, openOrderList, prepareHome, routeIs, startProgram, stopProgram } from './lib/keptProgram.mjs'
+import {
+  CUP,
+  finishCupOffline,
+  openOrderList,
+  prepareHome,
+  routeIs,
+  startProgram,
+  stopProgram,
+} from './lib/keptProgram.mjs'
 import { casesWithin } from './lib/cases.mjs'
 
 const it = casesWithin(900_000)
@@ -20,8 +28,6 @@ const it = casesWithin(900_000)
 const MI = 1024 * 1024
 const MEMORY_BOUND_MB = 600
 const PAGES = 20
-const CONFIRM = '[data-test="confirm-finish"] [data-test="finish-confirm"]'
-const SAVED = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
 const TOO_LARGE = 'Сервис прислал слишком большой ответ — он не принят, на экране прежние данные'
 
 const row = (id, number) => ({
@@ -108,15 +114,7 @@ describe('replies of many pages, bounded as a whole', () => {
     await driver.waitFor(routeIs(`/documents/${id}`))
     await driver.waitFor(`return !document.querySelector('[data-test="loading"]')`, 120000)
     focusWindow(driver)
-    await scanUntil(driver, CUP, '✅ Кружка (1/1)')
-    service.setOffline(true)
-    await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
-    await driver.waitFor(`return !!document.querySelector('${CONFIRM}')`)
-    await driver.execute(`document.querySelector('${CONFIRM}').click()`)
-    assert.equal(
-      await driver.waitFor(`return document.querySelector('[data-test="queued-note"]')?.innerText`),
-      SAVED,
-    )
+    await finishCupOffline(driver, service)
     const handshakes = service.handshakes().length
     service.setOffline(false)
     await until(() => service.handshakes().length > handshakes, 'the page back online')

@@ -7,10 +7,9 @@ import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { startService } from '../../testing/service/index.js'
 import { sleep, until } from './lib/webdriver.mjs'
-import { scanUntil } from './lib/wedge.mjs'
 import {
-  CUP,
   cupOrder,
+  finishCupOffline,
   openDocument,
   prepareHome,
   routeIs,
@@ -22,8 +21,6 @@ import { casesWithin } from './lib/cases.mjs'
 const it = casesWithin(600_000)
 
 const MB = 1024 * 1024
-const CONFIRM = '[data-test="confirm-finish"] [data-test="finish-confirm"]'
-const SAVED = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
 const POSTING = '12345678-0001-1'
 const SHIPMENT = `ozon:555:${POSTING}`
 const QUEUED = `return JSON.parse(localStorage.getItem('vn_send_queue') || '[]').map((e) => e.documentId)`
@@ -117,15 +114,7 @@ describe("the service's words, bounded where they are read", () => {
     assert.ok(copy < 60000, `the kept settings hold ${copy} characters`)
 
     await openDocument(driver, 'o1')
-    await scanUntil(driver, CUP, '✅ Кружка (1/1)')
-    service.setOffline(true)
-    await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
-    await driver.waitFor(`return !!document.querySelector('${CONFIRM}')`)
-    await driver.execute(`document.querySelector('${CONFIRM}').click()`)
-    assert.equal(
-      await driver.waitFor(`return document.querySelector('[data-test="queued-note"]')?.innerText`),
-      SAVED,
-    )
+    await finishCupOffline(driver, service)
     assert.deepEqual(await driver.execute(QUEUED), ['o1'])
 
     // It survives the program's restart and goes out once the service is back.

@@ -1,11 +1,12 @@
 // The program of the kept-work tests: a private home signed in to the
 // stand-in with a wedge scanner, started and stopped as a worker's machine
 // would, and one stock document opened from the list.
+import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { Driver, HANG_MS, privateHome, until } from './webdriver.mjs'
-import { focusWindow } from './wedge.mjs'
+import { focusWindow, scanUntil } from './wedge.mjs'
 import { killProgram } from './processes.mjs'
 import { signIn } from './standInProgram.mjs'
 
@@ -104,5 +105,21 @@ export async function openOrderList(driver, service, loadedMs = HANG_MS) {
   await driver.waitFor(
     `return !!document.querySelector('[data-test="doc-card"]') && !document.querySelector('[data-test="list-progress"]')`,
     loadedMs,
+  )
+}
+
+const CONFIRM = '[data-test="confirm-finish"] [data-test="finish-confirm"]'
+const SAVED = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
+
+/** In the open document: the cup scanned, the service gone, the document finished and told kept on the device. */
+export async function finishCupOffline(driver, service) {
+  await scanUntil(driver, CUP, '✅ Кружка (1/1)')
+  service.setOffline(true)
+  await driver.execute(`document.querySelector('[data-test="finish"]').click()`)
+  await driver.waitFor(`return !!document.querySelector('${CONFIRM}')`)
+  await driver.execute(`document.querySelector('${CONFIRM}').click()`)
+  assert.equal(
+    await driver.waitFor(`return document.querySelector('[data-test="queued-note"]')?.innerText`),
+    SAVED,
   )
 }
