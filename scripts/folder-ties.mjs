@@ -1,16 +1,18 @@
 #!/usr/bin/env node
-// Fails when the web app's folders import each other in a loop: two folders
-// tied both ways, or a longer circle, through .vue files too (lint's parser
-// reads them, but no lint rule sees a loop that spans folders). The folders
-// are the domains of web/app and the screen areas of web/views; files
-// standing straight in either count as folders of their own. Tests are left
-// out.
+// Holds the floors of the web app: a folder of web/app imports only folders
+// on a lower floor of web/README.md, screen modules stand only in
+// app/composers/, and no folders import each other in a loop, through .vue
+// files too (lint's parser reads them, but no lint rule sees a tie that spans
+// folders). The folders are the domains of web/app, each screen area of
+// app/composers/ and the screen areas of web/views; files standing straight
+// in any of them count as a folder of their own. Each fault is one line that
+// names the file. Tests are left out.
 //
-//   node scripts/folder-ties.mjs
+//   node scripts/folder-ties.mjs [web folder]
 import { readdirSync, readFileSync, existsSync, statSync } from 'node:fs'
 import { dirname, join, relative, resolve, sep } from 'node:path'
 
-const webRoot = resolve(dirname(new URL(import.meta.url).pathname), '../web')
+const webRoot = resolve(process.argv[2] ?? join(dirname(new URL(import.meta.url).pathname), '../web'))
 const roots = ['app', 'views']
 
 function sourceFiles(dir) {
@@ -48,10 +50,14 @@ function resolveImport(fromDir, spec) {
 }
 
 // `app/accounts` for web/app/accounts/x.ts, `app/config.ts` for web/app/config.ts,
-// `views/menu` for web/views/menu/MenuView.vue.
+// `views/menu` for web/views/menu/MenuView.vue, `app/composers/admin` for
+// web/app/composers/admin/x.ts, `app/composers` for web/app/composers/workplace.ts.
 function folderOf(path) {
-  const [root, first] = relative(webRoot, path).split(sep)
-  return roots.includes(root) && first !== undefined ? `${root}/${first}` : null
+  const [root, first, second, third] = relative(webRoot, path).split(sep)
+  if (!roots.includes(root) || first === undefined) return null
+  if (root === 'app' && first === 'composers')
+    return third === undefined ? 'app/composers' : `app/composers/${second}`
+  return `${root}/${first}`
 }
 
 // Tarjan's strongly connected components over the folder graph.
@@ -101,30 +107,13 @@ for (const file of roots.flatMap((root) => sourceFiles(join(webRoot, root)))) {
   }
 }
 
-const found = circles(graph)
-for (const component of found) {
-  const kind = component.length === 2 ? 'two-way tie' : `circle of ${component.length} folders`
-  console.error(`web: ${kind}: ${component.join(', ')}`)
-  for (const from of component) {
-    for (const [to, arrows] of graph.get(from)) {
-      if (component.includes(to)) for (const arrow of arrows) console.error(`  ${arrow}`)
-    }
-  }
-}
-if (found.length > 0) process.exit(1)
-
-// The lowest floor each app folder can stand on: one above the highest it imports.
-function lowestFloors() {
-  const floor = new Map()
-  const place = (node) => {
-    if (!floor.has(node)) {
-      const below = [...(graph.get(node)?.keys() ?? [])].filter((to) => to.startsWith('app/'))
-      floor.set(node, 1 + Math.max(0, ...below.map(place)))
-    }
-    return floor.get(node)
-  }
-  for (const node of graph.keys()) if (node.startsWith('app/')) place(node)
-  return floor
+// A screen module is a composer's: anywhere else it would let a domain
+// build screens again.
+const faults = []
+for (const file of sourceFiles(join(webRoot, 'app'))) {
+  const path = relative(webRoot, file)
+  if (/Screen\.ts$/.test(path) && !path.startsWith(`app${sep}composers${sep}`))
+    faults.push(`${path} is a screen module outside app/composers/`)
 }
 
 // web/README.md draws the floors of web/app, top down, one line each:
@@ -142,25 +131,59 @@ function drawnFloors() {
   return floor
 }
 
+// The lowest floor each app folder can stand on: one above the highest it
+// imports (a folder in a loop is taken as it stands when first reached).
+function lowestFloors() {
+  const floor = new Map()
+  const place = (node) => {
+    if (!floor.has(node)) {
+      floor.set(node, 1)
+      const below = [...(graph.get(node)?.keys() ?? [])].filter((to) => to.startsWith('app/') && to !== node)
+      floor.set(node, 1 + Math.max(0, ...below.map(place)))
+    }
+    return floor.get(node)
+  }
+  for (const node of graph.keys()) if (node.startsWith('app/')) place(node)
+  return floor
+}
+
+// Each import that breaks a floor is named by its file, one line a tie: a
+// domain reaching a screen module says so in the line, not in a circle.
 const drawn = drawnFloors()
-const faults = []
-if (!drawn) faults.push('web/README.md draws no floors (a ```-block after "<!-- floors -->")')
+let unplaced = false
+if (!drawn) faults.push('README.md draws no floors (a ```-block after "<!-- floors -->")')
 else {
   for (const node of graph.keys()) {
     if (!node.startsWith('app/')) continue
-    if (!drawn.has(node)) faults.push(`${node} stands on no floor of web/README.md`)
+    if (!drawn.has(node)) {
+      faults.push(`${node} stands on no floor of README.md`)
+      unplaced = true
+    }
     for (const [to, arrows] of graph.get(node)) {
       if (to.startsWith('app/') && drawn.get(to) >= drawn.get(node))
-        faults.push(`${node} (floor ${drawn.get(node)}) imports ${to} (floor ${drawn.get(to)}): ${arrows[0]}`)
+        faults.push(`${arrows[0]}: ${node} (floor ${drawn.get(node)}) imports ${to} (floor ${drawn.get(to)})`)
     }
   }
   for (const node of drawn.keys())
-    if (!graph.has(node)) faults.push(`web/README.md draws ${node}, which is not there`)
+    if (!graph.has(node)) faults.push(`README.md draws ${node}, which is not there`)
 }
+
+// Floors rule out a loop inside app/; the screen areas of views/ may still close one.
+if (faults.length === 0) {
+  for (const component of circles(graph)) {
+    const arrows = component.flatMap((from) =>
+      [...graph.get(from)].filter(([to]) => component.includes(to)).map(([, ties]) => ties[0]),
+    )
+    faults.push(`${arrows[0]}: closes a loop of ${component.join(', ')} (${arrows.slice(1).join('; ')})`)
+  }
+}
+
 if (faults.length > 0) {
   for (const fault of faults) console.error(`web: ${fault}`)
-  const lowest = [...lowestFloors()].sort((a, b) => b[1] - a[1] || a[0].localeCompare(b[0]))
-  console.error('the lowest floor each folder can stand on:')
-  for (const [node, floor] of lowest) console.error(`  ${floor}  ${node}`)
+  if (unplaced) {
+    const lowest = [...lowestFloors()].sort((a, b) => b[1] - a[1] || a[0].localeCompare(b[0]))
+    console.error('the lowest floor each folder can stand on:')
+    for (const [node, floor] of lowest) console.error(`  ${floor}  ${node}`)
+  }
   process.exit(1)
 }

@@ -20,6 +20,7 @@ since=$(date +%s)
 git ls-files -co --exclude-standard '*.cpp' '*.hpp' | grep -v '^build' | xargs clang-format --dry-run -Werror
 (cd web && npx prettier --check . >/dev/null && npx eslint . && npx vue-tsc --noEmit)
 node scripts/folder-ties.mjs
+node --test scripts/folder-ties.test.mjs
 npx --prefix web prettier --config web/.prettierrc.json --check testing/service tests/e2e bench/*.mjs >/dev/null
 took "formatting and lint" "$since"
 

@@ -9,6 +9,28 @@ const answeringIsTheConnections = {
   message: 'Ask reachable about the wire and isDemoMode() about the rest.',
 }
 
+// A module found by a pattern is an import the tie check cannot read.
+const globOfViews = {
+  selector:
+    'CallExpression[callee.object.type="MetaProperty"][callee.property.name=/^glob/] :matches(Literal[value=/(^|\\/)views(\\/|$)/], TemplateElement[value.raw=/(^|\\/)views(\\/|$)/])',
+  message: 'Import each screen by name: a pattern of views/ hides what imports what.',
+}
+
+// The floor rule for a module loaded later: its name stays plain text so the
+// guards can read where it leads.
+const appSyntax = [
+  {
+    selector: 'ImportExpression[source.type!="Literal"], TSImportType[argument.literal.type!="Literal"]',
+    message: 'Name a dynamically imported module by a plain string.',
+  },
+  {
+    selector:
+      'ImportExpression > Literal[value=/(^|\\/)views(\\/|$)/], TSImportType Literal[value=/(^|\\/)views(\\/|$)/]',
+    message: 'app/ holds rules and state; only views/ builds screens.',
+  },
+  globOfViews,
+]
+
 export default [
   { ignores: ['dist/**', 'node_modules/**', 'test-results/**'] },
   js.configs.recommended,
@@ -47,26 +69,31 @@ export default [
           ],
         },
       ],
-      // The same floor rule for a module loaded later: its name stays plain
-      // text so the guards can read where it leads.
+      'no-restricted-syntax': ['error', ...appSyntax],
+    },
+  },
+  {
+    // A screen's busy mark and its lines are a screen action's, kept in one place.
+    files: ['app/composers/**/*.ts'],
+    ignores: ['**/*.test.ts'],
+    rules: {
       'no-restricted-syntax': [
         'error',
+        ...appSyntax,
         {
-          selector:
-            'ImportExpression[source.type!="Literal"], TSImportType[argument.literal.type!="Literal"]',
-          message: 'Name a dynamically imported module by a plain string.',
-        },
-        {
-          selector:
-            'ImportExpression > Literal[value=/(^|\\/)views(\\/|$)/], TSImportType Literal[value=/(^|\\/)views(\\/|$)/]',
-          message: 'app/ holds rules and state; only views/ builds screens.',
+          selector: 'TryStatement[finalizer]',
+          message:
+            'A screen marks its work busy with screenAction or keyedAction (composers/shared/screenAction.ts).',
         },
       ],
     },
   },
   {
     files: ['views/**'],
-    rules: { 'no-restricted-imports': ['error', { patterns: [answeringIsTheConnections] }] },
+    rules: {
+      'no-restricted-imports': ['error', { patterns: [answeringIsTheConnections] }],
+      'no-restricted-syntax': ['error', globOfViews],
+    },
   },
   {
     files: ['**/*.js', '**/*.mjs', 'e2e/**'],

@@ -5,7 +5,7 @@ import type { RoleState } from '../documents/roles'
 import { useRolesStore } from '../documents/rolesStore'
 import { RefusalError, refusalText } from '../realtime'
 import { pickerChoices, type PickerChoice, type PickerMode } from './rolePicker'
-import { screenAction } from '../widgets/screenAction'
+import { screenAction } from './shared/screenAction'
 
 export const SAVE_FAILED_TEXT = 'Не удалось сохранить. Проверьте связь и повторите.'
 

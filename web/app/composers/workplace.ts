@@ -19,7 +19,7 @@ import { onBeforeRouteLeave, useRoute, useRouter } from 'vue-router'
 import { documentAccess } from '../documents/access'
 import { checkerRowNote, shortAtCollecting } from '../documents/checkerView'
 import { useDocumentStore } from '../documents/documentStore'
-import { useDocumentTaking } from '../documents/documentTaking'
+import { useDocumentTaking } from './shared/documentTaking'
 import type { DocumentPosition } from '../documents/records'
 import { useRolesStore } from '../documents/rolesStore'
 import { useOfflineState } from '../frame/offlineState'
@@ -29,7 +29,7 @@ import { photoSizePixels } from '../settings/model'
 import { useSettingsStore } from '../settings/settingsStore'
 import { prepareSound, wakeSound } from '../sounds/soundEngine'
 import { forgetOpenDocument, rememberOpenDocument } from '../workplace/workAfterRecovery'
-import { useOzonWorkBarScreen } from './marketplaces/ozonWorkBarScreen'
+import { useOzonWorkBarScreen } from './ozonWorkBar'
 import { openWork, type OpenWork } from './openWork'
 import { readToolbarCollapsed, storeToolbarCollapsed } from './toolbarMemory'
 
@@ -282,6 +282,7 @@ export function useWorkplace({ scanner, camera }: WorkplaceParts) {
     goBack,
     leaveWithoutSaving,
     flow: computed(() => work.value?.flow ?? null),
+    scenarioRun: computed(() => work.value?.scenarioRun ?? null),
     bar,
     editable,
     onScan: (code: string) => work.value?.scan(code),

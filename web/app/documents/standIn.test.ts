@@ -7,7 +7,7 @@ import { connectTo, standInForFile, type StandInService } from '../../test-suppo
 import { markCompleted, unmarkCompleted } from './completedDocs'
 import { completionRefusalText, isKnownRefusal } from './completion'
 import { useDocumentStore } from './documentStore'
-import { useDocumentTaking } from './documentTaking'
+import { useDocumentTaking } from '../composers/shared/documentTaking'
 import { readPosition, toListDocument } from './records'
 import { ROLES_SETTINGS_KEY, dropRolesSettingsCopy, useRolesStore } from './rolesStore'
 

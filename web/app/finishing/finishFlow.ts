@@ -39,7 +39,6 @@ import { useSettingsStore } from '../settings/settingsStore'
 import { playError, playSuccess } from '../sounds/soundEngine'
 import { vibrateError } from '../sounds/haptics'
 import type { WorkSession } from '../workplace/workSession'
-import { finishingHooks } from './hooks'
 
 export const AUTO_FINISH_DELAY_MS = 400
 export const QUEUED_TEXT = '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.'
@@ -69,6 +68,14 @@ export interface FinishResult {
 
 type Dialog = 'finish' | 'withdraw' | 'confirm' | null
 
+/** What the workplace hands the flow of what the floors above keep for its document. */
+export interface FinishParts {
+  /** The messages of the codes the marking system found bad, for the withdrawal question. */
+  badMarkReasons?(): readonly string[]
+  /** After success; true when a scenario run is shown and the screen stays. */
+  scenarioStarted?(answer: CompletionAnswer, answeredLabels: string[]): boolean
+}
+
 export class FinishFlow {
   readonly state = reactive({
     running: false,
@@ -92,6 +99,7 @@ export class FinishFlow {
   constructor(
     private readonly session: WorkSession,
     private readonly goBack: () => void,
+    private readonly parts: FinishParts = {},
   ) {}
 
   private get rolesOn(): boolean {
@@ -173,7 +181,7 @@ export class FinishFlow {
         return
       }
       if (!this.rolesOn && this.withdrawAnswer === undefined) {
-        const question = withdrawalQuestion(this.session)
+        const question = withdrawalQuestion(this.session, this.parts.badMarkReasons?.() ?? [])
         if (question) {
           this.state.withdrawal = question
           this.state.dialog = 'withdraw'
@@ -292,7 +300,7 @@ export class FinishFlow {
     playSuccess()
     this.state.dialog = null
     await documentCompleted(session.document)
-    if (!finishingHooks.scenarioStarted(session, answer, labels)) this.goBack()
+    if (!this.parts.scenarioStarted?.(answer, labels)) this.goBack()
   }
 
   private showRefusal(e: RefusalError): void {

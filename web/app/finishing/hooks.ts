@@ -1,20 +1,17 @@
-// What the floors above add to finishing: the scenario run after success,
-// and the screen shown with the finish panel after it. Until they register,
-// finishing goes without them.
+// What the screens add to finishing: the screen shown with the finish panel
+// after a finished document. Until it is registered, finishing goes without.
 import type { Component } from 'vue'
-import type { CompletionAnswer } from '../documents/completeDocument'
 import { hookRegistry } from '../hooks/registry'
-import type { WorkSession } from '../workplace/workSession'
 
 export interface FinishingHooks {
-  /** After success; true when a scenario run is shown and the screen stays. */
-  scenarioStarted(session: WorkSession, answer: CompletionAnswer, answeredLabels: string[]): boolean
-  /** Shown with the finish panel for what follows a finished document; given the session, it emits leave to go back. */
+  /**
+   * Shown with the finish panel for what follows a finished document; given
+   * what the workplace made to follow it (`after`), it emits leave to go back.
+   */
   afterFinish: Component | null
 }
 
 const defaults: FinishingHooks = {
-  scenarioStarted: () => false,
   afterFinish: null,
 }
 

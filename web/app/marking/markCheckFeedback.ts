@@ -2,19 +2,21 @@
 // failed code is a warning the worker hears, and its message is kept for the
 // withdrawal question; otherwise one short note.
 import { playScanEffects } from '../scanning/scanDecision'
-import { perSession } from '../workplace/perSession'
 import type { WorkSession } from '../workplace/workSession'
 import { onMarkCheckResults, type MarkCheckListener } from './markCheckQueue'
 import { failedMarks, markNoticeSummary, type MarkCheckResult } from './markStatus'
 
-const marksOf = perSession(() => ({ badReasons: [] as string[] }))
-
-/** The messages of the codes that failed the check while this session was open. */
-export function badMarkReasons(session: WorkSession): string[] {
-  return marksOf(session).badReasons
+/** What an open document keeps of the answers: the messages of the codes that failed the check. */
+export interface MarkChecks {
+  readonly badReasons: readonly string[]
+  stop(): void
 }
 
-export function showMarkCheckResults(session: WorkSession, results: readonly MarkCheckResult[]): void {
+function showMarkCheckResults(
+  session: WorkSession,
+  marks: { badReasons: readonly string[] },
+  results: readonly MarkCheckResult[],
+): void {
   for (const r of results) {
     console.log(
       '[чз] проверка марки:',
@@ -28,7 +30,6 @@ export function showMarkCheckResults(session: WorkSession, results: readonly Mar
   }
   const failed = failedMarks(results)
   if (failed.length > 0) {
-    const marks = marksOf(session)
     marks.badReasons = [...marks.badReasons, ...failed.map((r) => r.message)]
     session.showWarning(`⚠️ ${failed[0]!.message}`)
     playScanEffects('tooMuch', 'warning')
@@ -41,6 +42,8 @@ export function showMarkCheckResults(session: WorkSession, results: readonly Mar
 export function watchMarkChecks(
   session: WorkSession,
   subscribe: (listener: MarkCheckListener) => () => void = onMarkCheckResults,
-): () => void {
-  return subscribe((results) => showMarkCheckResults(session, results))
+): MarkChecks {
+  const marks = { badReasons: [] as readonly string[], stop: () => {} }
+  marks.stop = subscribe((results) => showMarkCheckResults(session, marks, results))
+  return marks
 }

@@ -20,17 +20,11 @@ import { applyCapabilities, forgetCapabilities } from '../auth/capabilities'
 import { loadScanState, saveScanState, scanStatesSettled } from '../workplace/scanState'
 import type { WorkSession } from '../workplace/workSession'
 import { openWork } from '../composers/openWork'
-import { badMarkReasons } from './markCheckFeedback'
+import { answerWithdrawAsk, withdrawReply } from '../composers/marking/withdrawAskScreen'
 import { ANSWER_DEADLINE_MS, BATCH_DELAY_MS, onMarkCheckResults, queueMarkCheck } from './markCheckQueue'
 import { installMarking } from '../wiring/marking'
 import type { MarkCheckResult } from './markStatus'
-import {
-  NOT_SENT_TEXT,
-  answerWithdrawAsk,
-  listenWithdraw,
-  withdrawAskState,
-  withdrawReply,
-} from './withdrawAsk'
+import { NOT_SENT_TEXT, listenWithdraw, withdrawAskState } from './withdrawAsk'
 import { lastWithdrawNotice, lastWithdrawOutcome } from './withdrawRecords'
 import { withdrawalQuestion } from './withdrawalQuestion'
 
@@ -165,8 +159,8 @@ describe('marking-code checks', () => {
     expect(session.state.feedback?.type).toBe('success')
     await waitFor(() => session.state.feedback?.message === '⚠️ Код списан', 'the warning')
     expect(checkMarksSent().map((m) => (m.p.codes as string[]).length)).toEqual([1, 3])
-    expect(badMarkReasons(session)).toEqual(['Код списан', 'Код списан'])
-    expect(withdrawalQuestion(session)).toMatchObject({
+    expect(work.badMarkReasons()).toEqual(['Код списан', 'Код списан'])
+    expect(withdrawalQuestion(session, work.badMarkReasons())).toMatchObject({
       text: 'Покупатель — физическое лицо: 2 кода будут выведены из оборота как дистанционная продажа.',
       note: '2 кода выводить не будем: списан — 2.',
     })
@@ -176,7 +170,7 @@ describe('marking-code checks', () => {
     opened.splice(0)
     service.push('checkMarks.result', { results: [{ code: mark('A1'), ok: false, status: 'RETIRED' }] })
     await waitFor(() => heard.length === 3, 'the answer after closing')
-    expect(badMarkReasons(session)).toHaveLength(2)
+    expect(work.badMarkReasons()).toHaveLength(2)
   })
 })
 

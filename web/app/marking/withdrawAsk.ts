@@ -6,7 +6,6 @@ import { completedMap } from '../documents/completedDocs'
 import { command, onPush, refusalReply, type Reply } from '../realtime'
 import { rememberWithdrawNotice } from './withdrawRecords'
 import type { WithdrawAsk, WithdrawNotice } from './withdrawalRules'
-import { screenAction } from '../widgets/screenAction'
 import { boundedText, type TextKind } from '../wire/textBounds'
 
 export const NOT_SENT_TEXT =
@@ -16,8 +15,8 @@ export const withdrawAskState = reactive({
   question: null as WithdrawAsk | null,
 })
 
-/** The worker's answer on its way; its error line belongs to the question it answers. */
-export const withdrawReply = screenAction(() => NOT_SENT_TEXT)
+/** The service took the answer and said no; its message is the worker's line. */
+export class WithdrawAnswerRefused extends Error {}
 
 function optionalText(value: unknown, kind: TextKind = 'short'): string | undefined {
   return typeof value === 'string' ? boundedText(value, kind) : undefined
@@ -48,7 +47,6 @@ export function receiveWithdrawAsk(payload: Reply): void {
     console.log('[вывод] вопрос без задачи — показывать не на чем')
     return
   }
-  withdrawReply.error = ''
   withdrawAskState.question = {
     taskId,
     question: optionalText(payload.question, 'message'),
@@ -78,28 +76,30 @@ function answerText(reply: Readonly<Reply>): { ok: boolean; text: string } {
   return { ok: true, text: 'Ответ записан: коды остаются в обороте.' }
 }
 
-/** The worker's answer: true for "Вывести", false for "Не выводить". */
-export async function answerWithdrawAsk(confirm: boolean): Promise<void> {
+/**
+ * The worker's answer: true for "Вывести", false for "Не выводить". Fails only
+ * while its question is still open: with `WithdrawAnswerRefused`, or with what
+ * kept the answer from going out.
+ */
+export async function sendWithdrawAnswer(confirm: boolean): Promise<void> {
   const question = withdrawAskState.question
   if (!question) return
   const stillOpen = () => withdrawAskState.question?.taskId === question.taskId
-  await withdrawReply.run(async () => {
-    let reply: Readonly<Reply>
-    try {
-      // A refusal is the service's answer too, read by the same rule.
-      reply = await command('czWithdrawConfirm', { taskId: question.taskId, confirm }).catch(refusalReply)
-    } catch (e) {
-      console.warn('[вывод] ответ не ушел:', e)
-      // A question that has gone meanwhile has no line to tell it on.
-      if (stillOpen()) throw e
-      return
-    }
-    const { ok, text } = answerText(reply)
-    if (ok) {
-      if (stillOpen()) withdrawAskState.question = null
-      console.log('[вывод] ответ принят:', text)
-    } else if (stillOpen()) withdrawReply.error = text
-  })
+  let reply: Readonly<Reply>
+  try {
+    // A refusal is the service's answer too, read by the same rule.
+    reply = await command('czWithdrawConfirm', { taskId: question.taskId, confirm }).catch(refusalReply)
+  } catch (e) {
+    console.warn('[вывод] ответ не ушел:', e)
+    // A question that has gone meanwhile has no line to tell it on.
+    if (stillOpen()) throw e
+    return
+  }
+  const { ok, text } = answerText(reply)
+  if (ok) {
+    if (stillOpen()) withdrawAskState.question = null
+    console.log('[вывод] ответ принят:', text)
+  } else if (stillOpen()) throw new WithdrawAnswerRefused(text)
 }
 
 let stopListening: (() => void) | null = null

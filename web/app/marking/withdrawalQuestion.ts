@@ -2,7 +2,6 @@
 // session's marks and the ones the marking system found bad.
 import { getFeatures } from '../auth/capabilities'
 import type { WorkSession } from '../workplace/workSession'
-import { badMarkReasons } from './markCheckFeedback'
 import { withdrawAskBeforeFinish } from './withdrawalRules'
 
 export interface WithdrawalQuestion {
@@ -13,9 +12,11 @@ export interface WithdrawalQuestion {
   confirmLabel: string
 }
 
-/** The question to ask before finishing, or null when it does not apply. */
-export function withdrawalQuestion(session: WorkSession): WithdrawalQuestion | null {
-  const reasons = badMarkReasons(session)
+/** The question to ask before finishing, or null when it does not apply; the reasons are the bad marks' messages. */
+export function withdrawalQuestion(
+  session: WorkSession,
+  reasons: readonly string[],
+): WithdrawalQuestion | null {
   const question = withdrawAskBeforeFinish(
     getFeatures(),
     { marks: session.register.identities().length, bad: reasons.length, badReasons: reasons },

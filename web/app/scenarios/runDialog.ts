@@ -1,68 +1,66 @@
-// The scenario run shown after a finished document, per open workplace:
-// its line, the watch that updates it and an administrator's retry.
+// The scenario run shown after a finished document: its line, the watch that
+// updates it and an administrator's retry. The workplace makes one for each
+// document it opens, so it goes with the document.
 import { ref } from 'vue'
 import { useRolesStore } from '../documents/rolesStore'
-import { screenAction, type ScreenAction } from '../widgets/screenAction'
 import type { CompletionAnswer } from '../documents/completeDocument'
-import { perSession } from '../workplace/perSession'
-import type { WorkSession } from '../workplace/workSession'
-import { RETRY_QUEUED_TEXT, retryErrorText, retryScenarioRun } from './retry'
+import { RETRY_QUEUED_TEXT, retryScenarioRun } from './retry'
 import { acceptCompletion, queuedView, type ScenarioRunView } from './runs'
 import { watchScenarioRun } from './watcher'
 
 export interface RunDialog {
   documentId: string
   line: ScenarioRunView
-  retry: ScreenAction
 }
 
-// Each session's dialog is a reactive slot of its own, and the watch that updates it.
-const runOf = perSession(() => ({ dialog: ref<RunDialog>(), stopWatch: null as (() => void) | null }))
-
-export function runDialogOf(session: WorkSession): RunDialog | undefined {
-  return runOf(session).dialog.value
+export interface ScenarioRun {
+  /** The dialog shown, until it is closed. */
+  readonly dialog: RunDialog | undefined
+  /** After a successful completion; true when a run was queued and is now shown. */
+  started(answer: CompletionAnswer): boolean
+  /** Asks the service to run the failed run again; fails with its refusal. */
+  retry(): Promise<void>
+  /** Leaving the finished document: nothing more is watched. */
+  close(): void
 }
 
-function watch(session: WorkSession, dialog: RunDialog, runId: string): void {
-  const run = runOf(session)
-  run.stopWatch?.()
-  run.stopWatch = watchScenarioRun(dialog.documentId, runId, (view) => (dialog.line = view))
-}
+export function scenarioRun(documentId: string): ScenarioRun {
+  const dialog = ref<RunDialog>()
+  let stopWatch: (() => void) | null = null
 
-/** After a successful completion; true when a run was queued and is now shown. */
-export function scenarioStarted(session: WorkSession, answer: CompletionAnswer): boolean {
-  const accepted = acceptCompletion(answer)
-  if (!accepted) return false
-  const dialog = runOf(session).dialog
-  dialog.value = {
-    documentId: session.document.id,
-    line: queuedView(accepted.queued),
-    retry: screenAction(retryErrorText),
+  function watch(shown: RunDialog, runId: string): void {
+    stopWatch?.()
+    stopWatch = watchScenarioRun(shown.documentId, runId, (view) => (shown.line = view))
   }
-  watch(session, dialog.value, accepted.runId)
-  return true
+
+  return {
+    get dialog() {
+      return dialog.value
+    },
+    started(answer) {
+      const accepted = acceptCompletion(answer)
+      if (!accepted) return false
+      dialog.value = { documentId, line: queuedView(accepted.queued) }
+      watch(dialog.value, accepted.runId)
+      return true
+    },
+    async retry() {
+      const shown = dialog.value
+      const runId = shown?.line.failedRunId
+      if (!shown || !runId) return
+      await retryScenarioRun(runId)
+      shown.line = { tone: 'wait', text: RETRY_QUEUED_TEXT }
+      watch(shown, runId)
+    },
+    close() {
+      stopWatch?.()
+      stopWatch = null
+      dialog.value = undefined
+    },
+  }
 }
 
 /** Offered to administrators for a run that failed. */
 export function canRetry(dialog: RunDialog): boolean {
   return dialog.line.failedRunId !== undefined && useRolesStore().state.isAdmin
-}
-
-export async function retryRun(session: WorkSession): Promise<void> {
-  const dialog = runDialogOf(session)
-  const runId = dialog?.line.failedRunId
-  if (!dialog || !runId) return
-  await dialog.retry.run(async () => {
-    await retryScenarioRun(runId)
-    dialog.line = { tone: 'wait', text: RETRY_QUEUED_TEXT }
-    watch(session, dialog, runId)
-  })
-}
-
-/** Leaving the finished document: nothing more is watched. */
-export function closeRunDialog(session: WorkSession): void {
-  const run = runOf(session)
-  run.stopWatch?.()
-  run.stopWatch = null
-  run.dialog.value = undefined
 }

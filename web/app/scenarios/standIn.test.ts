@@ -6,9 +6,9 @@ import { useRolesStore } from '../documents/rolesStore'
 import { command } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
-import type { WorkSession } from '../workplace/workSession'
 import { emptyScenarioSettings } from './model'
-import { canRetry, closeRunDialog, retryRun, runDialogOf, scenarioStarted } from './runDialog'
+import { canRetry, scenarioRun } from './runDialog'
+import { retryErrorText } from './retry'
 import type { ScenarioRunView } from './runs'
 import { loadScenarioSettings, saveScenarioSettings, scenarioSettingsErrorText } from './settingsStore'
 import { watchScenarioRun } from './watcher'
@@ -62,9 +62,9 @@ describe('a scenario run after completion', () => {
     service.scenarios({
       plans: { collected: [{ type: 'documentState' }, { type: 'print', fail: 'принтер не отвечает' }] },
     })
-    const session = { document: { id: 'order-3' } } as WorkSession
-    expect(scenarioStarted(session, await complete('order-3'))).toBe(true)
-    const dialog = runDialogOf(session)!
+    const run = scenarioRun('order-3')
+    expect(run.started(await complete('order-3'))).toBe(true)
+    const dialog = run.dialog!
     expect(dialog.line).toEqual({ tone: 'wait', text: 'Сценарий: 2 действия в очереди' })
     await waitFor(() => dialog.line.tone === 'error', 'the failed run')
     expect(dialog.line.text).toBe(
@@ -72,31 +72,31 @@ describe('a scenario run after completion', () => {
     )
     expect(canRetry(dialog)).toBe(true)
 
-    await retryRun(session)
-    expect(dialog.retry.error).toBe('')
+    await run.retry()
     expect(dialog.line.tone).toBe('wait')
     await waitFor(() => dialog.line.tone === 'ok', 'the retried run')
     expect(dialog.line.text).toBe('Сценарий: статус поставлен, печать ушла')
     expect(service.scenariosState().runs[0]!.actions[1]!.attempts).toBe(1)
-    closeRunDialog(session)
-    expect(runDialogOf(session)).toBeUndefined()
+    run.close()
+    expect(run.dialog).toBeUndefined()
 
     await signIn(false)
-    const worker = { document: { id: 'order-4' } } as WorkSession
+    const worker = scenarioRun('order-4')
     service.scenarios({ plans: { collected: [{ type: 'apply', fail: 'нет прав' }] } })
-    scenarioStarted(worker, await complete('order-4'))
-    const failed = runDialogOf(worker)!
+    worker.started(await complete('order-4'))
+    const failed = worker.dialog!
     await waitFor(() => failed.line.tone === 'error', 'the failed run')
     expect(canRetry(failed)).toBe(false)
-    await retryRun(worker)
-    expect(failed.retry.error).toBe('Повторить сценарий может только администратор.')
-    closeRunDialog(worker)
+    expect(await worker.retry().then(() => '', retryErrorText)).toBe(
+      'Повторить сценарий может только администратор.',
+    )
+    worker.close()
   })
 
   it('starts nothing when the service queued no action', async () => {
-    const session = { document: { id: 'order-5' } } as WorkSession
-    expect(scenarioStarted(session, await complete('order-5'))).toBe(false)
-    expect(runDialogOf(session)).toBeUndefined()
+    const run = scenarioRun('order-5')
+    expect(run.started(await complete('order-5'))).toBe(false)
+    expect(run.dialog).toBeUndefined()
   })
 })
 

@@ -15,7 +15,6 @@ import { installPrintJobJournal } from '../printing/printJobService'
 import { queueKeeper } from '../queue/sendQueue'
 import { sendingKeeper } from '../queue/finishRecord'
 import { configureRealtime } from '../realtime'
-import { installScenarios } from './scenarios'
 import { restoreKeptRecords } from '../storage/keptRecords'
 import { scanStateKeeper } from '../workplace/scanState'
 
@@ -25,7 +24,6 @@ export async function installApplication(replaceRoute: (route: string) => void):
   installDocuments()
   installAssortment()
   installMarking()
-  installScenarios()
   installDialogs()
   await restoreKeptRecords([
     journalKeeper,

@@ -2,7 +2,7 @@
 // being edited, the reference lists they choose from, and the tab shown.
 import { computed, reactive, ref } from 'vue'
 import { loadAppSettings } from '../../admin/appSettings'
-import { useCheckRulesForm } from '../../admin/checkRulesForm'
+import { useCheckRulesForm } from './checkRulesForm'
 import {
   orphanFieldIds,
   typePools,
@@ -12,7 +12,7 @@ import {
 } from '../../admin/docTypePools'
 import { MS_DOC_TYPES, type MsDocType } from '../../documents/msDocTypes'
 import { popupAttributeTypes, refItemsOfTypes } from '../../admin/reference'
-import { useReferenceLists } from '../../admin/referenceLists'
+import { useReferenceLists } from './referenceLists'
 
 const KINDS = ['states', 'attributes'] as const
 

@@ -11,10 +11,10 @@ import {
   type SwitchableOption,
 } from '../../admin/accountOptions'
 import { appSettingsErrorText } from '../../admin/appSettings'
-import { useCheckRulesForm } from '../../admin/checkRulesForm'
-import { screenAction } from '../../widgets/screenAction'
+import { useCheckRulesForm } from './checkRulesForm'
+import { screenAction } from '../shared/screenAction'
 import { FLAT_KINDS } from '../../admin/reference'
-import { useReferenceLists } from '../../admin/referenceLists'
+import { useReferenceLists } from './referenceLists'
 import { sectionsByConnection } from '../../admin/rulesSections'
 
 export function useAccountGeneralScreen() {

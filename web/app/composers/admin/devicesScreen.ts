@@ -3,7 +3,7 @@
 // issued code with its one-second clock.
 import { computed, reactive, ref } from 'vue'
 import { settingsErrorText } from '../../admin/appSettings'
-import { screenAction } from '../../widgets/screenAction'
+import { keyedAction, screenAction } from '../shared/screenAction'
 import {
   loadDeviceSessions,
   loadPinEmployees,
@@ -20,13 +20,17 @@ export function useDevicesScreen(clock: () => number = Date.now) {
   const employees = ref<PinEmployee[]>([])
   const revoked = ref(new Set<string>())
   const confirming = ref<string | null>(null)
-  const revoking = ref<string | null>(null)
   const mode = ref<DevicesMode>('list')
   const search = ref('')
   // Held in memory only, for as long as the card is shown.
   const issued = ref<IssuedPin | null>(null)
   // The list's line tells a failed revocation too.
   const sessionsLoad = screenAction(settingsErrorText)
+  // One revocation at a time; its refusal takes the list's error line.
+  const revocation = keyedAction<string>((e) => {
+    sessionsLoad.error = settingsErrorText(e)
+    return ''
+  })
   const employeesLoad = screenAction(settingsErrorText)
   const pinIssue = screenAction(settingsErrorText)
   const now = ref(clock())
@@ -68,17 +72,12 @@ export function useDevicesScreen(clock: () => number = Date.now) {
       confirming.value = jti
       return
     }
-    if (revoking.value) return
-    revoking.value = jti
-    try {
+    if (revocation.busy) return
+    await revocation.run(jti, async () => {
       await revokeDeviceSession(jti)
       revoked.value = new Set([...revoked.value, jti])
       confirming.value = null
-    } catch (e) {
-      sessionsLoad.error = settingsErrorText(e)
-    } finally {
-      revoking.value = null
-    }
+    })
   }
 
   function openPicker(): void {
@@ -121,7 +120,7 @@ export function useDevicesScreen(clock: () => number = Date.now) {
     employees,
     revoked,
     confirming,
-    revoking,
+    revocation,
     mode,
     search,
     issued,

@@ -22,7 +22,7 @@ describe('giving a role', () => {
     await screen.toggle(screen.rows[0]!, 'collector')
     expect(screen.rows.map((e) => e.roles)).toEqual(roles)
     expect(service.deskState().employees.map((e) => e.roles)).toEqual(roles)
-    expect([screen.error, screen.savingId]).toEqual([error, null])
+    expect([screen.saving.error, screen.saving.busy]).toEqual([error, false])
   })
 
   it('shows the retry instead of the list when the list does not come', async () => {

@@ -6,7 +6,7 @@ import { toggleRole } from '../../documents/controlSettings'
 import { noCheckerWarning, searchRoleEmployees, type RoleEmployee } from '../../documents/employees'
 import type { Role } from '../../documents/roles'
 import { useRolesStore } from '../../documents/rolesStore'
-import { screenAction } from '../../widgets/screenAction'
+import { keyedAction, screenAction } from '../shared/screenAction'
 
 export function useRolesEmployeesScreen() {
   const store = useRolesStore()
@@ -14,15 +14,15 @@ export function useRolesEmployeesScreen() {
   const warning = ref('')
   // A list that did not come is told on the list's own line, with its retry.
   const list = screenAction(settingsErrorText)
-  const error = ref('')
   const query = ref('')
-  const savingId = ref<string | null>(null)
+  // A row's roles on their way; a refusal is the list's second line.
+  const saving = keyedAction<string>(settingsErrorText)
 
   const rows = computed(() => searchRoleEmployees(employees.value, query.value))
   const noChecker = computed(() => (list.busy || list.error ? '' : noCheckerWarning(employees.value)))
 
   async function load() {
-    error.value = ''
+    saving.error = ''
     await list.run(async () => {
       const answer = await store.loadEmployees()
       employees.value = answer.items
@@ -31,25 +31,18 @@ export function useRolesEmployeesScreen() {
   }
 
   async function toggle(employee: RoleEmployee, role: Role) {
-    savingId.value = employee.id
-    error.value = ''
-    try {
+    await saving.run(employee.id, async () => {
       const stored = await store.setEmployeeRoles(employee, toggleRole(employee.roles, role))
       employees.value = employees.value.map((e) => (e.id === employee.id ? { ...e, roles: stored } : e))
-    } catch (e) {
-      error.value = settingsErrorText(e)
-    } finally {
-      savingId.value = null
-    }
+    })
   }
 
   return reactive({
     employees,
     warning,
     list,
-    error,
+    saving,
     query,
-    savingId,
     rows,
     noChecker,
     load,

@@ -2,10 +2,10 @@
 // settings with the reasons still being typed, and who may edit a document's
 // positions, which the service takes switch by switch.
 import { reactive, ref } from 'vue'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 import { settingsErrorText } from '../../admin/appSettings'
 import { withPendingReasons } from '../../admin/controlSettingsForm'
-import { useSettingsForm } from '../../admin/settingsForm'
+import { useSettingsForm } from './settingsForm'
 import {
   toggleRole,
   validateControlSettings,

@@ -2,9 +2,9 @@
 // finishing event, the reference lists their choices come from, and the
 // edits that move actions and add or remove questions.
 import { computed, reactive, ref } from 'vue'
-import { useSettingsForm } from '../../admin/settingsForm'
+import { useSettingsForm } from './settingsForm'
 import { plainCopy } from '../../shell/plainCopy'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 import { newQuestion } from '../../scenarios/editorChoices'
 import {
   moveAction,

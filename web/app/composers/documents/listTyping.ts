@@ -5,7 +5,7 @@
 import { nextTick, ref, watch, type Ref } from 'vue'
 import { NATIVE_SCAN_EVENT, codeOfNativeEvent } from '../../scanning/nativeScan'
 import { useSettingsStore } from '../../settings/settingsStore'
-import type { useListSearch } from '../../lists/listSearch'
+import type { useListSearch } from './listSearch'
 
 function isTextField(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false

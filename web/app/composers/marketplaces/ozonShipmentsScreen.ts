@@ -8,7 +8,7 @@ import { DocumentListError, getDocumentList } from '../../documents/documentList
 import { useDocumentStore } from '../../documents/documentStore'
 import { toListDocument, type StockDocument } from '../../documents/records'
 import { isTimeout, isDemoMode } from '../../realtime'
-import { screenAction } from '../../widgets/screenAction'
+import { keyedAction, screenAction } from '../shared/screenAction'
 import { messageOf } from '../../words/messageOf'
 import { useOzonStore } from '../../ozon/ozonStore'
 import {
@@ -39,7 +39,11 @@ export function useOzonShipmentsScreen() {
   // The shop whose postings are shown, '' for all of them.
   const store = ref('')
   const now = ref(Date.now())
-  const labelRunning = ref(new Set<string>())
+  // The label's own note tells what came of it; anything else goes to the log.
+  const labelPrinting = keyedAction<string>((e) => {
+    console.warn('[Ozon] этикетка:', e)
+    return ''
+  })
   let ticker: ReturnType<typeof setInterval> | null = null
 
   const postings = computed(() => documents.ozonDocuments)
@@ -103,13 +107,7 @@ export function useOzonShipmentsScreen() {
   }
 
   async function printLabel(document: StockDocument) {
-    if (labelRunning.value.has(document.id)) return
-    labelRunning.value.add(document.id)
-    try {
-      await ozon.printPostingLabel(document)
-    } finally {
-      labelRunning.value.delete(document.id)
-    }
+    await labelPrinting.run(document.id, () => ozon.printPostingLabel(document))
   }
 
   onMounted(() => {
@@ -125,7 +123,7 @@ export function useOzonShipmentsScreen() {
     list,
     refusal,
     store,
-    labelRunning,
+    labelPrinting,
     postings,
     secondsLeft,
     refreshLabel,

@@ -3,7 +3,7 @@
 // certificate they were given for or the one chosen on this computer.
 import { computed, reactive, ref } from 'vue'
 import { innFieldError, loadCzSettings, saveCzSettings, type CzOptionsValues } from '../../marking/czSettings'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 import { messageOf } from '../../words/messageOf'
 
 export function useCzOptionsScreen(thumbprint: () => string | null) {

@@ -19,7 +19,7 @@ import {
   setCryptoProDir,
   signAuthString,
 } from '../../marking/cryptoPro'
-import { useCzPanel } from '../../marking/czPanel'
+import { useCzPanel } from './czPanel'
 import {
   accountMismatch,
   consentName,
@@ -41,7 +41,7 @@ import {
   withdrawWaitText,
   type LevelledText,
 } from '../../marking/withdrawalRules'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 import { messageOf } from '../../words/messageOf'
 
 const DEMO_NO_MARKING_SETTINGS =

@@ -1,13 +1,29 @@
 // The state of the service's question about withdrawing a document's codes:
 // the question with its title and text, or their defaults when the service
 // gave none, the document's number, and the worker's answer on its way.
-import { computed, reactive } from 'vue'
+import { computed, reactive, watch } from 'vue'
 import {
-  answerWithdrawAsk,
+  NOT_SENT_TEXT,
+  sendWithdrawAnswer,
+  WithdrawAnswerRefused,
   withdrawAskState,
   withdrawDocumentNumber,
-  withdrawReply,
 } from '../../marking/withdrawAsk'
+import { screenAction } from '../shared/screenAction'
+
+/** The worker's answer on its way; its error line belongs to the question it answers. */
+export const withdrawReply = screenAction((e) =>
+  e instanceof WithdrawAnswerRefused ? e.message : NOT_SENT_TEXT,
+)
+watch(
+  () => withdrawAskState.question,
+  () => (withdrawReply.error = ''),
+  { flush: 'sync' },
+)
+
+export async function answerWithdrawAsk(confirm: boolean): Promise<void> {
+  if (withdrawAskState.question) await withdrawReply.run(() => sendWithdrawAnswer(confirm))
+}
 
 export function useWithdrawAskScreen() {
   const question = computed(() => withdrawAskState.question)

@@ -6,7 +6,7 @@ import { computed, nextTick, reactive, ref, type Ref } from 'vue'
 import { useDocumentStore } from '../../documents/documentStore'
 import type { DocumentPosition } from '../../documents/records'
 import { RefusalError } from '../../realtime'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 import {
   formatQuantity,
   orderedQuantityOf,

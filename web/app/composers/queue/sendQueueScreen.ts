@@ -5,7 +5,7 @@ import { computed, onBeforeUnmount, onMounted, reactive, ref } from 'vue'
 import { useRoute } from 'vue-router'
 import { useOfflineState } from '../../frame/offlineState'
 import { useSocketStore } from '../../realtime'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 import { flushSendQueue } from '../../queue/flush'
 import {
   clearQueue,

@@ -2,7 +2,7 @@
 // in memory, until the worker says it is saved or leaves the screen.
 import { computed, reactive, ref } from 'vue'
 import { serverBaseUrl } from '../../auth/anonToken'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 import type { ReportKey } from '../../reports/exportReport'
 import {
   createReportLink,

@@ -1,10 +1,10 @@
 // The timesheet screen's state: the shifts of the period and the correction
 // dialog of one shift.
 import { reactive, ref } from 'vue'
-import { screenAction, type ScreenAction } from '../../widgets/screenAction'
+import { screenAction, type ScreenAction } from '../shared/screenAction'
 import { reportErrorText } from '../../reports/errors'
 import type { PeriodChoice } from '../../reports/periodChoice'
-import { useReportActions } from '../../reports/reportActions'
+import { useReportActions } from './reportActions'
 import {
   fetchTimesheet,
   saveShift,

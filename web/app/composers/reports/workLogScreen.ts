@@ -1,10 +1,10 @@
 // The work-output screen's state: one load of both tabs per period, more
 // documents page by page, and answers of overtaken loads dropped.
 import { reactive, ref } from 'vue'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 import { reportErrorText } from '../../reports/errors'
 import type { PeriodChoice } from '../../reports/periodChoice'
-import { useReportActions } from '../../reports/reportActions'
+import { useReportActions } from './reportActions'
 import {
   fetchWorkLog,
   fetchWorkLogDocuments,

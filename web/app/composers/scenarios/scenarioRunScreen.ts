@@ -2,16 +2,19 @@
 // service carries out, the retry offered to an administrator for a failed
 // one, and closing it, after which nothing more is watched.
 import { computed, reactive } from 'vue'
-import type { WorkSession } from '../../workplace/workSession'
-import { canRetry, closeRunDialog, retryRun, runDialogOf } from '../../scenarios/runDialog'
+import { retryErrorText } from '../../scenarios/retry'
+import { canRetry, type ScenarioRun } from '../../scenarios/runDialog'
+import { screenAction } from '../shared/screenAction'
 
-export function useScenarioRunScreen(session: () => WorkSession) {
-  const dialog = computed(() => runDialogOf(session()))
+export function useScenarioRunScreen(run: () => ScenarioRun) {
+  const dialog = computed(() => run().dialog)
+  const retrying = screenAction(retryErrorText)
 
   return reactive({
     dialog,
+    retrying,
     retryOffered: computed(() => (dialog.value ? canRetry(dialog.value) : false)),
-    retry: () => retryRun(session()),
-    close: () => closeRunDialog(session()),
+    retry: () => retrying.run(() => run().retry()),
+    close: () => run().close(),
   })
 }

@@ -1,7 +1,7 @@
 // The device section of the settings: the lock, and unlinking this computer
 // from the account after the worker confirms it.
 import { reactive, ref } from 'vue'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 import { lockSession, signOutOfComputer } from '../../session/flows'
 
 export function useDeviceSectionScreen(replace: (route: string) => void) {

@@ -3,7 +3,7 @@
 import { computed, reactive, ref } from 'vue'
 import { useSocketStore, isDemoMode } from '../../realtime'
 import { useSettingsStore } from '../../settings/settingsStore'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 import { messageOf } from '../../words/messageOf'
 import { isDesktopApp } from '../../printing/desktop'
 import { loadPrintCommands } from '../../printing/printJobService'

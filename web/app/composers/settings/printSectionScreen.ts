@@ -6,7 +6,7 @@ import { serverBaseUrl } from '../../auth/anonToken'
 import { saveWorkSettings } from '../../settings/persistence'
 import { useSettingsStore } from '../../settings/settingsStore'
 import type { PrintPurpose } from '../../settings/model'
-import { screenAction, type ScreenAction } from '../../widgets/screenAction'
+import { screenAction, type ScreenAction } from '../shared/screenAction'
 import { messageOf } from '../../words/messageOf'
 import {
   checkLabelUrl,
@@ -250,11 +250,11 @@ export function usePrintSectionScreen(hooks: { refreshRegistry: () => Promise<vo
     await sizeApply.run(async () => {
       try {
         pageSize.value = await setPageSize(name, print.value.widthMm, print.value.heightMm)
+        sizeWritten.value = true
       } catch (e) {
+        sizeWritten.value = true
         await readPageSize()
         throw e
-      } finally {
-        sizeWritten.value = true
       }
     })
   }

@@ -12,7 +12,7 @@ import { useCountdown } from '../../session/countdown'
 import { pinFailure } from '../../session/failures'
 import { PIN_DIGITS, PIN_SHOWN_LENGTH, maskPinInput, pinDigits } from '../../session/pinInput'
 import { activateByPin } from '../../session/requests'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 
 export function useDeviceAuthScreen() {
   const route = useRoute()

@@ -16,7 +16,7 @@ import {
   normalisePhone,
 } from '../../session/phoneInput'
 import { connectPhoneAccount, requestPhoneCode, verifyPhoneCode } from '../../session/requests'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 
 export type PhoneStep = 'phone' | 'code' | 'choose' | 'employee' | 'moysklad'
 

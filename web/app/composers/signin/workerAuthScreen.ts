@@ -4,7 +4,7 @@
 import { onBeforeUnmount, onMounted, reactive, ref, watch, type Ref } from 'vue'
 import { useRouter } from 'vue-router'
 import { useAuthStore } from '../../auth/authStore'
-import { screenAction } from '../../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 import { signInWorker } from '../../session/requests'
 
 const BADGE_SETTLE_MS = 150

@@ -2,8 +2,8 @@
 // as its error line, the work's answer as its result line, and a second press
 // while it runs left alone.
 import { describe, expect, it } from 'vitest'
-import { RefusalError, TIMEOUT, errorTextOf } from '../realtime'
-import { screenAction } from './screenAction'
+import { RefusalError, TIMEOUT, errorTextOf } from '../../realtime'
+import { keyedAction, screenAction } from './screenAction'
 
 const TEXTS = { unanswered: 'Сервер не ответил', refusals: { forbidden: 'Только администратор' } }
 
@@ -82,5 +82,24 @@ describe('a screen action', () => {
     first.settle.resolve('готово')
     expect(await running).toBe(true)
     expect([calls, action.done]).toEqual([1, 'готово'])
+  })
+})
+
+describe('an action on the rows of a list', () => {
+  it('keeps each row busy on its own and shares the lines', async () => {
+    const action = keyedAction<string>(() => 'сбой')
+    const first = pending()
+    const second = pending()
+    const running = [action.run('a', () => first.promise), action.run('b', () => second.promise)]
+    expect([action.isRunning('a'), action.isRunning('b'), action.busy]).toEqual([true, true, true])
+    expect(await action.run('a', async () => 'дважды')).toBe(false)
+
+    first.settle.resolve('готово')
+    expect(await running[0]).toBe(true)
+    expect([action.isRunning('a'), action.isRunning('b'), action.done]).toEqual([false, true, 'готово'])
+
+    second.settle.reject(new Error('нет'))
+    expect(await running[1]).toBe(false)
+    expect([action.busy, action.error, action.done]).toEqual([false, 'сбой', ''])
   })
 })

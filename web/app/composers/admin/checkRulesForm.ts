@@ -1,9 +1,14 @@
 // The form of the two account screens that edit the check rules: both edit
 // the rules read out of the flat settings and write them back into them.
 import { computed } from 'vue'
-import { appSettingsErrorText, loadAppSettings, saveAppSettings, type AppSettingsAnswer } from './appSettings'
-import { checkRulesFromSettings, type CheckRules } from './checkRules'
-import { isCheckRulesDirty, mergeCheckRules } from './mergeCheckRules'
+import {
+  appSettingsErrorText,
+  loadAppSettings,
+  saveAppSettings,
+  type AppSettingsAnswer,
+} from '../../admin/appSettings'
+import { checkRulesFromSettings, type CheckRules } from '../../admin/checkRules'
+import { isCheckRulesDirty, mergeCheckRules } from '../../admin/mergeCheckRules'
 import { useSettingsForm } from './settingsForm'
 
 export function useCheckRulesForm(load: () => Promise<AppSettingsAnswer> = loadAppSettings) {

@@ -4,10 +4,10 @@
 // is an action of its own and the screen shows the newest, so an overtaken
 // load's outcome falls away with its action.
 import { shallowRef } from 'vue'
-import { screenAction } from '../widgets/screenAction'
-import { reportErrorText } from './errors'
-import { exportReport, type ReportKey } from './exportReport'
-import type { PeriodChoice } from './periodChoice'
+import { screenAction } from '../shared/screenAction'
+import { reportErrorText } from '../../reports/errors'
+import { exportReport, type ReportKey } from '../../reports/exportReport'
+import type { PeriodChoice } from '../../reports/periodChoice'
 
 export function useReportActions(choice: PeriodChoice) {
   const list = shallowRef(screenAction(reportErrorText))

@@ -2,14 +2,14 @@
 // last token status, the token and stand results, and the hidden stand
 // row's tap counter. The section makes one and hands it to both rows.
 import { computed, reactive, ref, watch } from 'vue'
-import { useSocketStore } from '../realtime'
-import { useSettingsStore } from '../settings/settingsStore'
-import { czReadiness } from './czReadiness'
-import { currentStand, switchStand, type Stand, type StandSwitchResult } from './czStand'
-import { czStandRevealed, learnCzStand, tapCzTitle } from './czTitleTaps'
-import { fetchTokenStatus, requestToken, type TokenStatus } from './czToken'
-import { isConsentGranted } from './signingRules'
-import { screenAction } from '../widgets/screenAction'
+import { useSocketStore } from '../../realtime'
+import { useSettingsStore } from '../../settings/settingsStore'
+import { czReadiness } from '../../marking/czReadiness'
+import { currentStand, switchStand, type Stand, type StandSwitchResult } from '../../marking/czStand'
+import { czStandRevealed, learnCzStand, tapCzTitle } from '../../marking/czTitleTaps'
+import { fetchTokenStatus, requestToken, type TokenStatus } from '../../marking/czToken'
+import { isConsentGranted } from '../../marking/signingRules'
+import { screenAction } from '../shared/screenAction'
 
 export interface CzPanelHooks {
   /** Whether CryptoPro was found on this computer at the section's last check. */

@@ -1,10 +1,10 @@
 // The list's search action: a number typed or scanned opens its document,
 // and a number the list does not hold is looked up in the inventory system.
 import type { Ref } from 'vue'
-import type { StockDocument } from '../documents/records'
-import { screenAction } from '../widgets/screenAction'
-import { findInService } from './findInService'
-import { documentsNumbered, looksLikeDocumentNumber, normaliseNumber } from './listView'
+import type { StockDocument } from '../../documents/records'
+import { screenAction } from '../shared/screenAction'
+import { findInService } from '../../lists/findInService'
+import { documentsNumbered, looksLikeDocumentNumber, normaliseNumber } from '../../lists/listView'
 
 export interface ListSearchContext {
   search: Ref<string>

@@ -2,12 +2,12 @@
 // its label and the labels of its goods, one by one from the list's rows or
 // all at once, and the note of the last of them.
 import { computed, reactive, ref } from 'vue'
-import type { DocumentPosition, StockDocument } from '../../documents/records'
-import { screenAction } from '../../widgets/screenAction'
-import { messageOf } from '../../words/messageOf'
-import { useOzonStore } from '../../ozon/ozonStore'
-import type { Tone } from '../../ozon/postings'
-import { productLabelsOffered } from '../../ozon/productLabels'
+import type { DocumentPosition, StockDocument } from '../documents/records'
+import { screenAction } from './shared/screenAction'
+import { messageOf } from '../words/messageOf'
+import { useOzonStore } from '../ozon/ozonStore'
+import type { Tone } from '../ozon/postings'
+import { productLabelsOffered } from '../ozon/productLabels'
 
 export function useOzonWorkBarScreen(document: () => StockDocument | null) {
   const ozon = useOzonStore()

@@ -2,11 +2,11 @@
 // pickers: loaded from the cache, fetched afresh on "refresh", and a failure
 // shown beside the pickers without keeping the rules from being edited.
 import { ref } from 'vue'
-import { screenAction } from '../widgets/screenAction'
-import { appSettingsErrorText } from './appSettings'
-import type { MsReference, ReferenceKind } from './reference'
-import { loadReference, refreshReference } from './referenceCache'
-import type { MsDocType } from '../documents/msDocTypes'
+import { screenAction } from '../shared/screenAction'
+import { appSettingsErrorText } from '../../admin/appSettings'
+import type { MsReference, ReferenceKind } from '../../admin/reference'
+import { loadReference, refreshReference } from '../../admin/referenceCache'
+import type { MsDocType } from '../../documents/msDocTypes'
 
 export function useReferenceLists(kinds: readonly ReferenceKind[], docTypes?: readonly MsDocType[]) {
   const reference = ref<MsReference>({})

@@ -1,11 +1,12 @@
 // Taking a document into work and giving it back, the same from the list and
 // from the workplace: the service's refusal as the worker reads it, the
 // reason asked for when the account wants one, and the release on leaving.
-import { ref } from 'vue'
-import { RefusalError } from '../realtime'
-import { completionRefusalText } from './completion'
-import type { DocumentPosition, StockDocument } from './records'
-import { useRolesStore } from './rolesStore'
+import { computed, ref } from 'vue'
+import { RefusalError } from '../../realtime'
+import { completionRefusalText } from '../../documents/completion'
+import type { DocumentPosition, StockDocument } from '../../documents/records'
+import { useRolesStore } from '../../documents/rolesStore'
+import { screenAction } from './screenAction'
 
 export const TAKING_FAILED = 'Не удалось выполнить. Проверьте связь и повторите.'
 
@@ -20,43 +21,35 @@ export interface TakingOptions {
 
 export function useDocumentTaking(options: TakingOptions = {}) {
   const roles = useRolesStore()
-  const note = ref<string | null>(null)
-  const busy = ref(false)
+  const taking = screenAction((e) => {
+    if (e instanceof RefusalError) options.refused?.(e)
+    return completionRefusalText(e, options.positions?.() ?? [], TAKING_FAILED)
+  })
+  /** The taking's error line; a screen may tell there what it found itself. */
+  const note = computed<string | null>({
+    get: () => taking.error || null,
+    set: (text) => (taking.error = text ?? ''),
+  })
+  const busy = computed(() => taking.busy)
   /** The document whose release waits for the worker's reason. */
   const asking = ref<StockDocument | null>(null)
 
-  function failed(e: unknown): void {
-    note.value = completionRefusalText(e, options.positions?.() ?? [], TAKING_FAILED)
-    if (e instanceof RefusalError) options.refused?.(e)
-  }
-
   /** Whether the document is now the worker's. */
-  async function start(document: StockDocument): Promise<boolean> {
-    busy.value = true
-    note.value = null
-    try {
-      await roles.startDocument(document.id, document.type)
-      return true
-    } catch (e) {
-      failed(e)
-      return false
-    } finally {
-      busy.value = false
-    }
+  function start(document: StockDocument): Promise<boolean> {
+    return taking.run(() => roles.startDocument(document.id, document.type))
   }
 
   async function release(document: StockDocument, reason?: string): Promise<void> {
-    busy.value = true
-    note.value = null
-    try {
-      await roles.releaseDocument(document.id, document.type, reason === undefined ? {} : { reason })
+    await taking.run(async () => {
+      try {
+        await roles.releaseDocument(document.id, document.type, reason === undefined ? {} : { reason })
+      } catch (e) {
+        if (!(e instanceof RefusalError && e.info.code === 'reason-required')) throw e
+        asking.value = document
+        return
+      }
       await options.released?.(document)
-    } catch (e) {
-      if (e instanceof RefusalError && e.info.code === 'reason-required') asking.value = document
-      else failed(e)
-    } finally {
-      busy.value = false
-    }
+    })
   }
 
   /** The release button: the reason first when the account wants one. */

@@ -2,7 +2,7 @@
 // it back whole; the copy is then made again from the service's answer, so the
 // screen shows what the account now has, not what was sent.
 import { computed, ref, shallowRef, watch, type Ref } from 'vue'
-import { screenAction } from '../widgets/screenAction'
+import { screenAction } from '../shared/screenAction'
 
 export interface SettingsFormSource<Loaded, Edited> {
   load: () => Promise<Loaded>
