@@ -2,6 +2,7 @@
 // as its error line, the work's answer as its result line, and a second press
 // while it runs left alone.
 import { describe, expect, it } from 'vitest'
+import { watch } from 'vue'
 import { RefusalError, TIMEOUT, errorTextOf } from '../../realtime'
 import { keyedAction, screenAction } from './screenAction'
 
@@ -82,6 +83,38 @@ describe('a screen action', () => {
     first.settle.resolve('готово')
     expect(await running).toBe(true)
     expect([calls, action.done]).toEqual([1, 'готово'])
+  })
+})
+
+// A screen that draws the answer while the button still spins draws twice,
+// and the second drawing undoes the scroll that brought the answer into view.
+describe('the answer and the end of busy', () => {
+  it.each([
+    [
+      'an action',
+      () => {
+        const a = screenAction(() => 'сбой')
+        return { lines: a, run: (w: () => Promise<string | void>) => a.run(w) }
+      },
+    ],
+    [
+      'a row action',
+      () => {
+        const a = keyedAction<string>(() => 'сбой')
+        return { lines: a, run: (w: () => Promise<string | void>) => a.run('a', w) }
+      },
+    ],
+  ])('%s changes them in one turn, as a screen draws', async (_name, make) => {
+    const { lines, run } = make()
+    const drawn: string[] = []
+    watch(
+      () => [lines.busy, lines.done, lines.error],
+      ([busy, done, error]) => drawn.push(`${busy ? 'busy' : 'idle'} ${done}${error}`),
+    )
+    await run(async () => 'готово')
+    await run(() => Promise.reject(new Error('нет')))
+    await Promise.resolve()
+    expect(drawn).toEqual(['busy ', 'idle готово', 'busy ', 'idle сбой'])
   })
 })
 

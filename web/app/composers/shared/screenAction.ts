@@ -28,22 +28,24 @@ export interface KeyedAction<Key> extends ActionLines {
   run(key: Key, work: () => Promise<string | void>): Promise<boolean>
 }
 
-async function settle(
-  lines: ActionLines,
-  errorText: (e: unknown) => string,
-  work: () => Promise<string | void>,
-): Promise<boolean> {
-  lines.error = ''
-  lines.done = ''
+type Outcome = { went: boolean } & ActionLines
+
+async function outcomeOf(errorText: (e: unknown) => string, work: () => Promise<string | void>): Promise<Outcome> {
   try {
-    lines.done = (await work()) ?? ''
-    return true
+    return { went: true, error: '', done: (await work()) ?? '' }
   } catch (e) {
-    // What another row answered meanwhile is not this failure's.
-    lines.done = ''
-    lines.error = errorText(e)
-    return false
+    return { went: false, error: errorText(e), done: '' }
   }
+}
+
+// The lines and the end of busy change in one turn, so the screen draws the
+// answer once, in the button's own place: drawn in two turns, the button
+// grows back after the answer is brought into view and the engine drops the
+// scroll that was showing it.
+function show(lines: ActionLines, outcome: Outcome): boolean {
+  lines.error = outcome.error
+  lines.done = outcome.done
+  return outcome.went
 }
 
 /** The error text comes from the domain's reading of the failure (its `errorTextOf` texts, say). */
@@ -53,9 +55,11 @@ export function screenAction(errorText: (e: unknown) => string): ScreenAction {
   async function run(work: () => Promise<string | void>): Promise<boolean> {
     if (state.busy) return false
     state.busy = true
-    const went = await settle(state, errorText, work)
+    state.error = ''
+    state.done = ''
+    const outcome = await outcomeOf(errorText, work)
     state.busy = false
-    return went
+    return show(state, outcome)
   }
 
   return state
@@ -76,9 +80,11 @@ export function keyedAction<Key>(errorText: (e: unknown) => string): KeyedAction
   async function run(key: Key, work: () => Promise<string | void>): Promise<boolean> {
     if (running.has(key)) return false
     running.add(key)
-    const went = await settle(state, errorText, work)
+    state.error = ''
+    state.done = ''
+    const outcome = await outcomeOf(errorText, work)
     running.delete(key)
-    return went
+    return show(state, outcome)
   }
 
   return state
