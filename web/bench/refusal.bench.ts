@@ -25,8 +25,10 @@ beforeAll(async () => {
   await connectTo(service)
 })
 afterAll(async () => {
-  const mean = (ms: number[]) => ms.reduce((a, b) => a + b, 0) / ms.length
-  const [refused, answered] = [mean(spent.refused), mean(spent.answered)]
+  // The medians, taken in turns: a busy machine's swings fall on both sides
+  // alike instead of on whichever ran first.
+  const median = (ms: number[]) => [...ms].sort((a, b) => a - b)[Math.floor(ms.length / 2)]!
+  const [refused, answered] = [median(spent.refused), median(spent.answered)]
   console.log(
     `a reply over the size bound refused in ${Math.round(refused)} ms (goal: under ${GOAL_MS} ms; the request's own limit ${limitOf('roleSwitch')} ms), ${(refused / answered).toFixed(2)} times a reply just within the bound taken in ${Math.round(answered)} ms (goal: at most 1)`,
   )
@@ -41,24 +43,36 @@ async function timed(into: number[], reply: unknown, outcome: (p: Promise<unknow
   into.push(performance.now() - started)
 }
 
-bench(
-  `an oversized reply fails its request (goal: under ${GOAL_MS} ms)`,
-  () =>
-    timed(spent.refused, huge, (p) =>
-      p.then(
-        () => Promise.reject(new Error('an oversized reply was taken')),
-        () => undefined,
-      ),
+const refuse = () =>
+  timed(spent.refused, huge, (p) =>
+    p.then(
+      () => Promise.reject(new Error('an oversized reply was taken')),
+      () => undefined,
     ),
-  { iterations: 3, warmupIterations: 0, time: 0 },
-)
+  )
+const answer = () => timed(spent.answered, within, (p) => p)
+let turn = 0
 
 bench(
-  'the same request answered by a reply just within the bound',
-  () => timed(spent.answered, within, (p) => p),
+  `an oversized reply fails its request, in turns with one just within the bound (goal: under ${GOAL_MS} ms, at most 1 ×)`,
+  async () => {
+    if (turn++ % 2 === 0) {
+      await refuse()
+      await answer()
+    } else {
+      await answer()
+      await refuse()
+    }
+  },
   {
-    iterations: 3,
-    warmupIterations: 0,
+    iterations: 6,
     time: 0,
+    // One turn warms the connection for both; its times are dropped.
+    warmupIterations: 1,
+    warmupTime: 0,
+    setup: () => {
+      spent.refused.length = 0
+      spent.answered.length = 0
+    },
   },
 )
