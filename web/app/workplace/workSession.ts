@@ -23,6 +23,10 @@ import { SessionNotices, type Feedback, type MarkNote } from './sessionNotices'
 export const SAVE_BURST_MS = 50
 export const CHECK_LOAD_FAILED =
   'Состав не загрузился. Проверка начинается со свежих данных — проверьте связь и откройте документ еще раз.'
+// Without a cached copy a failed load leaves nothing on screen, and the list's
+// own "no positions" would tell the worker the document is empty.
+export const WORK_LOAD_FAILED =
+  'Состав документа не загрузился — проверьте связь и откройте документ еще раз.'
 export const MARKS_COUNT_WARNING = 'Отсканируйте марку — количество считается по маркам'
 
 export interface WorkTimeline {
@@ -159,7 +163,8 @@ export class WorkSession {
       return
     }
     const cached = readCachedDocument(this.document.id)
-    if (cached && cached.data.length > 0) {
+    const fromCache = cached !== null && cached.data.length > 0
+    if (fromCache) {
       useDocumentStore().setCurrentPositions(
         this.document.id,
         cached.data.map((p) => ({ ...p, checked: 0, status: 'pending' })),
@@ -178,9 +183,9 @@ export class WorkSession {
       this.keepProgress(before)
       this.state.cacheTime = null
     } catch (e) {
-      const text = emptyAnswerText(e)
+      const text = emptyAnswerText(e) ?? (fromCache ? null : WORK_LOAD_FAILED)
       if (text) this.state.emptyText = text
-      if (cached) console.log('[DocumentWork] нет связи, работаем по кэшу:', e)
+      if (fromCache) console.log('[DocumentWork] нет связи, работаем по кэшу:', e)
       else console.warn('[DocumentWork] состав не загрузился:', e)
     }
   }

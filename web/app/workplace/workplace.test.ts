@@ -11,7 +11,7 @@ import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { GS } from '../scanning/markCode'
 import { purgeStaleMarkHistory, recordSentMarks } from './markHistory'
 import { loadScanState, purgeStaleScanStates, scanStateKeeper, scanStatesSettled } from './scanState'
-import { WorkSession, droppedPositionsText } from './workSession'
+import { WORK_LOAD_FAILED, WorkSession, droppedPositionsText } from './workSession'
 
 const DAY = 24 * 60 * 60 * 1000
 const GTIN = '04601234567890'
@@ -156,6 +156,23 @@ describe('loading and progress', () => {
       checked: { cup: 1, tea: 1 },
       marks: { tea: [mark('X1')] },
     })
+  })
+
+  it.each([
+    [
+      'with nothing cached says the load failed, never that the document is empty',
+      false,
+      WORK_LOAD_FAILED,
+      0,
+    ],
+    ['with a cached copy goes on working on it', true, '', 2],
+  ])('a refused load %s', async (_name, withCache, emptyText, shown) => {
+    if (withCache) writeCachedDocument('order-1', cached(items.slice(0, 2)))
+    service.script('subscribeDocument', [{ payload: { error: 'Нет доступа', errorCode: 'forbidden' } }])
+    const session = open()
+    await session.open()
+    expect(session.state.emptyText).toBe(emptyText)
+    expect(session.positions).toHaveLength(shown)
   })
 
   it('keeps only the counted positions, and one taken back to zero reopens at zero', async () => {
