@@ -30,7 +30,10 @@ export interface KeyedAction<Key> extends ActionLines {
 
 type Outcome = { went: boolean } & ActionLines
 
-async function outcomeOf(errorText: (e: unknown) => string, work: () => Promise<string | void>): Promise<Outcome> {
+async function outcomeOf(
+  errorText: (e: unknown) => string,
+  work: () => Promise<string | void>,
+): Promise<Outcome> {
   try {
     return { went: true, error: '', done: (await work()) ?? '' }
   } catch (e) {
