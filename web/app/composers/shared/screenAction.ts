@@ -28,26 +28,32 @@ export interface KeyedAction<Key> extends ActionLines {
   run(key: Key, work: () => Promise<string | void>): Promise<boolean>
 }
 
-type Outcome = { went: boolean } & ActionLines
+type Outcome = { went: true; done: string } | { went: false; error: string }
 
 async function outcomeOf(
   errorText: (e: unknown) => string,
   work: () => Promise<string | void>,
 ): Promise<Outcome> {
   try {
-    return { went: true, error: '', done: (await work()) ?? '' }
+    return { went: true, done: (await work()) ?? '' }
   } catch (e) {
-    return { went: false, error: errorText(e), done: '' }
+    return { went: false, error: errorText(e) }
   }
 }
 
 // The lines and the end of busy change in one turn, so the screen draws the
 // answer once, in the button's own place: drawn in two turns, the button
 // grows back after the answer is brought into view and the engine drops the
-// scroll that was showing it.
+// scroll that was showing it. An error line the work wrote itself is left
+// standing when the work goes through.
 function show(lines: ActionLines, outcome: Outcome): boolean {
-  lines.error = outcome.error
-  lines.done = outcome.done
+  if (outcome.went) {
+    lines.done = outcome.done
+  } else {
+    lines.error = outcome.error
+    // What another row answered meanwhile is not this failure's.
+    lines.done = ''
+  }
   return outcome.went
 }
 
