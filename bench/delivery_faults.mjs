@@ -373,9 +373,11 @@ async function cycle(n) {
     if (!driver.programRunning()) await start()
     await settle(n)
   } catch (e) {
-    throw new Error(`seed ${SEED}, cycle ${n}, fault ${fault}${what ? ` (${what})` : ''}: ${e.message}`, {
-      cause: e,
-    })
+    // What the program said names a start that hung apart from a finish that stayed put.
+    throw new Error(
+      `seed ${SEED}, cycle ${n}, fault ${fault}${what ? ` (${what})` : ''}: ${e.message}\n${driver?.programSaid()}`,
+      { cause: e },
+    )
   }
   doneBy[n] = `${fault}${what ? ` (${what})` : ''}`
 }

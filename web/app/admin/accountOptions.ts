@@ -1,6 +1,7 @@
 // The account's service-side switches, saved one at a time, and the
 // service's cache of answers about barcodes of the account's goods.
 import { own } from '../wire/fields'
+import { boundedString } from '../wire/textBounds'
 import { command } from '../realtime'
 import { plainObject } from './flatSettings'
 
@@ -26,7 +27,7 @@ export function readAccountOptions(answer: unknown, previous?: AccountOptions): 
     notes = {}
     for (const key of NOTE_KEYS) {
       const note = own(raw, key)
-      if (typeof note === 'string') notes[key] = note
+      if (typeof note === 'string') notes[key] = boundedString(note, 'message')
     }
   }
   return { ...flags, notes }
@@ -46,7 +47,7 @@ export async function switchAccountOption(
 
 function clearedAtOf(answer: unknown): string | null {
   const value = own(plainObject(answer), 'clearedAt')
-  return typeof value === 'string' ? value : null
+  return typeof value === 'string' ? boundedString(value, 'short') : null
 }
 
 export async function loadBarcodeCacheInfo(): Promise<string | null> {

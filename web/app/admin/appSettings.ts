@@ -8,6 +8,12 @@ export interface AppSettingsAnswer {
   msConnected: boolean
 }
 
+/**
+ * The settings object is kept as it came and is never drawn: a save sends it
+ * back whole, and a key this application does not read must reach the
+ * service unchanged, so its texts are not cut here. Whatever the screens
+ * show or edit of it is read through the bounded readers of flatSettings.
+ */
 export function readAppSettingsAnswer(answer: unknown): AppSettingsAnswer {
   const fields = plainObject(answer)
   return {

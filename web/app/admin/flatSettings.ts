@@ -1,5 +1,9 @@
 // Reading the service's flat app-settings object. Only the object's own keys
-// count, so a key named like an Object method never reads as a value.
+// count, so a key named like an Object method never reads as a value. The
+// texts this application reads from it are ids and entity names, cut to an
+// id's length; a save compares through the same readers, so a value that did
+// not change goes back as it came, cut or not.
+import { boundedString, boundedStrings } from '../wire/textBounds'
 
 export type FlatSettings = Record<string, unknown>
 
@@ -10,13 +14,20 @@ export function plainObject(value: unknown): FlatSettings {
   return proto === Object.prototype || proto === null ? (value as FlatSettings) : {}
 }
 
-/** The string members of a list; anything that is not a list reads as empty. */
+/**
+ * The most members of one list read: more than an account has employees,
+ * warehouses, sales channels, product groups, statuses or additional fields
+ * to choose from, and never the millions a broken answer could hold.
+ */
+export const LIST_READ = 1000
+
+/** The string members of a list, at most `LIST_READ`; anything that is not a list reads as empty. */
 export function stringsOf(value: unknown): string[] {
-  return Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : []
+  return boundedStrings(value, 'short', LIST_READ)
 }
 
 export function textOf(value: unknown): string {
-  return typeof value === 'string' ? value : ''
+  return boundedString(value, 'short')
 }
 
 export function flagOf(value: unknown): boolean {

@@ -13,8 +13,10 @@ import {
   loadBarcodeCacheInfo,
   switchAccountOption,
 } from './accountOptions'
+import { TEXT_LIMITS, type TextKind } from '../wire/textBounds'
 import { appSettingsErrorText, loadAppSettings, saveAppSettings } from './appSettings'
 import { checkRulesFromSettings } from './checkRules'
+import { LIST_READ } from './flatSettings'
 import { isCheckRulesDirty, mergeCheckRules } from './mergeCheckRules'
 import { loadReference, refreshReference, resetReferenceCacheForTests } from './referenceCache'
 
@@ -91,6 +93,57 @@ describe('app settings', () => {
   it('reads an answer without the inventory system and without a settings object', async () => {
     service.script('appSettingsGet', [{ payload: { settings: ['x'], msConnected: 'true' } }])
     expect(await loadAppSettings()).toEqual({ settings: {}, msConnected: false })
+  })
+})
+
+// A mebibyte of right-to-left letters, each with a combining mark.
+const LONG = 'ק\u0591'.repeat(1 << 19)
+const cut = (kind: TextKind) => `${LONG.slice(0, TEXT_LIMITS[kind] - 1)}…`
+
+describe('texts of the account settings are kept cut to their fields', () => {
+  it.each([
+    {
+      reader: 'app settings: ids cut and lists bounded as read, while an unchanged save sends all back whole',
+      reply: 'appSettingsGet',
+      payload: {
+        settings: {
+          demandPositiveStateId: LONG,
+          notWarehouseIds: [LONG, 'store-1'],
+          workerEmployeeIds: Array.from({ length: LIST_READ + 5 }, (_, i) => `emp-${i}`),
+          webhookTemplate: LONG,
+        },
+        msConnected: true,
+      },
+      read: async () => {
+        const { settings } = await loadAppSettings()
+        const rules = checkRulesFromSettings(settings)
+        return [
+          rules.docs.demand.positiveStateId,
+          rules.notWarehouseIds,
+          rules.workerEmployeeIds.length,
+          settings.webhookTemplate === LONG,
+          isCheckRulesDirty(rules, settings),
+        ]
+      },
+      kept: [cut('short'), [cut('short'), 'store-1'], LIST_READ, true, false],
+    },
+    {
+      reader: 'account options: the notes under the switches',
+      reply: 'accountOptionsGet',
+      payload: { photos: true, notes: { assortmentSearch: LONG, photos: 'Фото из карточек товаров' } },
+      read: async () => Object.values((await loadAccountOptions()).notes),
+      kept: [cut('message'), 'Фото из карточек товаров'],
+    },
+    {
+      reader: 'account options: the moment the barcode cache was cleared',
+      reply: 'getBarcodeCacheInfo',
+      payload: { clearedAt: LONG },
+      read: loadBarcodeCacheInfo,
+      kept: cut('short'),
+    },
+  ] as const)('$reader', async ({ reply, payload, read, kept }) => {
+    service.script(reply, [{ payload }])
+    expect(await read()).toEqual(kept)
   })
 })
 

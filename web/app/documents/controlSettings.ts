@@ -1,7 +1,7 @@
 // The account's control settings (the roles block of the account
 // settings) and the block of roles allowed to edit quantities.
 import { isRecord, own } from '../wire/fields'
-import { boundedText } from '../wire/textBounds'
+import { boundedStrings } from '../wire/textBounds'
 import { inCanonicalOrder, readRoles, type Role } from './roles'
 
 export interface ControlSettings {
@@ -52,15 +52,7 @@ const FLAGS = [
  */
 const REASONS_READ = 100
 
-function stringList(value: unknown): string[] {
-  if (!Array.isArray(value)) return []
-  const reasons: string[] = []
-  for (const member of value) {
-    if (reasons.length === REASONS_READ) break
-    if (typeof member === 'string') reasons.push(boundedText(member, 'name'))
-  }
-  return reasons
-}
+const stringList = (value: unknown): string[] => boundedStrings(value, 'name', REASONS_READ)
 
 export function normaliseControlSettings(block: unknown): ControlSettings {
   const settings = defaultControlSettings()

@@ -1,6 +1,7 @@
 // The worker's role state as the service reports it, and the rules that
 // follow from it. Without roles nothing here restricts anything.
 import { isRecord, own } from '../wire/fields'
+import { boundedString, boundedStrings } from '../wire/textBounds'
 import { type DocumentStage, type StockDocument } from './records'
 
 export type Role = 'collector' | 'checker'
@@ -37,8 +38,12 @@ export function inCanonicalOrder(roles: readonly Role[]): Role[] {
   return ROLES.filter((r) => roles.includes(r))
 }
 
-function strings(value: unknown): string[] | undefined {
-  return Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : undefined
+/** The most permissions read: a handful are known, the rest are kept only to be compared. */
+const PERMISSIONS_READ = 100
+
+/** The permissions of an answer as codes; nothing when it holds no list. */
+function permissionsOf(value: unknown): string[] | undefined {
+  return Array.isArray(value) ? boundedStrings(value, 'short', PERMISSIONS_READ) : undefined
 }
 
 export function roleStateFromIdentification(answer: unknown): RoleState {
@@ -54,11 +59,12 @@ export function roleStateFromIdentification(answer: unknown): RoleState {
     enabled: isRecord(features) && own(features, 'roles') === true,
     roles,
     activeRole,
-    permissions: strings(own(answer, 'permissions')) ?? [],
+    permissions: permissionsOf(own(answer, 'permissions')) ?? [],
     isAdmin: own(answer, 'role') === 'admin',
   }
   const selfId = own(answer, 'userId') ?? own(answer, 'uid')
-  if (typeof selfId === 'string' && selfId !== '') state.selfId = selfId
+  // Cut as a document's collector id is, so that the two still compare equal.
+  if (typeof selfId === 'string' && selfId !== '') state.selfId = boundedString(selfId, 'short')
   return state
 }
 
@@ -69,7 +75,12 @@ export function roleStateAfterAnswer(state: RoleState, answer: unknown): RoleSta
   const roles = Array.isArray(listed) ? readRoles(listed) : state.roles
   const asked = own(reply, 'activeRole')
   const activeRole = isRole(asked) ? asked : roles.length === 1 ? roles[0]! : state.activeRole
-  return { ...state, roles, activeRole, permissions: strings(own(reply, 'permissions')) ?? state.permissions }
+  return {
+    ...state,
+    roles,
+    activeRole,
+    permissions: permissionsOf(own(reply, 'permissions')) ?? state.permissions,
+  }
 }
 
 export function needsFirstRoleChoice(s: RoleState): boolean {

@@ -10,6 +10,7 @@ import { useDocumentStore } from './documentStore'
 import { useDocumentTaking } from '../composers/shared/documentTaking'
 import { readPosition, toListDocument } from './records'
 import { ROLES_SETTINGS_KEY, dropRolesSettingsCopy, useRolesStore } from './rolesStore'
+import { TEXT_LIMITS } from '../wire/textBounds'
 
 const service = await standInForFile()
 beforeEach(async () => {
@@ -135,6 +136,35 @@ describe('roles and stages through the service', () => {
     expect(await roles.loadRolesSettings()).toMatchObject({ releaseOnExit: true })
     expect(dropRolesSettingsCopy(localStorage)).toBe(true)
     expect(localStorage.getItem(ROLES_SETTINGS_KEY)).toBeNull()
+  })
+
+  // A mebibyte of right-to-left letters, each with a combining mark.
+  const long = 'ק\u0591'.repeat(1 << 19)
+  const cutId = `${long.slice(0, TEXT_LIMITS.short - 1)}…`
+  it.each([
+    {
+      reply: 'deviceWhoAmI',
+      act: async (roles: ReturnType<typeof useRolesStore>) =>
+        roles.applyIdentification(await command('deviceWhoAmI')),
+      state: { selfId: cutId },
+    },
+    { reply: 'roleSwitch', act: (roles: ReturnType<typeof useRolesStore>) => roles.switchRole('checker') },
+  ])('keeps the permissions of $reply as a bounded list of codes', async ({ reply, act, state }) => {
+    const roles = await signInAs(['collector', 'checker'])
+    const payload = {
+      features: { roles: true },
+      roles: ['collector', 'checker'],
+      activeRole: 'checker',
+      permissions: [long, 'control', ...Array<string>(500).fill('collect')],
+      uid: long,
+    }
+    service.script(reply, [{ payload }])
+    await act(roles)
+    expect(roles.state).toMatchObject({
+      activeRole: 'checker',
+      permissions: [cutId, 'control', ...Array<string>(98).fill('collect')],
+      ...state,
+    })
   })
 
   it('sets an employee known only by phone by the phone', async () => {

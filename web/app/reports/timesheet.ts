@@ -4,8 +4,9 @@ import type { Reply } from '../realtime'
 import { employeeOrNoName, formatClock } from './formats'
 import { dayDots, parseDay, type ReportPeriod } from './period'
 import { reportCommand } from './requests'
-import { count, text } from './workLog'
+import { count } from './workLog'
 import { isRecord } from '../wire/fields'
+import { boundedString } from '../wire/textBounds'
 
 export interface ShiftBreak {
   from?: unknown
@@ -37,25 +38,46 @@ export const NOTE_MAX = 200
 
 const present = (value: unknown) => (value === null ? undefined : value)
 
+/** A moment or a clock time as sent, a text of it cut to a short field's length. */
+const moment = (value: unknown): unknown =>
+  typeof value === 'string' ? boundedString(value, 'short') : value
+
+/**
+ * The most breaks of one shift read: more than any working day holds, and
+ * the card draws them all on one line.
+ */
+export const BREAKS_READ = 50
+
+function breaksOf(value: unknown): ShiftBreak[] {
+  if (!Array.isArray(value)) return []
+  const breaks: ShiftBreak[] = []
+  for (const b of value) {
+    if (breaks.length === BREAKS_READ) break
+    if (isRecord(b)) breaks.push({ from: moment(b.from), to: moment(b.to) })
+  }
+  return breaks
+}
+
 export function readShiftRows(answer: Reply): ShiftRow[] {
   const rows = Array.isArray(answer.rows) ? answer.rows.filter(isRecord) : []
-  return rows
-    .filter((r) => text(r.employeeId) !== '' && typeof r.date === 'string')
-    .map((r) => ({
-      key: `${text(r.employeeId)}|${text(r.date)}`,
-      employeeId: text(r.employeeId),
-      employeeName: text(r.employeeName),
-      date: text(r.date),
-      start: present(r.start),
-      end: present(r.end),
+  return rows.flatMap((r) => {
+    const employeeId = boundedString(r.employeeId, 'short')
+    if (employeeId === '' || typeof r.date !== 'string') return []
+    const date = boundedString(r.date, 'short')
+    const row: ShiftRow = {
+      key: `${employeeId}|${date}`,
+      employeeId,
+      employeeName: boundedString(r.employeeName, 'name'),
+      date,
+      start: present(moment(r.start)),
+      end: present(moment(r.end)),
       hours: count(r.hours),
-      breaks: (Array.isArray(r.breaks) ? r.breaks.filter(isRecord) : []).map((b) => ({
-        from: b.from,
-        to: b.to,
-      })),
+      breaks: breaksOf(r.breaks),
       corrected: r.corrected === true,
-      note: text(r.note),
-    }))
+      note: boundedString(r.note, 'message'),
+    }
+    return [row]
+  })
 }
 
 export function breaksText(breaks: readonly ShiftBreak[]): string {

@@ -29,3 +29,19 @@ export function boundedText(value: unknown, kind: TextKind): string {
   if (typeof value === 'string') return cutText(value, TEXT_LIMITS[kind])
   return typeof value === 'number' && Number.isFinite(value) ? String(value) : ''
 }
+
+/** A field only a text fills, cut to its kind's length: anything else, a number too, is empty. */
+export function boundedString(value: unknown, kind: TextKind): string {
+  return typeof value === 'string' ? cutText(value, TEXT_LIMITS[kind]) : ''
+}
+
+/** The texts of a list, each cut to its kind's length, the first `most` of them; anything that is not a list is empty. */
+export function boundedStrings(value: unknown, kind: TextKind, most: number): string[] {
+  if (!Array.isArray(value)) return []
+  const texts: string[] = []
+  for (const member of value) {
+    if (texts.length === most) break
+    if (typeof member === 'string') texts.push(cutText(member, TEXT_LIMITS[kind]))
+  }
+  return texts
+}

@@ -7,6 +7,8 @@ import { completeDocument } from '../../documents/completeDocument'
 import { connectTo, standInForFile } from '../../../test-support/standIn'
 import { usePeriodChoice } from '../../reports/periodChoice'
 import { createReportLink, fetchReportLinks, revokeReportLink } from '../../reports/reportLinks'
+import { BREAKS_READ } from '../../reports/timesheet'
+import { TEXT_LIMITS, type TextKind } from '../../wire/textBounds'
 import { useTimesheetScreen } from './timesheetScreen'
 import { useWorkLogScreen } from './workLogScreen'
 
@@ -165,6 +167,52 @@ describe('the timesheet screen', () => {
       note: 'опоздал',
     })
     expect(screen.rows[0]!.hours).toBeCloseTo(8 + 55 / 60)
+  })
+
+  // A mebibyte of right-to-left letters, each with a combining mark.
+  const long = 'ק\u0591'.repeat(1 << 19)
+  const cut = (kind: TextKind) => `${long.slice(0, TEXT_LIMITS[kind] - 1)}…`
+  const lunch = { from: '13:00', to: '13:30' }
+  const usual = {
+    employeeId: 'w1',
+    employeeName: 'Иван Петров',
+    date: '2026-01-12',
+    start: '09:00',
+    end: '18:00',
+    hours: 8.5,
+    breaks: [lunch],
+    corrected: true,
+    note: 'опоздал',
+  }
+  it.each([
+    { what: 'a usual shift whole', row: usual, shown: { ...usual, key: 'w1|2026-01-12' } },
+    {
+      what: 'an over-long shift cut to its fields, its breaks bounded',
+      row: {
+        ...usual,
+        employeeId: long,
+        employeeName: long,
+        date: long,
+        start: long,
+        breaks: Array.from({ length: 500 }, () => lunch),
+        note: long,
+      },
+      shown: {
+        ...usual,
+        key: `${cut('short')}|${cut('short')}`,
+        employeeId: cut('short'),
+        employeeName: cut('name'),
+        date: cut('short'),
+        start: cut('short'),
+        breaks: Array.from({ length: BREAKS_READ }, () => lunch),
+        note: cut('message'),
+      },
+    },
+  ])('keeps $what', async ({ row, shown }) => {
+    service.script('timesheetReport', [{ payload: { rows: [row] } }])
+    const screen = useTimesheetScreen(usePeriodChoice())
+    await screen.load()
+    expect(screen.rows).toEqual([shown])
   })
 
   it('keeps the dialog open with the messages of a wrong form, sending nothing', async () => {
