@@ -83,16 +83,20 @@ TEST_F(Status, NamesPlantedInTheTemporaryFolderChangeNothing) {
 TEST_F(Status, DiagnosisOfAHangingToolAndASilentOne) {
   install_default({"csptest"});
   write_script(opt_, "certmgr", "exit 0");
+  const std::string csptest = "csptest — " + (opt_ / "csptest").string() + "\n\n";
+  // Only the hanging tool meets the short limit: the tools that answer are
+  // timed by the program's own, which a busy machine does not run out.
+  EXPECT_TRUE(crypto_diagnose(config_).ends_with("\n\n─── certmgr -list ───\n\ncertmgr ничего не вывел"));
   ::setenv("VN_CP_HELP", "hang", 1);
   config_.time_limit = std::chrono::seconds(1);
-  EXPECT_EQ(
-      crypto_diagnose(config_),
-      "csptest — " + (opt_ / "csptest").string() +
-          "\n\nНе удалось получить справку: КриптоПро не ответил за 1 секунд. Обычно это пароль на контейнере или "
-          "недоступный носитель с ключом.\n\n─── certmgr -list ───\n\ncertmgr ничего не вывел");
+  const std::string hung = crypto_diagnose(config_);
+  EXPECT_TRUE(hung.starts_with(csptest +
+                               "Не удалось получить справку: КриптоПро не ответил за 1 секунд. Обычно это пароль на "
+                               "контейнере или недоступный носитель с ключом.\n\n─── certmgr -list ───\n\n"))
+      << hung;
+  config_.time_limit = kToolTimeLimit;
   write_script(opt_, "csptest", "exit 1");
-  EXPECT_TRUE(crypto_diagnose(config_).starts_with("csptest — " + (opt_ / "csptest").string() +
-                                                   "\n\nутилита ничего не ответила\n\n"));
+  EXPECT_TRUE(crypto_diagnose(config_).starts_with(csptest + "утилита ничего не ответила\n\n"));
 }
 
 }  // namespace

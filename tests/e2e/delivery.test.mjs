@@ -6,7 +6,7 @@ import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
 import { randomBytes } from 'node:crypto'
 import { startService } from '../../testing/service/index.js'
-import { sleep, until } from './lib/webdriver.mjs'
+import { HANG_MS, sleep, until } from './lib/webdriver.mjs'
 import { scanUntil } from './lib/wedge.mjs'
 import { killProgram } from './lib/processes.mjs'
 import { CUP, cupOrder, openDocument, prepareHome, startProgram, stopProgram } from './lib/keptProgram.mjs'
@@ -80,7 +80,7 @@ describe('a finished document reaches the service once', () => {
         service.completions({ loseReplies: 1 })
         await finish(driver)
         // Watched closely: the kill is timed from the moment the service carried it out.
-        for (const end = Date.now() + 60000; !service.completionsState().completed.o1; await sleep(2)) {
+        for (const end = Date.now() + HANG_MS; !service.completionsState().completed.o1; await sleep(2)) {
           assert.ok(Date.now() < end, 'the finish was never carried out')
         }
         await sleep(delayMs)

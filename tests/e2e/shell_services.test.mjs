@@ -8,7 +8,7 @@ import { createServer } from 'node:https'
 import { hostname } from 'node:os'
 import { join } from 'node:path'
 import { makeTestPki } from '../../testing/service/index.js'
-import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { casesWithin } from './lib/cases.mjs'
 
 const it = casesWithin(300_000)
@@ -166,7 +166,7 @@ describe('shell services', () => {
       value: 'r1',
     })
     await driver.request('DELETE', driver.s('/window')).catch(() => {})
-    for (let i = 0; i < 50 && !readFileSync(file, 'utf8').includes('r1'); i++) await sleep(100)
+    await until(() => readFileSync(file, 'utf8').includes('r1'), 'the later change in the file')
     await driver.endSession()
     await startApp(driver)
     // Loaded again once the application's own start-up traffic is over: a
@@ -228,7 +228,10 @@ describe('shell services', () => {
 
   it('keeps the cookie jar in a private file across a restart', async () => {
     await get(driver, `https://${host}/label.pdf`)
-    for (let i = 0; i < 50 && !readFileSync(cookieFile, 'utf8').includes('sid'); i++) await sleep(100)
+    await until(
+      () => existsSync(cookieFile) && readFileSync(cookieFile, 'utf8').includes('sid'),
+      'the cookie file',
+    )
     assert.match(readFileSync(cookieFile, 'utf8'), /kept-across-restarts/)
     assert.equal(statSync(cookieFile).mode & 0o777, 0o600)
     await driver.endSession()
@@ -273,32 +276,32 @@ describe('shell services', () => {
       value: '#external',
     })
     await driver.request('POST', driver.s(`/element/${Object.values(el)[0]}/click`), {})
-    for (
-      let i = 0;
-      i < 50 && !(existsSync(openerLog) && readFileSync(openerLog, 'utf8').includes('help'));
-      i++
-    ) {
-      await sleep(100)
-    }
+    await until(
+      () => existsSync(openerLog) && readFileSync(openerLog, 'utf8').includes('help'),
+      'the link in the opener log',
+    )
     assert.match(readFileSync(openerLog, 'utf8'), /^https:\/\/example\.com\/help$/m)
     assert.equal(await driver.url(), before)
   })
 
   it('delivers emitted events to the handlers the page listens with', async () => {
-    const got = await driver.executeAsync(`
+    const listening = await driver.executeAsync(`
       const bridge = window.webkit.messageHandlers.varnoket
-      const got = []
-      const id = await bridge.postMessage({ cmd: 'plugin:event|listen', args: { event: 'varnoket://probe' } })
-      window.__VARNOKET_EVENTS__.add('varnoket://probe', id, (payload) => got.push(payload))
+      const probe = (window.__probe = { got: [] })
+      probe.id = await bridge.postMessage({ cmd: 'plugin:event|listen', args: { event: 'varnoket://probe' } })
+      window.__VARNOKET_EVENTS__.add('varnoket://probe', probe.id, (payload) => probe.got.push(payload))
       await bridge.postMessage({ cmd: 'plugin:event|emit', args: { event: 'varnoket://probe', payload: { n: 1 } } })
       await bridge.postMessage({ cmd: 'plugin:event|emit_to', args: { target: 'main', event: 'varnoket://probe', payload: 2 } })
       await bridge.postMessage({ cmd: 'plugin:event|emit_to', args: { target: 'other', event: 'varnoket://probe', payload: 3 } })
       await bridge.postMessage({ cmd: 'plugin:event|emit', args: { event: 'varnoket://other', payload: 4 } })
-      for (let i = 0; i < 50 && got.length < 2; i++) await new Promise((r) => setTimeout(r, 20))
-      await new Promise((r) => setTimeout(r, 200))
-      window.__VARNOKET_EVENTS__.remove(id)
-      return got`)
-    assert.deepEqual(got, { ok: [{ n: 1 }, 2] })
+      return true`)
+    assert.deepEqual(listening, { ok: true })
+    await driver.waitFor('return window.__probe.got.length >= 2')
+    // A moment more for any event that should not have come.
+    await sleep(200)
+    const got = await driver.execute(`window.__VARNOKET_EVENTS__.remove(window.__probe.id)
+      return window.__probe.got`)
+    assert.deepEqual(got, [{ n: 1 }, 2])
   })
 
   it('reveals a file in its folder', async () => {

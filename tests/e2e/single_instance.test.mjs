@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
 import { chmodSync, mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { BIN, privateHome, sleep, until } from './lib/webdriver.mjs'
+import { BIN, HANG_MS, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { casesWithin } from './lib/cases.mjs'
 
 const it = casesWithin(300_000)
@@ -36,9 +36,19 @@ async function stop(proc) {
   proc.unref()
 }
 
+/** How the process ended, or null if it still runs after `ms`. */
 async function endsWithin(proc, ms) {
-  return Promise.race([proc.ended, sleep(ms).then(() => null)])
+  let timer
+  const late = new Promise((resolve) => (timer = setTimeout(resolve, ms, null)))
+  try {
+    return await Promise.race([proc.ended, late])
+  } finally {
+    clearTimeout(timer)
+  }
 }
+
+/** How a process that is to end ended; the limit only ends a hang. */
+const howItEnds = (proc) => endsWithin(proc, HANG_MS)
 
 /** The visible windows of one process with this title. */
 function windowsOf(proc, title = 'Варнокет') {
@@ -61,7 +71,7 @@ function windowsOf(proc, title = 'Варнокет') {
 /** Waits for the process's message box and closes it as a worker would, with Escape. */
 async function closeMessageBox(proc) {
   const [id] = await until(() => windowsOf(proc).length > 0 && windowsOf(proc), 'the message box')
-  for (let i = 0; i < 50 && proc.exitCode === null; i++) {
+  for (const end = Date.now() + HANG_MS; proc.exitCode === null && Date.now() < end;) {
     try {
       execFileSync('xdotool', ['windowfocus', '--sync', id])
       execFileSync('xdotool', ['key', 'Escape'])
@@ -76,7 +86,7 @@ async function closeMessageBox(proc) {
 async function failsSaying(proc, text) {
   await until(() => proc.stderrText.includes(text), `"${text}" on standard error`)
   await closeMessageBox(proc)
-  assert.deepEqual(await endsWithin(proc, 10000), { code: 101, signal: null })
+  assert.deepEqual(await howItEnds(proc), { code: 101, signal: null })
 }
 
 function windowsTitled(title) {
@@ -130,8 +140,7 @@ describe('single instance on the session bus', () => {
     bus = await startBus()
     env = { ...home.env, DBUS_SESSION_BUS_ADDRESS: bus.address }
     first = start(env)
-    for (let i = 0; i < 100 && !nameOwned(bus.address); i++) await sleep(100)
-    assert.ok(nameOwned(bus.address), 'the first instance owns the bus name')
+    await until(() => nameOwned(bus.address), 'the first instance to own the bus name')
   })
   after(async () => {
     await stop(first)
@@ -140,12 +149,12 @@ describe('single instance on the session bus', () => {
   })
 
   it('a second start hands over and ends with status 0, without a second window', async () => {
-    for (let i = 0; i < 100 && windowsTitled('Варнокет') < 1; i++) await sleep(100)
+    await until(() => windowsTitled('Варнокет') >= 1, 'the first window')
     assert.equal(windowsTitled('Варнокет'), 1)
     const other = join(home.home, 'elsewhere')
     mkdirSync(other)
     const second = start(env, ['--some', 'arguments', 'ёж'], other)
-    assert.deepEqual(await endsWithin(second, 10000), { code: 0, signal: null })
+    assert.deepEqual(await howItEnds(second), { code: 0, signal: null })
     assert.equal(windowsTitled('Варнокет'), 1)
     assert.equal(first.exitCode, null, 'the first instance keeps running')
     assert.ok(nameOwned(bus.address))
@@ -264,7 +273,7 @@ describe('start-up failures', () => {
     delete env.WAYLAND_DISPLAY
     const p = start(env)
     try {
-      assert.deepEqual(await endsWithin(p, 10000), { code: 101, signal: null })
+      assert.deepEqual(await howItEnds(p), { code: 101, signal: null })
       assert.equal(p.stderrText.trim().split('\n').length, 1)
     } finally {
       await stop(p)

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process'
 import { rmSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../../testing/service/index.js'
-import { Driver, privateHome, sleep } from './lib/webdriver.mjs'
+import { Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
 import { killProgram } from './lib/processes.mjs'
 import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
@@ -180,8 +180,7 @@ describe('the workplace in the program', () => {
       assert.deepEqual(looks.ok, ['0.3', '1'])
       driver = await restart(driver, home, { loseLocalStorage: true })
       service.setOffline(false)
-      for (let i = 0; i < 300 && !service.received().some((m) => m.c === 'completeDocument'); i++)
-        await sleep(100)
+      await until(() => service.received().some((m) => m.c === 'completeDocument'), 'the completion sent')
       await sleep(2000)
       const sent = service.received().filter((m) => m.c === 'completeDocument')
       assert.equal(sent.length, 1)
@@ -262,8 +261,7 @@ describe('the workplace in the program', () => {
       assert.equal(await driver.execute(routeIs('/documents')), false)
       await personEnter(driver)
       await driver.waitFor(routeIs('/documents'))
-      for (let i = 0; i < 300 && !service.received().some((m) => m.c === 'completeDocument'); i++)
-        await sleep(100)
+      await until(() => service.received().some((m) => m.c === 'completeDocument'), 'the completion sent')
       const sent = service.received().filter((m) => m.c === 'completeDocument')
       assert.equal(sent.length, 1)
       assert.deepEqual(
@@ -308,14 +306,11 @@ describe('the workplace in the program', () => {
       await driver.waitFor(`return !!document.querySelector('[data-test="queued-note"]')`)
       await driver.waitFor(`return !${confirm}.disabled`)
       await driver.execute(`${confirm}.click()`)
-      await driver.waitFor(`return location.hash.split('?')[0] === '#/documents'`, 90000)
+      await driver.waitFor(`return location.hash.split('?')[0] === '#/documents'`)
       const state = service.completionsState()
       assert.equal(state.completed.o1, 1)
       assert.equal(state.finishes.o1.length, 1)
-      for (let i = 0; i < 300; i++) {
-        if ((await driver.execute(`return localStorage.getItem('vn_send_queue')`)) === '[]') break
-        await sleep(100)
-      }
+      await driver.waitFor(`return localStorage.getItem('vn_send_queue') === '[]'`)
       assert.equal(await driver.execute(`return localStorage.getItem('vn_send_queue')`), '[]')
       assert.equal(service.completionsState().completed.o1, 1)
     } finally {

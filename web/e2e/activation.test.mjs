@@ -1,7 +1,7 @@
 // Activation and sign-in screens against the stand-in service.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, describe, test } from 'node:test'
-import { startHarness, waitForReceived, waitForRoute } from './support/harness.mjs'
+import { startHarness, waitForReceived, waitForRoute, waitUntil } from './support/harness.mjs'
 
 let h
 
@@ -220,7 +220,7 @@ describe('quick sign-in', () => {
     await waitForRoute(page, '/menu')
     await page.getByText('Анна Смирнова').waitFor()
     const reports = async () => h.service.received().filter((m) => m.c === 'userPinAuth')
-    for (let i = 0; i < 100 && (await reports()).length < 2; i++) await page.waitForTimeout(50)
+    await waitUntil(async () => (await reports()).length >= 2, 'the second PIN report')
     assert.deepEqual((await reports())[1].p, { success: true })
     await context.close()
   })

@@ -237,7 +237,7 @@ async function openAndScan(page, n) {
 /** The finish comes to an end on screen: back at the list, or queued and acknowledged. */
 async function finishSettles(page) {
   const queued = page.locator('[data-test="acknowledge"]')
-  await Promise.race([waitForHash(page, '#/documents', 45000), queued.waitFor({ timeout: 45000 })])
+  await Promise.race([waitForHash(page, '#/documents'), queued.waitFor({ timeout: 60000 })])
   if (await queued.isVisible()) {
     await queued.click()
     await waitForHash(page, '#/documents')
@@ -287,7 +287,7 @@ async function dropOrKill(page, n, fault) {
   const carriedOut = () => h.service.completionsState().completed[`d${n}`] ?? 0
   await page.locator('[data-test="finish"]').click()
   if (lostAnswer) {
-    const until = Date.now() + 20000
+    const until = Date.now() + 60000
     while (carriedOut() === 0) {
       assert.ok(Date.now() < until, `${what}: the completion never arrived`)
       await sleep(5)
@@ -317,7 +317,7 @@ async function killInResend(page, n) {
   h.service.setOffline(true)
   await page.locator('[data-test="finish"]').click()
   const queued = page.locator('[data-test="acknowledge"]')
-  await queued.waitFor({ timeout: 45000 })
+  await queued.waitFor({ timeout: 60000 })
   await queued.click()
   const before = received(n)
   h.service.timeAnswers('completeDocument', Array(pagesOf[n]).fill({ delayMs: 200 }))

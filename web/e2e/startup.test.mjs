@@ -3,9 +3,8 @@
 // and the hidden debug console.
 import assert from 'node:assert/strict'
 import { Buffer } from 'node:buffer'
-import { setTimeout } from 'node:timers'
 import { after, before, describe, test } from 'node:test'
-import { startHarness, waitForRoute } from './support/harness.mjs'
+import { startHarness, waitForRoute, waitUntil } from './support/harness.mjs'
 
 let h
 
@@ -25,12 +24,9 @@ function account(id, pin, deviceJwt, addedAt) {
 }
 
 async function waitForHandshake(sub) {
-  for (let i = 0; i < 200; i++) {
-    const found = h.service.handshakes().find((hs) => hs.sub === sub && !hs.refused)
-    if (found) return found
-    await new Promise((r) => setTimeout(r, 50))
-  }
-  throw new Error(`no handshake for ${sub}`)
+  const accepted = () => h.service.handshakes().find((hs) => hs.sub === sub && !hs.refused)
+  await waitUntil(accepted, `a handshake for ${sub}`)
+  return accepted()
 }
 
 describe('start-up picks the first credential and screen', () => {
@@ -80,12 +76,10 @@ describe('start-up picks the first credential and screen', () => {
     })
     await waitForRoute(page, '/menu')
     // The renewal waits 10 s for an answer that cannot come over a refused connection.
-    await waitForRoute(page, '/device-auth', 20000)
+    await waitForRoute(page, '/device-auth')
     await page.getByText('Введите пин-код из личного кабинета').waitFor()
     assert.deepEqual(await page.evaluate(() => globalThis.__fakeShell.files['credentials.dat']), {})
-    for (let i = 0; i < 100 && !handshakes().some((hs) => hs.kind === 'anon'); i++) {
-      await new Promise((r) => setTimeout(r, 50))
-    }
+    await waitUntil(() => handshakes().some((hs) => hs.kind === 'anon'), 'the anonymous handshake')
     assert.deepEqual(
       handshakes().map((hs) => [hs.kind, hs.refused]),
       [
@@ -102,7 +96,7 @@ describe('start-up picks the first credential and screen', () => {
       stores: { 'credentials.dat': { device_jwt: token } },
       slowReads: { 'credentials.dat': 6000 },
     })
-    await waitForRoute(page, '/device-auth', 20000)
+    await waitForRoute(page, '/device-auth')
     assert.ok(!h.service.handshakes().some((hs) => hs.sub === 'slow-file'))
     await context.close()
   })

@@ -141,7 +141,7 @@ describe('the workplace', () => {
       .locator('[data-test="queued-note"]', {
         hasText: '📦 Документ сохранен на устройстве и уйдет сам, как появится связь.',
       })
-      .waitFor({ timeout: 30000 })
+      .waitFor({ timeout: 60000 })
     await page.locator('[data-test="acknowledge"]').click()
     await waitForRoute(page, '/documents')
     await page.locator('[data-test="queue-banner"]').click()
@@ -149,7 +149,7 @@ describe('the workplace', () => {
     assert.equal(await page.locator('[data-test="queue-count"]').innerText(), 'Ждут отправки: 1')
     h.service.setOffline(false)
     // The queue screen follows the flush that the returning connection starts.
-    await page.locator('[data-test="queue-empty"]').waitFor({ timeout: 30000 })
+    await page.locator('[data-test="queue-empty"]').waitFor({ timeout: 60000 })
     const sent = await waitForReceived(h.service, 'completeDocument')
     assert.equal(sent.length, 1)
     assert.deepEqual(sent[0].p.items, [

@@ -12,6 +12,10 @@ export { startService, type StandInService }
 const realSetTimeout = globalThis.setTimeout
 const realNow = Date.now
 
+// A wait for something the program does on its own clock, however slowly a
+// busy machine runs it: it only ends a hang, within a test's own limit.
+export const HANG_MS = 50_000
+
 /** Waits until the condition holds; fails after a generous safety limit. */
 export async function waitFor(condition: () => boolean, what = 'condition', limitMs = 15000): Promise<void> {
   const start = realNow()

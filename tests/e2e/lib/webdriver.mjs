@@ -109,17 +109,20 @@ export class Driver {
     proc.stderrText = ''
     proc.stderr.on('data', (d) => (proc.stderrText += d))
     const base = `http://127.0.0.1:${port}`
-    for (let i = 0; i < 100; i++) {
+    const listening = async () => {
       try {
-        const r = await fetch(`${base}/status`)
-        if (r.ok) return new Driver(proc, base, env.HOME)
+        return (await fetch(`${base}/status`)).ok
       } catch {
-        // not listening yet
+        return false // not listening yet
       }
-      await sleep(100)
     }
-    proc.kill()
-    throw new Error(`WebKitWebDriver did not start: ${proc.stderrText}`)
+    try {
+      await until(listening, 'WebKitWebDriver to answer')
+    } catch (error) {
+      proc.kill()
+      throw new Error(`WebKitWebDriver did not start: ${proc.stderrText}`, { cause: error })
+    }
+    return new Driver(proc, base, env.HOME)
   }
 
   constructor(proc, base, home) {

@@ -108,7 +108,7 @@ describe('completion pages', () => {
 })
 
 describe('a completion page that timed out while offline', () => {
-  it('is not delivered when the connection returns', { timeout: 30000 }, async () => {
+  it('is not delivered when the connection returns', async () => {
     const store = useSocketStore()
     service.setOffline(true)
     await waitFor(() => !store.isConnected, 'going offline')

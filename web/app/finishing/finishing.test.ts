@@ -289,7 +289,7 @@ describe('finishing', () => {
     const times = completions().map((m) => (m.p.timeline as { completedAt: number }).completedAt)
     expect(times.every((t) => t === 5000)).toBe(true)
     expect(service.completionsState().completed).toEqual({ 'order-1': 1 })
-  }, 20_000)
+  })
 
   it('tells the worker the device storage does not answer and sends nothing, once the screens would give up', async () => {
     let answer = () => {}
@@ -346,7 +346,7 @@ describe('finishing', () => {
     const times = completions().map((m) => (m.p.timeline as { completedAt: number }).completedAt)
     expect(new Set(times)).toEqual(new Set([5000]))
     expect(service.completionsState().completed).toEqual({ 'order-1': 1 })
-  }, 20_000)
+  })
 
   // A kill leaves what localStorage had not yet written lost; only the durable
   // copies come back. Where one of them was refused on the way, the record

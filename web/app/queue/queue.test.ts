@@ -219,19 +219,22 @@ describe('the send queue', () => {
   it('ends a send whose answer was lost with its connection, and goes again on the next one', async () => {
     service.script('completeDocument', [{ drop: true }])
     await enqueueDocument(entry('a'))
+    // The send's own limit is set on a clock that never moves: a flush that
+    // ends after the connection went can only have ended on it.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
     const first = flushSendQueue()
     await waitFor(() => completions().length === 1, 'the first send')
+    vi.useRealTimers()
     service.disconnect()
     // The answer owed on the ended connection never comes: the flush is over
-    // now, not when the page's 15 s limit has passed.
-    const early = new Promise((resolve) => setTimeout(() => resolve('still waiting'), 5000))
-    expect(await Promise.race([first, early])).toEqual({ sent: 0, failed: 1 })
+    // now, not when the page's limit has passed.
+    expect(await first).toEqual({ sent: 0, failed: 1 })
     // What the frame does on every connect.
     await waitFor(() => useSocketStore().isConnected, 'the connection back')
     await flushSendQueue()
     await waitFor(() => readQueue().length === 0, 'the entry sent')
     expect(completions()).toEqual(['a', 'a'])
-  }, 30_000)
+  })
 
   it('sends a document once when the worker retries it while the queue sends it', async () => {
     service.script('completeDocument', [{ payload: { accepted: true }, delayMs: 300 }])

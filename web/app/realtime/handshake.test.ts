@@ -4,7 +4,7 @@ import { STEADY_CONNECTION_MS, connectSocket, getServiceSocket, socketLogin } fr
 import { credentialRecovery } from './handshake'
 import { configureRealtime, type LogoutTarget, type RealtimeHooks } from './hooks'
 import { useSocketStore } from './socketStore'
-import { connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
+import { HANG_MS, connectTo, roundTrip, standInForFile, waitFor } from '../../test-support/standIn'
 
 let calls: string[]
 const realSetTimeout = globalThis.setTimeout
@@ -86,7 +86,7 @@ describe('refused handshake', () => {
     configureRealtime(hooksFor())
     connectSocket()
     const store = useSocketStore()
-    await waitFor(() => store.isConnected, 'connection after the refusals', 10000)
+    await waitFor(() => store.isConnected, 'connection after the refusals', HANG_MS)
     expect(service.handshakes().map((h) => h.refused)).toEqual(['Server busy', 'Server busy', null])
     expect(store.isReconnecting).toBe(false)
     expect(calls).toEqual([])

@@ -66,9 +66,9 @@ describe('the next request of a name after one whose answer did not come', () =>
   it('a request waiting its turn when the connection object is replaced goes out on the new one', async () => {
     await connectTo(service)
     service.timeAnswers('barcodeCheck', [{ withhold: true }])
-    const first = expect(lookUp('4600000000011', 1000)).rejects.toThrow(TIMEOUT)
+    const first = expect(lookUp('4600000000011', UNREACHED_MS)).rejects.toThrow(TIMEOUT)
     await waitFor(() => sentBarcodes() === 1, 'first request')
-    const next = lookUp('4600000000028', 3000)
+    const next = lookUp('4600000000028', UNREACHED_MS)
     dropServiceSocket()
     connectSocket()
     await first
@@ -81,7 +81,7 @@ describe('several requests at once', () => {
     await connectTo(service)
     service.timeAnswers('barcodeCheck', [{ withhold: true }])
     await expect(lookUp('4600000000011', 300)).rejects.toThrow(TIMEOUT)
-    const barcode = lookUp('4600000000028', 5000)
+    const barcode = lookUp('4600000000028', UNREACHED_MS)
     const employees = await command('employeeList')
     expect(employees).toHaveProperty('items')
     // The barcode lookup is still waiting for the first one's answer.

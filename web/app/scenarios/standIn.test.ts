@@ -5,7 +5,7 @@ import { beforeEach, describe, expect, it } from 'vitest'
 import { useRolesStore } from '../documents/rolesStore'
 import { command } from '../realtime'
 import { completeDocument } from '../documents/completeDocument'
-import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
+import { HANG_MS, connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { emptyScenarioSettings } from './model'
 import { canRetry, scenarioRun } from './runDialog'
 import { retryErrorText } from './retry'
@@ -47,7 +47,7 @@ describe('a scenario run after completion', () => {
     const answer = await complete('order-2', 'checker')
     const views: ScenarioRunView[] = []
     watchScenarioRun('order-2', (answer.scenario as { runId: string }).runId, (v) => views.push(v))
-    await waitFor(() => views.length > 0, 'the first poll', 8000)
+    await waitFor(() => views.length > 0, 'the first poll', HANG_MS)
     expect(views).toEqual([{ tone: 'ok', text: 'Сценарий: ответ «Вес» записан' }])
     expect(
       service
@@ -55,7 +55,7 @@ describe('a scenario run after completion', () => {
         .filter((m) => m.c === 'scenarioRunStatus')
         .map((m) => m.p),
     ).toEqual([{ documentId: 'order-2' }])
-  }, 15000)
+  })
 
   it('lets an administrator retry a failed run, and tells a worker who may not', async () => {
     await signIn(true)

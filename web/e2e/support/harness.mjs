@@ -275,6 +275,15 @@ export async function waitForRoute(page, route, timeout = 60000) {
   )
 }
 
+/** Asks until the check holds; the limit only ends a hang. */
+export async function waitUntil(check, what, timeout = 60000) {
+  const until = Date.now() + timeout
+  while (!(await check())) {
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((r) => setTimeout(r, 50))
+  }
+}
+
 /** Waits until the service has received a message of that name; returns every one so far. */
 export async function waitForReceived(service, name, timeout = 60000) {
   const until = Date.now() + timeout
