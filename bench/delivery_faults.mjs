@@ -18,7 +18,7 @@ import { mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { startService } from '../testing/service/index.js'
 import { processTree } from '../tests/e2e/lib/processes.mjs'
-import { Driver, privateHome, sleep } from '../tests/e2e/lib/webdriver.mjs'
+import { Driver, privateHome, sleep, until } from '../tests/e2e/lib/webdriver.mjs'
 import { seededRandom } from '../tests/e2e/lib/seededRandom.mjs'
 
 const IDENTIFIER = 'com.dremholt.varnoket-mobile'
@@ -101,7 +101,21 @@ async function kill() {
     // Already gone.
   }
   driver.proc.kill()
-  for (let i = 0; i < 100 && driver.programRunning(); i++) await sleep(100)
+  // A killed program holds its data folder until the kernel has torn it
+  // down, seconds on a busy computer; the next start would find it taken.
+  await until(
+    () => !driver.programRunning() && folderFree(),
+    'the killed program to let go of its data folder',
+  )
+}
+
+const folderFree = () => {
+  try {
+    execFileSync('flock', ['-n', join(data, '.varnoket.lock'), 'true'])
+    return true
+  } catch {
+    return false
+  }
 }
 
 const stored = (key) =>
