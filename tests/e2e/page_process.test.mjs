@@ -192,7 +192,10 @@ describe('the page and its window', () => {
               )
             ).ok,
           `${name} counted`,
-        )
+        ).catch(async (e) => {
+          // Whether the code was refused whole, in parts, or never arrived.
+          throw new Error(`${e.message}\n${await driver.whatItShowed()}`, { cause: e })
+        })
       }
       await driver.execute(`document.querySelector('[data-type="order"]').click()`)
       await driver.waitFor(`return document.querySelectorAll('[data-test="doc-card"]').length === 2`)
