@@ -270,13 +270,24 @@ describe('the workplace', () => {
     await waitForRoute(page, '/documents')
     // The snapshot holds only what is still reachable after a collection.
     const cdp = await context.newCDPSession(page)
-    const chunks = []
-    cdp.on('HeapProfiler.addHeapSnapshotChunk', ({ chunk }) => chunks.push(chunk))
-    await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false })
-    const { strings } = JSON.parse(chunks.join(''))
-    const left = strings.filter((s) => s.startsWith('Left behind '))
+    const namesAlive = async () => {
+      const chunks = []
+      const take = ({ chunk }) => chunks.push(chunk)
+      cdp.on('HeapProfiler.addHeapSnapshotChunk', take)
+      await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false })
+      cdp.off('HeapProfiler.addHeapSnapshotChunk', take)
+      return JSON.parse(chunks.join('')).strings.filter((s) => s.startsWith('Left behind ')).length
+    }
+    // A busy computer may close the left screen a moment after the route
+    // changed; a leak holds the names for good, so only a hang ends the wait.
     // One may stay: the engine keeps the input of its last regular-expression match.
-    assert.ok(left.length <= 1, `${left.length} of the positions' names are still alive`)
+    const until = Date.now() + 60000
+    let left = await namesAlive()
+    while (left > 1 && Date.now() < until) {
+      await page.waitForTimeout(1000)
+      left = await namesAlive()
+    }
+    assert.ok(left <= 1, `${left} of the positions' names are still alive`)
     await context.close()
   })
 

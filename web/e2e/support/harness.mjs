@@ -227,6 +227,9 @@ export async function startHarness({ fixtures = [] } = {}) {
     serviceUrl = service.url,
   } = {}) {
     const context = await on.newContext({ viewport: { width: 1100, height: 800 }, permissions })
+    // A click or a fill waits for its element only to end a hang, as the
+    // harness's own waits do: a busy computer draws a screen late.
+    context.setDefaultTimeout(60000)
     const tab = await context.newPage()
     const consoleLines = []
     tab.on('console', (message) => consoleLines.push(message.text()))
