@@ -6,7 +6,7 @@ import { execFileSync, spawn } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
 import { BIN, Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
-import { focusWindow, scanUntil, typeCode } from './lib/wedge.mjs'
+import { focusWindow, scanUntil, typeCode, watchFeedback } from './lib/wedge.mjs'
 import { loadEveryCore } from './lib/cpuLoad.mjs'
 import { clickText } from './lib/demoProgram.mjs'
 import {
@@ -176,15 +176,18 @@ describe('the page and its window', () => {
       }
       // Waited for inside the page, so the next code follows at the worker's
       // pace; each wait there ends well before the automation's own script
-      // time runs out, and is asked again until a hang.
+      // time runs out, and is asked again until a hang. The feedback stays
+      // two seconds, less than a busy computer may take to bring the wait
+      // into the page, so every text it showed is what counts.
       const scan = async (code, name) => {
+        await watchFeedback(driver)
         typeCode(code)
         await until(
           async () =>
             (
               await driver.executeAsync(
                 `const end = Date.now() + 10000
-                while (!document.querySelector('[data-test="feedback"]')?.textContent?.includes('${name} ')) {
+                while (!window.__feedback.some((text) => text.includes('${name} '))) {
                   if (Date.now() > end) return false
                   await new Promise((r) => setTimeout(r, 20))
                 }

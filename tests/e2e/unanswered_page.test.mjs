@@ -238,9 +238,7 @@ describe('a page that stopped answering', () => {
       // Typed while the host is held: the keys wait at the X server.
       typeCode(CUP)
       await driver.waitFor(`return window.__listed === 'listed'`, 180000)
-      await driver.waitFor(
-        `return document.querySelector('[data-test="feedback"]')?.innerText?.includes('Кружка (2/5)')`,
-      )
+      await driver.waitFor(`return window.__feedback.some((text) => text.includes('Кружка (2/5)'))`)
       assert.ok(webProcesses(driver).includes(page), "the page's process lives on")
       assert.doesNotMatch(driver.programProc.stderrText, /ending it/)
     } finally {

@@ -207,8 +207,9 @@ describe('the workplace', () => {
     await openDocument(opened.page)
     await opened.page.locator('[data-test="tab-list"]').click()
     await opened.page.locator('.document-work__list').waitFor()
+    await recordFeedback(opened.page)
     await scanCode(opened.page, String(4600000001000 + n))
-    await opened.page.locator('[data-test="feedback"]', { hasText: `Товар ${n} (1/2)` }).waitFor()
+    await waitForFeedback(opened.page, `Товар ${n} (1/2)`)
     return opened
   }
 
@@ -223,8 +224,9 @@ describe('the workplace', () => {
     const highlighted = () =>
       page.$$eval('.product-row--focused', (rows) => rows.map((r) => r.getAttribute('data-id')))
     assert.deepEqual(await highlighted(), ['p60'])
+    await recordFeedback(page)
     await scanCode(page, '4600000001061')
-    await page.locator('[data-test="feedback"]', { hasText: 'Товар 61 (1/2)' }).waitFor()
+    await waitForFeedback(page, 'Товар 61 (1/2)')
     await page.waitForFunction(
       () => !!globalThis.document.querySelector('.product-row--focused[data-id="p61"]'),
     )
