@@ -1,12 +1,34 @@
 // The keyboard-wedge scanner of the program tests: codes typed through the X
 // server into the program's window, key by key, then the scanner's ending.
 import { execFileSync } from 'node:child_process'
+import { readdirSync } from 'node:fs'
 import { dirname, join, resolve } from 'node:path'
 import { BIN } from './webdriver.mjs'
 
 // Beside the program, whether its path was given from the root or, as the
 // bench gives it, from the checkout.
 const SCANNER = join(dirname(resolve(BIN)), 'stand-in-scanner')
+
+// The virtual display is the scanner's hardware too: it spaces a code's keys
+// and stamps each as it types it. Starved by a busy computer, it stamps one
+// key 100 ms and more late now and then, and a short code's keys then come
+// at a fast hand's pace, which the program rightly takes for unsure. A real
+// scanner keeps its own time, so the display is put ahead of the load, where
+// the tests may (as root); elsewhere it keeps its place.
+function raiseDisplay() {
+  const display = /^:(\d+)/.exec(process.env.DISPLAY ?? '')?.[1]
+  if (!display) return
+  try {
+    const server = execFileSync('pgrep', ['-f', `^Xvfb :${display} `], { encoding: 'utf8' })
+      .trim()
+      .split('\n')[0]
+    const threads = readdirSync(`/proc/${server}/task`)
+    execFileSync('renice', ['-n', '-10', '-p', ...threads], { stdio: 'ignore' })
+  } catch {
+    // Not this machine's to raise: the codes keep the display's own pace.
+  }
+}
+raiseDisplay()
 
 /**
  * A scanner's code: its keys `pace` ms apart, spaced by the X server itself,
