@@ -117,7 +117,13 @@ describe('frame', () => {
       }))
       assert.ok(!early.shown || early.at >= 4000, `the banner shown ${early.at} ms into the page`)
       await banner.waitFor({ timeout: 60000 })
-      assert.match(await banner.innerText(), /Переподключение\.\.\.|Нет соединения с сервером/)
+      // Read a moment after it shows, the banner may already say that the
+      // page keeps trying: the pauses between tries are drawn, and the fourth
+      // try fails from 3.5 s on, so a busy computer's moment is enough.
+      assert.match(
+        await banner.innerText(),
+        /Переподключение\.\.\.|Нет соединения с сервером|Сервер недоступен — пробуем снова каждые 5 секунд/,
+      )
       // The activation screen says it in its own line about the connection:
       // laid over the screen, it covered the logo.
       for (const width of [1280, 700, 360]) {
