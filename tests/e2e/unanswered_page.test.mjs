@@ -238,6 +238,7 @@ describe('a page that stopped answering', () => {
       // Typed while the host is held: the keys wait at the X server.
       typeCode(CUP)
       await driver.waitFor(`return window.__listed === 'listed'`, 180000)
+      // scanUntil's recorder keeps every text the two-second feedback showed.
       await driver.waitFor(`return window.__feedback.some((text) => text.includes('Кружка (2/5)'))`)
       assert.ok(webProcesses(driver).includes(page), "the page's process lives on")
       assert.doesNotMatch(driver.programProc.stderrText, /ending it/)
