@@ -29,6 +29,25 @@ async function waitForHandshake(sub) {
   return accepted()
 }
 
+/**
+ * Runs in the page before its scripts: holds the durable store's first
+ * opening (a fresh one, upgraded in a transaction kept busy), so the page
+ * mounts late.
+ */
+function holdDurableStore(ms) {
+  const end = Date.now() + ms
+  globalThis.indexedDB.deleteDatabase('varnoket_durable')
+  const request = globalThis.indexedDB.open('varnoket_durable', 1)
+  request.onupgradeneeded = () => {
+    const store = request.result.createObjectStore('kv')
+    const busy = () => {
+      if (Date.now() < end) store.get(0).onsuccess = busy
+    }
+    busy()
+  }
+  request.onsuccess = () => request.result.close()
+}
+
 describe('start-up picks the first credential and screen', () => {
   test('saved accounts: the newest account connects, the file tokens go, the PIN screen opens', async () => {
     const older = h.service.issueToken({ sub: 'acc-old' })
@@ -98,6 +117,19 @@ describe('start-up picks the first credential and screen', () => {
     })
     await waitForRoute(page, '/device-auth')
     assert.ok(!h.service.handshakes().some((hs) => hs.sub === 'slow-file'))
+    await context.close()
+  })
+
+  test('a route set once the first screen shows is kept: the start is behind it, however late the page mounts', async () => {
+    const { page, context } = await h.open()
+    // The router has the first screen's address long before the page mounts
+    // and the start moves to "/".
+    await page.addInitScript(holdDurableStore, 1500)
+    await page.reload()
+    await waitForRoute(page, '/device-auth')
+    await page.evaluate(() => (globalThis.location.hash = '#/worker-auth'))
+    await waitForRoute(page, '/worker-auth')
+    await page.getByRole('heading', { name: 'Вход сборщика' }).waitFor()
     await context.close()
   })
 })

@@ -264,15 +264,17 @@ export function routeOf(page) {
 }
 
 /**
- * Waits for the route with the start-up behind it. Behind the splash the
- * first screen's address is already there, and the start's own move to "/"
- * comes later and would undo a route a test sets meanwhile.
+ * Waits for the route with the start-up behind it. The router takes the
+ * first screen's address before the page is even mounted (the kept records
+ * are read first), and the start's own move to "/" comes later still and
+ * would undo a route a test sets meanwhile; only the frame the start shows
+ * when it has ended says it is behind.
  */
 export async function waitForRoute(page, route, timeout = 60000) {
   await page.waitForFunction(
     (want) =>
       globalThis.location.hash.replace(/^#/, '').split('?')[0] === want &&
-      !globalThis.document.querySelector('[data-test="splash"]'),
+      globalThis.document.querySelector('.app-root') !== null,
     route,
     { timeout },
   )
