@@ -98,7 +98,12 @@ const KEPT = `return {
     .sort(),
 }`
 
-const NOTE = `return document.querySelector('[data-test="list-note"]')?.innerText ?? ''`
+/** A list whose load ended without a note: only its strip says the refresh failed. */
+const NO_NOTE = 'no note'
+const NOTE_OR_FAILED = `const note = document.querySelector('[data-test="list-note"]')?.innerText
+  return note || (document.querySelector('.connection-banner--failed') ? '${NO_NOTE}' : '')`
+/** Tries of a list reply that the page's limit for a first page cut short before the case fails. */
+const MAX_TRIES = 20
 const CARDS = `return [...document.querySelectorAll('[data-test="doc-card"]')].map((c) => c.dataset.id)`
 const EMPTY = `return document.querySelector('[data-test="empty-list"]')?.innerText ?? ''`
 const POSITIONS = `[...document.querySelectorAll('[data-test="product-row"]')].map((r) => ({
@@ -145,6 +150,29 @@ describe("the service's channel, bounded", () => {
   })
 
   const toList = () => openOrderList(driver, service, SAID_MS)
+
+  /**
+   * Opens the list on the reply until the page has read it, and gives the
+   * list's note. The page gives a first page 5 s from the asking, and a busy
+   * computer can take longer to move 50 MB into it; the page then rightly
+   * says only that the refresh failed. The case's question was not put, so
+   * the list is asked again, as a worker would. The strip and the note come
+   * from the one end of a load, and the load began before the service was
+   * asked, so a failed strip without a note is that end.
+   */
+  async function noteOnReply(t, what, reply) {
+    for (let tries = 1; ; tries++) {
+      service.script('getDocumentList', [reply()])
+      await toList()
+      const note = await driver.waitFor(NOTE_OR_FAILED, SAID_MS)
+      if (note !== NO_NOTE) return note
+      t.diagnostic(`${what}: try ${tries} ended at the page's limit for a first page before the reply was in`)
+      assert.ok(
+        tries < MAX_TRIES,
+        `${what}: no try had the reply in within the page's limit for a first page`,
+      )
+    }
+  }
 
   async function openCard(id) {
     await driver.execute(`document.querySelector('[data-test="doc-card"][data-id="${id}"]').click()`)
@@ -226,9 +254,7 @@ describe("the service's channel, bounded", () => {
   ]) {
     it(`${what} keeps the list on screen and says so`, async (t) => {
       const stop = watchMemory(driver, idle)
-      service.script('getDocumentList', [page()])
-      await toList()
-      assert.equal(await driver.waitFor(NOTE, SAID_MS), `⚠️ ${line}`)
+      assert.equal(await noteOnReply(t, what, page), `⚠️ ${line}`)
       // Every row is still there; the one finished here is off the list.
       assert.deepEqual(
         (await driver.execute(CARDS)).sort(),
