@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 # Each layer's time, printed at the end, so that a slow layer shows.
 times=$(mktemp)
 web_log=$(mktemp)
-trap 'rm -f "$times" "$web_log"' EXIT
+ctest_log=$(mktemp)
+trap 'rm -f "$times" "$web_log" "$ctest_log"' EXIT
 started=$(date +%s)
 took() { echo "$1: $(($(date +%s) - $2)) s" >>"$times"; }
 
@@ -44,7 +45,7 @@ web_layers=$!
 echo "== C++ units, real tools and the program under Xvfb (CTest)"
 since=$(date +%s)
 ctest_status=0
-ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 600 || ctest_status=$?
+ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 600 2>&1 | tee "$ctest_log" || ctest_status=$?
 took "CTest" "$since"
 
 web_status=0
@@ -54,6 +55,11 @@ echo "== time per layer (load now: $(cut -d' ' -f1-3 /proc/loadavg))"
 cat "$times"
 echo "all: $(($(date +%s) - started)) s"
 if ((ctest_status != 0 || web_status != 0)); then
+  # A failure's details are far above; its name belongs where a reader of
+  # the log's tail looks first.
+  echo "== failed cases"
+  sed -n '/The following tests FAILED/,$p' "$ctest_log" | grep -E '^[[:space:]]+[0-9]+ - ' || true
+  sed 's/\x1b\[[0-9;]*m//g' "$web_log" | grep -E '^ *(not ok [0-9]+|FAIL ) |Unhandled (Error|Rejection)|This error originated in|The latest test that might' || true
   echo "failed: CTest status $ctest_status, web layers status $web_status" >&2
   exit 1
 fi
