@@ -260,6 +260,56 @@ async function queueEmpties(page, what) {
   }
 }
 
+/**
+ * What the device holds of the document's finish, in localStorage and in its
+ * durable copies: printed when the worker finishes again by hand, so that a
+ * finish carried out twice says which of them was missing.
+ */
+const heldOf = (page, n) =>
+  page
+    .evaluate(async (id) => {
+      const local = (key) => JSON.parse(globalThis.localStorage.getItem(key) ?? 'null')
+      const durable = await new Promise((resolve) => {
+        const opening = globalThis.indexedDB.open('varnoket_durable')
+        opening.onerror = () => resolve(`not opened: ${opening.error}`)
+        opening.onsuccess = () => {
+          const db = opening.result
+          if (!db.objectStoreNames.contains('kv')) return resolve('no store')
+          const store = db.transaction('kv').objectStore('kv')
+          const reads = ['vn_send_queue', 'vn_completed_docs', `sending:${id}`].map(
+            (key) =>
+              new Promise((done) => {
+                const read = store.get(key)
+                read.onsuccess = () => done([key, read.result])
+                read.onerror = () => done([key, `unread: ${read.error}`])
+              }),
+          )
+          void Promise.all(reads).then((pairs) => {
+            db.close()
+            resolve(Object.fromEntries(pairs))
+          })
+        }
+      })
+      const finishTimes = (queue) =>
+        (Array.isArray(queue) ? queue : [])
+          .filter((e) => e.documentId === id)
+          .map((e) => e.timeline?.completedAt)
+      const markOf = (marks) => marks?.[id] ?? null
+      const sending = typeof durable === 'object' ? durable[`sending:${id}`] : undefined
+      return {
+        local: { queued: finishTimes(local('vn_send_queue')), mark: markOf(local('vn_completed_docs')) },
+        durable:
+          typeof durable === 'object'
+            ? {
+                queued: finishTimes(durable.vn_send_queue),
+                mark: markOf(durable.vn_completed_docs),
+                sending: sending?.entry?.timeline?.completedAt ?? sending ?? null,
+              }
+            : durable,
+      }
+    }, `d${n}`)
+    .catch((e) => `unread: ${e.message}`)
+
 async function completedHere(page, n) {
   const marks = await stored(page, 'vn_completed_docs')
   return Boolean(marks && Object.hasOwn(marks, `d${n}`))
@@ -412,7 +462,7 @@ async function cycle(page, n) {
     redone = true
     const carried = h.service.completionsState().finishes[`d${n}`] ?? []
     console.log(
-      `# cycle ${n}, ${after.what}: finished again by hand, the service had carried it out ${carried.length} times; the page warned: ${JSON.stringify(warnings.get(n) ?? [])}`,
+      `# cycle ${n}, ${after.what}: finished again by hand, the service had carried it out ${carried.length} times (finish times ${carried.join(', ')}); the device held ${JSON.stringify(await heldOf(page, n))}; the page warned: ${JSON.stringify(warnings.get(n) ?? [])}`,
     )
     await openAndScan(page, n)
     await page.locator('[data-test="finish"]').click()
@@ -421,7 +471,13 @@ async function cycle(page, n) {
     assert.ok(await completedHere(page, n), `not finished here after it was finished again`)
   }
   const carriedOut = h.service.completionsState().completed[`d${n}`] ?? 0
-  assert.equal(carriedOut, 1, `shown finished here, carried out ${carriedOut} times by the service`)
+  if (carriedOut !== 1)
+    console.log(`# cycle ${n}: after it, the device held ${JSON.stringify(await heldOf(page, n))}`)
+  assert.equal(
+    carriedOut,
+    1,
+    `shown finished here, carried out ${carriedOut} times by the service (finish times ${(h.service.completionsState().finishes[`d${n}`] ?? []).join(', ')})`,
+  )
   return { page, redone, what: after.what }
 }
 
