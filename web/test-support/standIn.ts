@@ -16,8 +16,16 @@ const realNow = Date.now
 // busy machine runs it: it only ends a hang, within a test's own limit.
 export const HANG_MS = 50_000
 
-/** Waits until the condition holds; fails after a generous safety limit. */
-export async function waitFor(condition: () => boolean, what = 'condition', limitMs = 15000): Promise<void> {
+/**
+ * Waits until the condition holds; fails only on a hang. A connection the
+ * program lost comes back on its own pace (a try every few seconds), so a
+ * busy machine may take two of its pauses and more.
+ */
+export async function waitFor(
+  condition: () => boolean,
+  what = 'condition',
+  limitMs = HANG_MS,
+): Promise<void> {
   const start = realNow()
   while (!condition()) {
     if (realNow() - start > limitMs) throw new Error(`gave up waiting for ${what}`)
