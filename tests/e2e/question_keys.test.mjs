@@ -7,13 +7,14 @@
 // changes nothing, and the worker's Enter then answers.
 import { after, before, describe } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
 import { CUP, prepareHome, startProgram, stopProgram } from './lib/keptProgram.mjs'
 import { WATCH_SOUNDS, errorSoundLength, personEnter, scanRefused } from './lib/dialogScans.mjs'
 import { scanUntil, focusWindow } from './lib/wedge.mjs'
+import { typeText } from './lib/handKeys.mjs'
 import { clickText } from './lib/demoProgram.mjs'
-import { sleep } from './lib/webdriver.mjs'
+import { sleep, until } from './lib/webdriver.mjs'
 import { casesWithin } from './lib/cases.mjs'
 
 const it = casesWithin(600_000)
@@ -41,7 +42,7 @@ const HELD = (test) => `const box = document.querySelector('[data-test="${test}"
  * gap later, as a worker who finished the word) or 'hold' (held down 1.5 s).
  */
 async function typeByHand(text, gap, enter) {
-  execFileSync('xdotool', ['type', '--delay', String(2 * gap), '--', text])
+  typeText(text, 2 * gap)
   if (enter === 'press') return execFileSync('xdotool', ['key', 'Return'])
   execFileSync('xdotool', ['keydown', 'Return'])
   await sleep(1500)
@@ -221,4 +222,34 @@ describe('a hand’s keys and a scanner’s in the questions', () => {
       }
     })
   }
+})
+
+// The letters themselves, before any program: a window that reads its keys
+// only after they were typed, as a busy computer's program does, still gets
+// each Russian letter the hand typed.
+describe('a Russian hand’s letters', () => {
+  it('reach a window that reads its keys late', async () => {
+    const window = spawn('stdbuf', ['-oL', 'xev', '-event', 'keyboard'], {
+      stdio: ['ignore', 'pipe', 'ignore'],
+    })
+    let shown = ''
+    window.stdout.setEncoding('utf8').on('data', (text) => (shown += text))
+    const typed = () =>
+      [...shown.matchAll(/KeyPress event[^]*?XLookupString gives \d+ bytes: (?:\([^)]*\) "([^"]*)")?/g)]
+        .map((press) => press[1] ?? '·')
+        .join('')
+    try {
+      const id = execFileSync('xdotool', ['search', '--sync', '--name', 'Event Tester'], { encoding: 'utf8' })
+        .trim()
+        .split('\n')[0]
+      execFileSync('xdotool', ['windowfocus', '--sync', id])
+      window.kill('SIGSTOP')
+      typeText('Обед', 100)
+      window.kill('SIGCONT')
+      await until(() => typed().length >= 4, 'the four letters read')
+      assert.equal(typed(), 'Обед')
+    } finally {
+      window.kill('SIGKILL')
+    }
+  })
 })

@@ -14,6 +14,7 @@ import { clickText, go, inDemo, routeIs } from './lib/demoProgram.mjs'
 import { WATCH_SOUNDS, errorSoundLength, personEnter, scanRefused } from './lib/dialogScans.mjs'
 import { scanShown } from './lib/scanShown.mjs'
 import { focusWindow } from './lib/wedge.mjs'
+import { typeText } from './lib/handKeys.mjs'
 import { casesWithin } from './lib/cases.mjs'
 
 const it = casesWithin(900_000)
@@ -240,7 +241,7 @@ describe('a scanner’s code over the workplace’s dialogs', () => {
           await driver.waitFor(`return document.activeElement?.placeholder === 'Или напишите свою'`)
           // The worker's own reason, typed by hand.
           focusWindow(driver)
-          execFileSync('xdotool', ['type', '--delay', '300', '--', 'Обед'])
+          typeText('Обед', 300)
           const reason = `document.querySelector('[data-test="release-reason"] input').value`
           await driver.waitFor(`return ${reason} === 'Обед'`)
           await question(driver, {
