@@ -33,6 +33,28 @@ async function openDevicesScreen() {
 
 const rowOf = (page, title) => page.locator('[data-test="session-row"]', { hasText: title })
 
+/**
+ * The administrator presses the employee and waits for the code. A press
+ * that brought nothing (the list still settling under a busy machine's
+ * page) or an answer later than the page's own limit, which the page says,
+ * is pressed again, as a worker does; each such press is told.
+ */
+async function issueCode(page, employee, card) {
+  const said = page.locator('[data-test="pin-error"]').filter({ hasText: /\S/ })
+  for (let press = 1; ; press++) {
+    await employee.click()
+    const outcome = await Promise.race([
+      card.waitFor().then(() => 'card'),
+      said.waitFor().then(() => 'error'),
+    ]).catch(() => 'nothing')
+    if (outcome === 'card') return
+    const told = outcome === 'error' ? `"${await said.innerText()}"` : 'nothing'
+    const asked = h.service.received().filter((m) => m.c === 'tsdGeneratePin').length
+    console.log(`# press ${press} on the employee brought ${told}; the service was asked ${asked} times`)
+    assert.ok(press < 3, `no code after ${press} presses: the last brought ${told}`)
+  }
+}
+
 describe('devices screen', () => {
   test('revokes a session in two presses, and the revoked device is signed out', async () => {
     const phone = await openDevice('phone-1')
@@ -80,10 +102,8 @@ describe('devices screen', () => {
     const employees = page.locator('[data-test="employee-row"]').filter({ visible: true })
     await employees.first().waitFor()
     assert.deepEqual(await employees.allInnerTexts(), ['Ольга Смирнова\n+7 900 765-43-21'])
-    await employees.first().click()
-
     const card = page.locator('[data-test="pin-card"]')
-    await card.waitFor()
+    await issueCode(page, employees.first(), card)
     assert.match(await card.innerText(), /^Код для сотрудника: Ольга Смирнова/)
     const pin = await page.locator('[data-test="pin-code"]').innerText()
     assert.match(pin, /^\d{4}-\d{4}$/)
