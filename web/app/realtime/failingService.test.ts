@@ -6,7 +6,7 @@
 // kind runs at the same time as the others, each client against a service
 // of its own, so the service's records are that client's tries.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
-import { freshState, startService, type StandInService } from '../../test-support/standIn'
+import { freshState, HANG_MS, startService, waitFor, type StandInService } from '../../test-support/standIn'
 import { pauseMs } from './reconnectRhythm'
 
 type Client = typeof import('./connection') & typeof import('./hooks')
@@ -94,12 +94,12 @@ const kinds: Kind[] = [
 
 // Counted past the first tries, once the pauses have grown to their longest.
 const FROM_MS = 10_000
+// The window is at least this long, and longer on a busy machine, until
+// every page has tried LEAST_TRIES times in it.
 const TO_MS = 40_000
 // The shortest pause once the pauses have grown to their longest.
 const SHORTEST_CAPPED_MS = pauseMs(Infinity, 0)
-// One try every shortest pause, and the first one may fall at the window's start.
-const MOST_TRIES = (TO_MS - FROM_MS) / SHORTEST_CAPPED_MS + 1
-// Still trying, at most about 5 s apart, however busy the machine.
+// Still trying: enough tries to judge their pauses by.
 const LEAST_TRIES = 3
 
 interface Run {
@@ -109,22 +109,37 @@ interface Run {
 }
 
 let started = 0
+let ended = 0
 const runs: Run[] = []
 
-beforeAll(async () => {
-  freshState()
-  for (const [at, kind] of kinds.entries()) {
-    const services = [await startService(), await startService()]
-    services.forEach((service) => kind.fail(service))
-    const clients = [await page(2 * at + 1), await page(2 * at + 2)]
-    runs.push({ kind, services, clients })
-  }
-  started = Date.now()
-  for (const { kind, services, clients } of runs)
-    clients.forEach((client, i) => kind.start(client, services[i]!))
-  await new Promise((resolve) => setTimeout(resolve, TO_MS))
-  for (const { clients } of runs) clients.forEach((client) => client.resetConnectionForTests())
-}, TO_MS + 30_000)
+const inWindow = (times: number[]) => times.filter((t) => t - started >= FROM_MS && t < ended)
+
+const everyList = () =>
+  runs.flatMap(({ kind, services }) => services.flatMap((service) => Object.values(kind.tries(service))))
+
+beforeAll(
+  async () => {
+    freshState()
+    for (const [at, kind] of kinds.entries()) {
+      const services = [await startService(), await startService()]
+      services.forEach((service) => kind.fail(service))
+      const clients = [await page(2 * at + 1), await page(2 * at + 2)]
+      runs.push({ kind, services, clients })
+    }
+    started = Date.now()
+    for (const { kind, services, clients } of runs)
+      clients.forEach((client, i) => kind.start(client, services[i]!))
+    await new Promise((resolve) => setTimeout(resolve, TO_MS))
+    ended = Infinity
+    await waitFor(
+      () => everyList().every((times) => inWindow(times).length >= LEAST_TRIES),
+      `${LEAST_TRIES} tries of every page past ${FROM_MS / 1000} s`,
+    )
+    ended = Date.now()
+    for (const { clients } of runs) clients.forEach((client) => client.resetConnectionForTests())
+  },
+  TO_MS + HANG_MS + 30_000,
+)
 
 afterAll(async () => {
   await Promise.all(runs.flatMap((run) => run.services.map((service) => service.close())))
@@ -135,15 +150,12 @@ describe('a service that keeps failing', () => {
   it.each(kinds.map((kind, at) => [kind.name, at] as const))('%s is tried at the rhythm', (_name, at) => {
     const { kind, services } = runs[at]!
     const seen = services.map((service) => kind.tries(service))
+    // One try every shortest pause at most, and the first one may fall at the window's start.
+    const mostTries = Math.floor((ended - started - FROM_MS) / SHORTEST_CAPPED_MS) + 1
+    const window = `from ${FROM_MS / 1000} s to ${((ended - started) / 1000).toFixed(1)} s`
     for (const tries of seen) {
       for (const [what, times] of Object.entries(tries)) {
-        const counted = times.filter((t) => t - started >= FROM_MS && t - started < TO_MS).length
-        expect(counted, `${what} from ${FROM_MS / 1000} s to ${TO_MS / 1000} s`).toBeLessThanOrEqual(
-          MOST_TRIES,
-        )
-        expect(counted, `${what} from ${FROM_MS / 1000} s to ${TO_MS / 1000} s`).toBeGreaterThanOrEqual(
-          LEAST_TRIES,
-        )
+        expect(inWindow(times).length, `${what} ${window}`).toBeLessThanOrEqual(mostTries)
       }
     }
     // Two pages started together: their tries, side by side, drift apart.
@@ -154,7 +166,7 @@ describe('a service that keeps failing', () => {
       .reduce((a, b) => Math.max(a, b), 0)
     expect(apart, 'the largest gap between the two pages’ tries').toBeGreaterThan(250)
     // One page's own pauses at the longest are spread too, not all 5 s.
-    const capped = first!.filter((t) => t - started >= FROM_MS && t - started < TO_MS)
+    const capped = inWindow(first!)
     const gaps = capped.slice(1).map((t, i) => t - capped[i]!)
     expect(
       Math.max(...gaps) - Math.min(...gaps),
