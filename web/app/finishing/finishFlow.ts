@@ -271,6 +271,10 @@ export class FinishFlow {
       // (queued, left in storage, or carried out with its answer lost).
       const finish = (this.finish ??= await this.buildFinishOrTell(result))
       if (!finish) return
+      // The last scans' save, still due when the finish goes out at once,
+      // would land after the finish has cleared the progress and bring a
+      // finished document's counts back.
+      this.session.saveDue()
       const outcome = await finishDocument(finish, this.online())
       if (outcome.kind === 'delivered') {
         await this.delivered(outcome.answer, result?.answeredLabels ?? [])

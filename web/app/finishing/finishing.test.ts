@@ -17,8 +17,8 @@ import { flushSendQueue } from '../queue/flush'
 import { QUEUE_KEY, readQueue } from '../queue/sendQueue'
 import { connectTo, standInForFile, waitFor } from '../../test-support/standIn'
 import { useSettingsStore } from '../settings/settingsStore'
-import { loadScanState, scanStatesSettled } from '../workplace/scanState'
-import { WorkSession } from '../workplace/workSession'
+import { loadScanState, SCAN_STATE_PREFIX, scanStatesSettled } from '../workplace/scanState'
+import { SAVE_BURST_MS, WorkSession } from '../workplace/workSession'
 import {
   FINISHED_LABEL,
   FinishFlow,
@@ -108,6 +108,32 @@ describe('finishing', () => {
     })
     expect(loadScanState('order-1')).toBeNull()
     expect(back).toHaveBeenCalled()
+  })
+
+  // The last scans' save is still due when the finish goes out quickly (the
+  // automatic finish, a fast service); it must not land after the finish has
+  // cleared the progress and leave a finished document's counts behind.
+  it('a save of the last scans that comes due while the finish clears them does not bring them back', async () => {
+    const { session, flow } = await workplace()
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    session.handleScan('4600000000011')
+    session.handleScan('4600000000035')
+    const write = durable.durableWrite
+    const spy = vi.spyOn(durable, 'durableWrite').mockImplementation(async (key, value) => {
+      const written = await write(key, value)
+      if (key === SCAN_STATE_PREFIX + 'order-1' && String(value).includes('clearedAt'))
+        vi.advanceTimersByTime(SAVE_BURST_MS)
+      return written
+    })
+    try {
+      await flow.complete()
+      await scanStatesSettled()
+    } finally {
+      spy.mockRestore()
+      vi.useRealTimers()
+    }
+    expect(session.document.status).toBe('completed')
+    expect(loadScanState('order-1')).toBeNull()
   })
 
   // The page loaded again (a crash, a restart) reads the counts back; the

@@ -416,6 +416,11 @@ export class WorkSession {
     })
   }
 
+  /** A save still due is made now, so that nothing written after it can be overtaken by it. */
+  saveDue(): void {
+    if (this.saveTimer !== undefined) this.saveNow()
+  }
+
   /** A save still due is dropped: the finish that took the progress has cleared it. */
   stopSaving(): void {
     clearTimeout(this.saveTimer)
@@ -429,7 +434,7 @@ export class WorkSession {
   }
 
   close(options: { keepPositions: boolean }): void {
-    if (this.saveTimer !== undefined) this.saveNow()
+    this.saveDue()
     this.notices.close()
     this.parts.dropPendingMarkChecks()
     // The counters stay for the list; the positions are loaded afresh next time.
