@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, test } from 'node:test'
 import { absentServiceUrl, startHarness, waitForRoute } from './support/harness.mjs'
+import { feedbackShown, recordFeedback } from './support/feedback.mjs'
 import { scanCode } from './support/scanner.mjs'
 
 // Real work saved on this computer before the demo.
@@ -110,15 +111,24 @@ function savedWork(page) {
 
 /** Scans a position full and waits until the progress line counts it done. */
 async function scanFull(page, code, times, doneAfter) {
+  await recordFeedback(page)
   for (let i = 0; i < times; i++) await scanCode(page, code)
-  await page.waitForFunction(
-    (done) => {
-      const line = globalThis.document.querySelector('[data-test="progress-line"]')?.textContent ?? ''
-      return Number(/(\d+) из \d+/.exec(line)?.[1] ?? -1) >= done
-    },
-    doneAfter,
-    { timeout: 30_000 },
-  )
+  try {
+    await page.waitForFunction(
+      (done) => {
+        const line = globalThis.document.querySelector('[data-test="progress-line"]')?.textContent ?? ''
+        return Number(/(\d+) из \d+/.exec(line)?.[1] ?? -1) >= done
+      },
+      doneAfter,
+      { timeout: 60_000 },
+    )
+  } catch (e) {
+    const line = await page.locator('[data-test="progress-line"]').innerText()
+    throw new Error(
+      `${e.message}; ${times} scans of ${code}: the progress line says "${line}", the feedback showed ${JSON.stringify(await feedbackShown(page))}`,
+      { cause: e },
+    )
+  }
 }
 
 describe('demo mode without a service', () => {

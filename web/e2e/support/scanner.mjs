@@ -51,11 +51,17 @@ export async function scanCode(page, code) {
   const start = Math.max(Date.now() - keys.length * KEY_MS - 1, scanner.lastStrike + BETWEEN_CODES_MS)
   const last = start + (keys.length - 1) * KEY_MS
   if (last >= Date.now()) await setTimeout(last - Date.now() + 1)
+  // The code's keys go to the browser together, as a scanner's reach the
+  // window. Sent one command after the other's answer, a stall of this test
+  // process between two of them is a silence that a page outside the desktop
+  // window (with no window to ask whether keys are still on their way) must
+  // take for the scanner's end, and the code arrives cut in two.
+  const sent = []
   for (const [i, ch] of keys.entries()) {
     const at = start + i * KEY_MS
-    for (const event of keyEvents(ch)) {
-      await scanner.cdp.send('Input.dispatchKeyEvent', { ...event, timestamp: at / 1000 })
-    }
+    for (const event of keyEvents(ch))
+      sent.push(scanner.cdp.send('Input.dispatchKeyEvent', { ...event, timestamp: at / 1000 }))
   }
+  await Promise.all(sent)
   scanner.lastStrike = last
 }
