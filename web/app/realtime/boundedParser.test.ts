@@ -137,6 +137,7 @@ describe('over the real client and service', async () => {
   const { command } = await import('./requests')
   const { getServiceSocket } = await import('./connection')
   const { getDocumentList } = await import('../documents/documentList')
+  const { onHeldClock } = await import('../../test-support/heldClock')
   const service = await standInForFile()
 
   it('an oversized reply fails its request at once and the next request of the name is answered', async () => {
@@ -146,16 +147,13 @@ describe('over the real client and service', async () => {
     service.script('getDocumentList', [
       { pages: [{ items: [{ id: 'd1', counterparty: huge }], final: true }] },
     ])
-    // The requests' own limits run on a clock that stands still, so only the
-    // refusal can end them: "at once" is before the limit, however busy the
-    // machine. The connection made before keeps its real timers.
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
-    try {
-      await expect(command('roleSwitch', { role: 'checker' })).rejects.toThrow(/слишком большой ответ/)
-      await expect(getDocumentList({ type: 'order' })).rejects.toThrow(/слишком большой ответ/)
-    } finally {
-      vi.useRealTimers()
-    }
+    // "At once" is before the requests' own limits, however busy the machine.
+    await expect(onHeldClock(() => command('roleSwitch', { role: 'checker' }))).rejects.toThrow(
+      /слишком большой ответ/,
+    )
+    await expect(onHeldClock(() => getDocumentList({ type: 'order' }))).rejects.toThrow(
+      /слишком большой ответ/,
+    )
     await expect(command('roleSwitch', { role: 'checker' })).resolves.toEqual({ role: 'checker' })
   })
 
@@ -170,7 +168,9 @@ describe('over the real client and service', async () => {
     ])
     const socket = getServiceSocket()
     const ended = socket.connectionsEnded
-    await expect(command('roleSwitch', { role: 'checker' })).rejects.toThrow(/слишком большой ответ/)
+    await expect(onHeldClock(() => command('roleSwitch', { role: 'checker' }))).rejects.toThrow(
+      /слишком большой ответ/,
+    )
     await expect(command('roleSwitch', { role: 'checker' })).resolves.toEqual({ role: 'checker' })
     expect(socket.connectionsEnded).toBe(ended)
   })

@@ -11,6 +11,7 @@ import { getDocumentList } from '../documents/documentList'
 import { fetchDocumentProducts } from '../documents/documentContents'
 import { readPosition } from '../documents/records'
 import { connectTo, standInForFile } from '../../test-support/standIn'
+import { onHeldClock } from '../../test-support/heldClock'
 
 vi.mock('../documents/dataCache', () => ({
   readCachedDocument: () => null,
@@ -66,8 +67,7 @@ describe.each(['characters', 'rows'] as const)('a reply over the bound in %s', (
       { pages: listPages[over] },
       { pages: [{ items: [{ id: 'fresh' }], final: true }] },
     ])
-    // A later page of the list: its first page may take the service a while to write.
-    const refused = getDocumentList({ type: 'order', offset: 50 })
+    const refused = onHeldClock(() => getDocumentList({ type: 'order' }))
     await expect(refused).rejects.toThrow(REPLY_TOO_LARGE_TEXT)
     await expect(refused).rejects.toHaveProperty('name', WRONG_ANSWER)
     await expect(getDocumentList({ type: 'order' })).resolves.toEqual({ items: [{ id: 'fresh' }] })
@@ -85,7 +85,7 @@ describe.each(['characters', 'rows'] as const)('a reply over the bound in %s', (
         silent: true,
         readItem: (item) => readPosition(item, ''),
       })
-    const refused = fetch()
+    const refused = onHeldClock(fetch)
     await expect(refused).rejects.toThrow(REPLY_TOO_LARGE_TEXT)
     await expect(refused).rejects.toHaveProperty('name', WRONG_ANSWER)
     const fresh = await fetch()
@@ -107,7 +107,7 @@ describe('a page refused as it came, in the middle of a reply', () => {
       },
       { pages: [{ items: [{ id: 'fresh' }], final: true }] },
     ])
-    await expect(getDocumentList({ type: 'order', offset: 50 })).rejects.toThrow(REPLY_TOO_LARGE_TEXT)
+    await expect(onHeldClock(() => getDocumentList({ type: 'order' }))).rejects.toThrow(REPLY_TOO_LARGE_TEXT)
     await expect(getDocumentList({ type: 'order' })).resolves.toEqual({ items: [{ id: 'fresh' }] })
   })
 })
