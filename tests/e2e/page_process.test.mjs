@@ -197,7 +197,13 @@ describe('the page and its window', () => {
           `${name} counted`,
         ).catch(async (e) => {
           // Whether the code was refused whole, in parts, or never arrived.
-          throw new Error(`${e.message}\n${await driver.whatItShowed()}`, { cause: e })
+          const shown = await driver
+            .execute(
+              `return [window.__feedback, document.activeElement?.outerHTML.slice(0, 120), location.hash]`,
+            )
+            .catch((read) => `(could not be read: ${read.message.split('\n')[0]})`)
+          const said = `; the feedback showed ${JSON.stringify(shown)}\n${await driver.whatItShowed()}`
+          throw new Error(`${e.message}${said}`, { cause: e })
         })
       }
       await driver.execute(`document.querySelector('[data-type="order"]').click()`)
