@@ -6,7 +6,7 @@ import { execFileSync, spawn } from 'node:child_process'
 import { startService } from '../../testing/service/index.js'
 import { BIN, Driver, privateHome, sleep, until } from './lib/webdriver.mjs'
 import { signIn } from './lib/standInProgram.mjs'
-import { focusWindow, scanUntil, typeCode, watchFeedback } from './lib/wedge.mjs'
+import { focusWindow, scanReport, scanUntil, typeCode, watchFeedback } from './lib/wedge.mjs'
 import { loadEveryCore } from './lib/cpuLoad.mjs'
 import { clickText } from './lib/demoProgram.mjs'
 import {
@@ -197,12 +197,7 @@ describe('the page and its window', () => {
           `${name} counted`,
         ).catch(async (e) => {
           // Whether the code was refused whole, in parts, or never arrived.
-          const shown = await driver
-            .execute(
-              `return [window.__feedback, document.activeElement?.outerHTML.slice(0, 120), location.hash]`,
-            )
-            .catch((read) => `(could not be read: ${read.message.split('\n')[0]})`)
-          const said = `; the feedback showed ${JSON.stringify(shown)}\n${await driver.whatItShowed()}`
+          const said = `; the program showed ${await scanReport(driver)}\n${await driver.whatItShowed()}`
           throw new Error(`${e.message}${said}`, { cause: e })
         })
       }

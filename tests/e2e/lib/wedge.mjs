@@ -53,14 +53,38 @@ export function focusWindow(driver) {
   execFileSync('xdotool', ['windowfocus', '--sync', id])
 }
 
-/** From now on `window.__feedback` lists every text the workplace's feedback showed, however briefly. */
+/**
+ * From now on `window.__feedback` lists every text the workplace's feedback
+ * showed, however briefly, and `window.__keys` every key the page was handed:
+ * the key, when the display stamped it and when the page got to it (ms of
+ * the page's clock), which tells a code the display typed with a pause from
+ * one the program cut.
+ */
 export function watchFeedback(driver) {
   return driver.execute(`window.__feedback = []
+    window.__keys = []
     window.__feedbackWatch ??= new MutationObserver(() => {
       const text = document.querySelector('[data-test="feedback"]')?.innerText
       if (text && text !== window.__feedback.at(-1)) window.__feedback.push(text)
     })
-    window.__feedbackWatch.observe(document.body, { childList: true, subtree: true, characterData: true })`)
+    window.__feedbackWatch.observe(document.body, { childList: true, subtree: true, characterData: true })
+    window.__keysWatch ??= window.addEventListener(
+      'keydown',
+      (e) => window.__keys.push([e.key, Math.round(e.timeStamp), Math.round(performance.now())]),
+      true,
+    ) ?? true`)
+}
+
+/** What the feedback showed, where the focus was and the keys the page was handed, for a scan's failure. */
+export function scanReport(driver) {
+  return driver
+    .execute(
+      `return { feedback: window.__feedback, focus: document.activeElement?.outerHTML.slice(0, 120), route: location.hash, keys: window.__keys }`,
+    )
+    .then(
+      (shown) => JSON.stringify(shown),
+      (read) => `(could not be read: ${read.message.split('\n')[0]})`,
+    )
 }
 
 /**
@@ -78,12 +102,7 @@ export async function scanUntil(driver, code, feedback) {
     try {
       return await driver.waitFor(seen)
     } catch (e) {
-      if (attempt >= 2) {
-        const shown = await driver.execute(
-          `return [window.__feedback, document.activeElement?.outerHTML.slice(0, 120), location.hash]`,
-        )
-        throw new Error(`${e.message}; the program showed ${JSON.stringify(shown)}`)
-      }
+      if (attempt >= 2) throw new Error(`${e.message}; the program showed ${await scanReport(driver)}`)
       focusWindow(driver)
     }
   }
