@@ -55,14 +55,14 @@ export function focusWindow(driver) {
 
 /**
  * From now on `window.__feedback` lists every text the workplace's feedback
- * showed, however briefly, and `window.__keys` every key the page was handed:
+ * showed, however briefly, and `window.__keysHanded` every key the page was handed:
  * the key, when the display stamped it and when the page got to it (ms of
  * the page's clock), which tells a code the display typed with a pause from
  * one the program cut.
  */
 export function watchFeedback(driver) {
   return driver.execute(`window.__feedback = []
-    window.__keys = []
+    window.__keysHanded = []
     window.__feedbackWatch ??= new MutationObserver(() => {
       const text = document.querySelector('[data-test="feedback"]')?.innerText
       if (text && text !== window.__feedback.at(-1)) window.__feedback.push(text)
@@ -70,7 +70,7 @@ export function watchFeedback(driver) {
     window.__feedbackWatch.observe(document.body, { childList: true, subtree: true, characterData: true })
     window.__keysWatch ??= window.addEventListener(
       'keydown',
-      (e) => window.__keys.push([e.key, Math.round(e.timeStamp), Math.round(performance.now())]),
+      (e) => window.__keysHanded.push([e.key, Math.round(e.timeStamp), Math.round(performance.now())]),
       true,
     ) ?? true`)
 }
@@ -79,7 +79,7 @@ export function watchFeedback(driver) {
 export function scanReport(driver) {
   return driver
     .execute(
-      `return { feedback: window.__feedback, focus: document.activeElement?.outerHTML.slice(0, 120), route: location.hash, keys: window.__keys }`,
+      `return { feedback: window.__feedback, focus: document.activeElement?.outerHTML.slice(0, 120), route: location.hash, keys: window.__keysHanded }`,
     )
     .then(
       (shown) => JSON.stringify(shown),
