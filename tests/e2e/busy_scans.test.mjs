@@ -78,14 +78,12 @@ describe('scans on a busy machine', () => {
         driver = await startProgram(home)
         await openDocument(driver, 'o1')
         await watchFeedback(driver)
-        await driver.execute(`window.__keys = []
-        document.addEventListener('keydown', (e) => window.__keys.push([e.timeStamp, performance.now()]), true)`)
         const program = Number(programPid(driver))
         for (let trial = 1; ; trial++) {
           const [shownCount, shownFeedback] = await driver.execute(SHOWN)
-          await driver.execute('window.__keys = []')
+          await driver.execute('window.__keysHanded = []')
           execFileSync('xdotool', ['type', '--', CUP[0]])
-          await driver.waitFor('return window.__keys.length === 1')
+          await driver.waitFor('return window.__keysHanded.length === 1')
           process.kill(program, 'SIGSTOP')
           try {
             execFileSync('xdotool', ['type', '--delay', '5', '--', `${CUP.slice(1)}\r`])
@@ -93,8 +91,10 @@ describe('scans on a busy machine', () => {
           } finally {
             process.kill(program, 'SIGCONT')
           }
-          await driver.waitFor(`return window.__keys.length === ${CUP.length + 1}`)
-          const [[struck, handled], [nextStruck, nextHandled]] = await driver.execute('return window.__keys')
+          await driver.waitFor(`return window.__keysHanded.length === ${CUP.length + 1}`)
+          const [[, struck, handled], [, nextStruck, nextHandled]] = await driver.execute(
+            'return window.__keysHanded',
+          )
           // The trial stands where the page got the first key before the stop
           // and the second after it, and the two were struck closer together
           // than the wedge's silence: a slow wait for the page here makes the

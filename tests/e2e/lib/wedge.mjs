@@ -68,11 +68,10 @@ export function watchFeedback(driver) {
       if (text && text !== window.__feedback.at(-1)) window.__feedback.push(text)
     })
     window.__feedbackWatch.observe(document.body, { childList: true, subtree: true, characterData: true })
-    window.__keysWatch ??= window.addEventListener(
-      'keydown',
-      (e) => window.__keysHanded.push([e.key, Math.round(e.timeStamp), Math.round(performance.now())]),
-      true,
-    ) ?? true`)
+    if (!window.__keysWatch) {
+      window.__keysWatch = true
+      window.addEventListener('keydown', (e) => window.__keysHanded.push([e.key, e.timeStamp, performance.now()]), true)
+    }`)
 }
 
 /** What the feedback showed, where the focus was and the keys the page was handed, for a scan's failure. */
