@@ -106,6 +106,10 @@ describe('loading', () => {
       const strip = page.locator('.connection-banner:not(.connection-banner--none)')
       await page.locator('.connection-banner--offline').waitFor({ timeout: 60000 })
       assert.equal(await cards(page).count(), 3)
+      // The list's own load ends on its limit first: a request still held for
+      // the connection is sent when it comes back, and one answered past its
+      // limit is asked again.
+      await page.locator('[data-test="list-progress"]').waitFor({ state: 'detached', timeout: 60000 })
       const asked = listRequests().length
       const handshakes = h.service.handshakes().length
       h.service.setOffline(false)

@@ -55,7 +55,7 @@ describe('the settings screen', () => {
       await note.filter({ hasText: 'Ждут отправки: 3' }).waitFor()
       h.service.setOffline(false)
       // The returning connection flushes the queue; the row changes without reopening the screen.
-      await note.filter({ hasText: 'Все отправлено' }).waitFor({ timeout: 30000 })
+      await note.filter({ hasText: 'Все отправлено' }).waitFor()
     } finally {
       h.service.setOffline(false)
       await context.close()
