@@ -9,8 +9,8 @@ import { execFileSync } from 'node:child_process'
 
 const keysymOf = (c) => `U${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`
 
-// Read anew each time: the display gives its keyboard back its own keys
-// whenever the last program on it has ended, as between two cases.
+// Read anew each time: a letter given a key in an earlier case keeps it,
+// and only the letters without one take a spare key.
 function keysFor(text) {
   const keys = execFileSync('xmodmap', ['-pke'], { encoding: 'utf8' }).split('\n')
   const missing = [...new Set(text)].filter(
